@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, and opens Korvale. Without VELMORA a demo board is
+# generated first. The node simulator plays the board's nodes while Korvale runs.
+# Without a display Korvale runs under Xvfb and a screenshot of it is saved.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KORVALE_BUILD_DIR:-$here/build}"
+"$here/scripts/setup.sh"
+
+if [ -z "${VELMORA:-}" ]; then
+    board="$here/demo-board"
+    if [ ! -f "$board/USERS.DAT" ]; then
+        "$build/demoboard" --out "$board" --users "${KORVALE_DEMO_USERS:-500}" --seed 1
+    fi
+    export VELMORA="$board"
+fi
+
+sim_pid=""
+if [ -x "$build/nodesim" ]; then
+    "$build/nodesim" --board "$VELMORA" --rate "${KORVALE_SIM_RATE:-1}" > /dev/null 2>&1 &
+    sim_pid=$!
+fi
+cleanup() {
+    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+    if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    display=":$((90 + RANDOM % 100))"
+    Xvfb "$display" -screen 0 1024x768x24 > /dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY="$display"
+    sleep 1
+    shot="${KORVALE_SCREENSHOT:-$here/korvale-screenshot.png}"
+    KORVALE_SCREENSHOT="$shot" "$build/korvale" &
+    app_pid=$!
+    echo "No display here: Korvale runs under Xvfb on $display; a screenshot of its window is saved to $shot a few seconds after start"
+    echo "Stop it with Ctrl+C."
+    wait "$app_pid"
+else
+    "$build/korvale"
+fi

@@ -1,0 +1,112 @@
+#include "bbsfiles/BbsConfig.h"
+
+#include "shell/DosError.h"
+#include "shell/DosFile.h"
+#include "shell/Helpers.h"
+
+#include <cstring>
+
+namespace korvale {
+
+namespace {
+
+// The loop of the two whole-record readers: at most 41 attempts, back to back.
+template <class Record>
+void readFirstRecord(const std::string &path, Record &target)
+{
+    for (int attempt = 1; attempt <= 41; ++attempt) {
+        DosFile file;
+        if (file.open(path, ShareMode::ReadShared) != DosOk) {
+            continue;
+        }
+        Record buffer;
+        try {
+            if (file.readAt(0, buffer.data(), Record::Size) == Record::Size) {
+                target = buffer;
+                return;
+            }
+        } catch (const IoError &) {
+            // A failed read counts as a failed attempt.
+        }
+    }
+}
+
+} // namespace
+
+std::string BbsConfig::answerDir() const
+{
+    const std::size_t len = byteAt(AnswerDirOffset);
+    const std::size_t room = 2611 - AnswerDirOffset; // characters up to the presets
+    return std::string(reinterpret_cast<const char *>(data() + AnswerDirOffset + 1), len < room ? len : room);
+}
+
+void BbsConfig::setAnswerDir(const std::string &dir)
+{
+    setStringAt(AnswerDirOffset, 255, dir);
+}
+
+std::string BbsConfigPath(const std::string &bbsDir, int number)
+{
+    return bbsDir + "Velmora.Cf" + IntToText(number);
+}
+
+std::string ProtocolConfigPath(const std::string &bbsDir)
+{
+    return bbsDir + "PROTOCOL.CFG";
+}
+
+std::string ConferenceConfigPath(const std::string &bbsDir)
+{
+    return bbsDir + "Confer.cfg";
+}
+
+void ReadBbsConfig(const std::string &bbsDir, int number, BbsConfig &config)
+{
+    readFirstRecord(BbsConfigPath(bbsDir, number), config);
+}
+
+void ReadProtocolNames(const std::string &bbsDir, ProtocolNames &protocols)
+{
+    readFirstRecord(ProtocolConfigPath(bbsDir), protocols);
+}
+
+std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
+{
+    std::vector<ConferenceRecord> records;
+    DosFile file;
+    int code = DosOk;
+    for (int attempt = 1; attempt <= 40; ++attempt) {
+        code = file.open(ConferenceConfigPath(bbsDir), ShareMode::ReadShared);
+        if (code != DosAccessDenied) {
+            break;
+        }
+        if (attempt < 40) {
+            Delay(100);
+        }
+    }
+    if (code != DosOk) {
+        return records;
+    }
+    const std::int64_t length = file.size();
+    const std::size_t count = static_cast<std::size_t>(length) / ConferenceRecord::Size;
+    std::vector<std::uint8_t> raw(count * ConferenceRecord::Size);
+    const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
+    file.close();
+    const std::size_t whole = got / ConferenceRecord::Size;
+    records.resize(whole);
+    for (std::size_t i = 0; i < whole; ++i) {
+        std::memcpy(records[i].data(), raw.data() + i * ConferenceRecord::Size, ConferenceRecord::Size);
+    }
+    return records;
+}
+
+void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences)
+{
+    const std::vector<ConferenceRecord> records = ReadConferenceRecords(bbsDir);
+    const std::size_t used = records.size() < ConferenceNames::Count ? records.size() : ConferenceNames::Count;
+    for (std::size_t k = 0; k < used; ++k) {
+        conferences.names[k + 1] = records[k].confName();
+    }
+}
+
+} // namespace korvale

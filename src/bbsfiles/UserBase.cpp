@@ -1,0 +1,95 @@
+#include "bbsfiles/UserBase.h"
+
+#include "shell/DosError.h"
+#include "shell/Helpers.h"
+
+namespace korvale {
+
+std::string UserBasePath(const std::string &bbsDir)
+{
+    return bbsDir + "USERS.DAT";
+}
+
+int OpenUserBase(const std::string &bbsDir, UserBasePurpose purpose, DosFile &file)
+{
+    const ShareMode mode = purpose == UserBasePurpose::Reading ? ShareMode::ReadShared : ShareMode::ReadWrite;
+    int code = DosOk;
+    for (int attempt = 1; attempt <= UserBaseOpenAttempts; ++attempt) {
+        code = file.open(UserBasePath(bbsDir), mode);
+        if (code != DosAccessDenied) {
+            return code;
+        }
+        if (attempt < UserBaseOpenAttempts) {
+            Delay(100);
+        }
+    }
+    return code;
+}
+
+std::int32_t CountUsers(const std::string &bbsDir)
+{
+    DosFile file;
+    if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
+        return 0;
+    }
+    std::int64_t length = 0;
+    try {
+        length = file.size();
+    } catch (const IoError &) {
+        return 0;
+    }
+    const std::int64_t count = length / static_cast<std::int64_t>(UserRecord::Size);
+    return count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(count);
+}
+
+bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &destination)
+{
+    if (n < 0) {
+        return false;
+    }
+    DosFile file;
+    if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
+        return false;
+    }
+    UserRecord buffer;
+    const std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        try {
+            if (file.readAt(offset, buffer.data(), UserRecord::Size) == UserRecord::Size) {
+                destination = buffer;
+                return true;
+            }
+            // A short read past the end will not change on a second try.
+            return false;
+        } catch (const IoError &) {
+            // A failed read is repeated without a wait.
+        }
+    }
+    return false;
+}
+
+int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &source)
+{
+    if (n < 0) {
+        return DosWriteError;
+    }
+    const std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
+    int code = DosOk;
+    for (int attempt = 1; attempt <= UserBaseOpenAttempts; ++attempt) {
+        DosFile file;
+        code = file.open(UserBasePath(bbsDir), ShareMode::ReadWrite);
+        if (code == DosOk) {
+            code = file.tryWriteAt(offset, source.data(), UserRecord::Size);
+            file.close();
+        }
+        if (code != DosAccessDenied) {
+            return code;
+        }
+        if (attempt < UserBaseOpenAttempts) {
+            Delay(100);
+        }
+    }
+    return code;
+}
+
+} // namespace korvale

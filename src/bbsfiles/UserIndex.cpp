@@ -1,0 +1,222 @@
+#include "bbsfiles/UserIndex.h"
+
+#include "bbsfiles/UserBase.h"
+#include "shell/DosError.h"
+#include "shell/DosFile.h"
+#include "shell/Helpers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace korvale {
+
+namespace {
+
+constexpr int IndexOpenAttempts = 41;
+constexpr std::size_t RecordsPerBlock = 512;
+
+int openUsersForIndex(const std::string &bbsDir, DosFile &users)
+{
+    int code = DosOk;
+    for (int attempt = 1; attempt <= IndexOpenAttempts; ++attempt) {
+        code = users.open(UserBasePath(bbsDir), ShareMode::ReadShared);
+        if (code != DosAccessDenied) {
+            return code;
+        }
+        if (attempt < IndexOpenAttempts) {
+            Delay(100);
+        }
+    }
+    return code;
+}
+
+struct FileSignature {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime {};
+    timespec ctime {};
+    bool operator==(const FileSignature &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+            && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct IndexCache {
+    std::mutex mutex;
+    std::string path;
+    FileSignature signature;
+    std::shared_ptr<const UserIndexSnapshot> snapshot;
+};
+
+IndexCache &indexCache()
+{
+    static IndexCache cache;
+    return cache;
+}
+
+void forgetCachedIndex()
+{
+    IndexCache &cache = indexCache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.snapshot.reset();
+    cache.path.clear();
+}
+
+} // namespace
+
+std::string UserIndexPath(const std::string &programDir)
+{
+    return programDir + "KORVALE.IDX";
+}
+
+int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std::uint16_t &newUserCount)
+{
+    forgetCachedIndex();
+    DosFile index;
+    int code = index.open(UserIndexPath(programDir), ShareMode::ReadWrite, CreateMode::Truncate);
+    if (code != DosOk) {
+        return code;
+    }
+    DosFile users;
+    code = openUsersForIndex(bbsDir, users);
+    if (code != DosOk) {
+        return code;
+    }
+    const std::int64_t length = users.size();
+    const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
+    std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(records) * UserIndexRecord::Size);
+    std::uint16_t fresh = 0;
+    UserRecord scratch;
+    for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
+        const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
+        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size), block.data(),
+                                             static_cast<std::size_t>(want) * UserRecord::Size);
+        const std::size_t whole = got / UserRecord::Size;
+        for (std::size_t i = 0; i < whole; ++i) {
+            std::memcpy(scratch.data(), block.data() + i * UserRecord::Size, UserRecord::Size);
+            const UserIndexRecord entry = UserIndexRecord::fromUser(scratch);
+            if (!scratch.get(UserRecord::Cleared)) {
+                ++fresh;
+            }
+            out.insert(out.end(), entry.bytes.begin(), entry.bytes.end());
+        }
+        if (whole < static_cast<std::size_t>(want)) {
+            break; // the file shrank under us: what is left is not whole
+        }
+    }
+    users.close();
+    index.writeAt(0, out.data(), out.size());
+    index.close();
+    newUserCount = fresh;
+    return DosOk;
+}
+
+int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
+                     UserRecord &currentUser)
+{
+    if (n < 0) {
+        return DosReadError;
+    }
+    DosFile users;
+    int code = openUsersForIndex(bbsDir, users);
+    if (code != DosOk) {
+        return code;
+    }
+    UserRecord reread;
+    if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size), reread.data(),
+                     UserRecord::Size)
+        != UserRecord::Size) {
+        return DosReadError;
+    }
+    users.close();
+    currentUser = reread;
+    const UserIndexRecord entry = UserIndexRecord::fromUser(currentUser);
+    forgetCachedIndex();
+    DosFile index;
+    code = index.open(UserIndexPath(programDir), ShareMode::ReadWrite);
+    if (code != DosOk) {
+        return code;
+    }
+    return index.tryWriteAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserIndexRecord::Size),
+                            entry.data(), UserIndexRecord::Size);
+}
+
+std::int32_t UserIndexSnapshot::find(const std::string &name) const
+{
+    const std::string key = UpperText(name);
+    const auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const std::uint8_t *e = m_entries[i].data();
+        const std::size_t len = std::min<std::size_t>(e[0], UserIndexRecord::IndexName.room);
+        if (len != key.size()) {
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < len && upper(e[1 + k]) == static_cast<std::uint8_t>(key[k])) {
+            ++k;
+        }
+        if (k == len) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &programDir)
+{
+    const std::string path = UserIndexPath(programDir);
+    IndexCache &cache = indexCache();
+    DosFile file;
+    if (file.open(path, ShareMode::ReadShared) != DosOk) {
+        return std::make_shared<UserIndexSnapshot>();
+    }
+    struct stat st {};
+    FileSignature signature;
+    if (::fstat(file.descriptor(), &st) == 0) {
+        signature = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.snapshot && cache.path == path && cache.signature == signature) {
+            return cache.snapshot;
+        }
+    }
+    auto snapshot = std::make_shared<UserIndexSnapshot>();
+    const std::int64_t length = file.size();
+    const std::size_t count = static_cast<std::size_t>(length) / UserIndexRecord::Size;
+    std::vector<std::uint8_t> raw(count * UserIndexRecord::Size);
+    const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
+    const std::size_t whole = got / UserIndexRecord::Size;
+    snapshot->m_entries.resize(whole);
+    for (std::size_t i = 0; i < whole; ++i) {
+        std::memcpy(snapshot->m_entries[i].data(), raw.data() + i * UserIndexRecord::Size, UserIndexRecord::Size);
+    }
+    snapshot->m_valid = true;
+    std::shared_ptr<const UserIndexSnapshot> result = snapshot;
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        cache.path = path;
+        cache.signature = signature;
+        cache.snapshot = result;
+    }
+    return result;
+}
+
+std::int32_t FindUserInIndex(const std::string &programDir, const std::string &name)
+{
+    const auto snapshot = LoadUserIndex(programDir);
+    if (!snapshot->valid() || snapshot->entries().empty()) {
+        return -1;
+    }
+    return snapshot->find(name);
+}
+
+} // namespace korvale

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "bbsfiles/UserIndexRecord.h"
+#include "bbsfiles/UserRecord.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+// KORVALE.IDX in the program directory: the program's private name index.
+std::string UserIndexPath(const std::string &programDir);
+
+// Rewrites KORVALE.IDX from USERS.DAT and counts the users not yet cleared. 0 when
+// the index was rewritten, else the DOS code of the open that failed (the index
+// is then empty or missing). newUserCount is set only by a complete rebuild.
+int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std::uint16_t &newUserCount);
+
+// The file side of bringing one user's entry up to date: rereads record n into
+// currentUser (shared open, 41 attempts on a lock), then writes its entry at n.
+// 0 when the entry was written; otherwise the DOS code, and currentUser changes
+// only when the reread succeeded.
+int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
+                     UserRecord &currentUser);
+
+// Record number of the first entry whose name equals name, ignoring the case of
+// 'a'..'z'; -1 when there is none or the index cannot be read.
+std::int32_t FindUserInIndex(const std::string &programDir, const std::string &name);
+
+// The entries of KORVALE.IDX as they are on disk, read in one block and kept
+// while the file does not change.
+class UserIndexSnapshot
+{
+public:
+    const std::vector<UserIndexRecord> &entries() const { return m_entries; }
+    // First entry whose name equals name, ignoring the case of 'a'..'z'; -1 if none.
+    std::int32_t find(const std::string &name) const;
+    bool valid() const { return m_valid; }
+
+private:
+    friend std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &programDir);
+    std::vector<UserIndexRecord> m_entries;
+    bool m_valid = false;
+};
+
+// The current content of KORVALE.IDX (an empty, invalid snapshot when it cannot
+// be opened). Re-reads the file only when it changed on disk.
+std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &programDir);
+
+} // namespace korvale

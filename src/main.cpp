@@ -1,0 +1,30 @@
+#include "shell/DelayGui.h"
+#include "shell/KorvaleApplication.h"
+#include "shell/TTabbedNotebookDlg.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char *argv[])
+{
+    korvale::KorvaleApplication app(argc, argv);
+    korvale::KorvaleApplication::setApplicationName(QStringLiteral("Korvale 1.14"));
+    korvale::KorvaleApplication::setApplicationDisplayName(QStringLiteral("Korvale 1.14"));
+    korvale::InstallGuiDelay();
+    korvale::TTabbedNotebookDlg window;
+    window.show();
+
+    // On a machine without a screen the run script asks for a picture of the
+    // window, so a newcomer can see it work.
+    if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
+        const QString path = QString::fromLocal8Bit(shot);
+        QTimer::singleShot(3000, &window, [&window, path]() {
+            if (window.grab().save(path)) {
+                std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(path));
+            }
+        });
+    }
+    return app.exec();
+}

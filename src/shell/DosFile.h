@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korvale {
+
+// How a file is shared with the BBS's nodes while it is open. Each open takes an
+// open-file-description lock on the whole file, released at close.
+enum class ShareMode {
+    ReadShared, // read-only, deny none: a read lock
+    ReadWrite,  // read/write, compatibility mode: a read lock
+    Exclusive,  // read/write, deny all: a write lock
+};
+
+enum class CreateMode {
+    OpenExisting, // the file must exist
+    OpenOrCreate, // create it when missing, keep what it holds
+    Truncate,     // create it, or empty an existing one
+};
+
+// One open file of the BBS, with DOS behaviour: case-insensitive paths, share
+// modes as locks, DOS error codes. This and the free functions below are the only
+// code that calls open/read/write/rename/unlink for BBS files.
+class DosFile
+{
+public:
+    DosFile() = default;
+    ~DosFile();
+    DosFile(const DosFile &) = delete;
+    DosFile &operator=(const DosFile &) = delete;
+    DosFile(DosFile &&other) noexcept;
+    DosFile &operator=(DosFile &&other) noexcept;
+
+    // 0 when the file is open, otherwise the DOS error code (5 for a lock that
+    // cannot be had, for a directory, or for missing rights).
+    int open(const std::string &dosPath, ShareMode mode, CreateMode create = CreateMode::OpenExisting);
+    bool isOpen() const { return m_fd >= 0; }
+    void close();
+
+    // Length in bytes; throws IoError on failure.
+    std::int64_t size() const;
+    // Reads up to count bytes at offset; returns the number read (short at the
+    // end of the file). Throws IoError(100) when the read itself fails.
+    std::size_t readAt(std::int64_t offset, void *buffer, std::size_t count) const;
+    // Writes all count bytes at offset; throws IoError(101) on failure.
+    void writeAt(std::int64_t offset, const void *buffer, std::size_t count);
+    // The same, reporting the DOS code instead of throwing.
+    int tryWriteAt(std::int64_t offset, const void *buffer, std::size_t count);
+    void truncate(std::int64_t length);
+    // Flushes to the disk; throws IoError(101).
+    void sync();
+
+    const std::string &name() const { return m_name; }
+    int descriptor() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// Deletes a file. 0 or the DOS code.
+int DosErase(const std::string &dosPath);
+// Renames a file; fails (code 5) when the target exists, and never replaces it.
+int DosRename(const std::string &fromDosPath, const std::string &toDosPath);
+// Whether the path names an existing directory.
+bool DosDirectoryExists(const std::string &dosPath);
+// Creates a directory (one level). 0 or the DOS code.
+int DosMakeDirectory(const std::string &dosPath);
+
+// Writes a whole new version of a file beside it and puts it in place with one
+// atomic rename: at every moment the file is either the old or the new one. The
+// new file is discarded unless commit() succeeds.
+class AtomicFileWriter
+{
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    // Creates the temporary file in the target's folder. 0 or the DOS code.
+    int open(const std::string &targetDosPath);
+    // Throws IoError(101) on failure.
+    void write(const void *buffer, std::size_t count);
+    // Flushes, closes and renames over the target. 0 or the DOS code.
+    int commit();
+    void discard();
+
+private:
+    int m_fd = -1;
+    std::string m_tempPath;
+    std::string m_targetPath;
+    std::string m_targetName;
+};
+
+} // namespace korvale
