@@ -1,8 +1,8 @@
 #include "shell/KorvaleApplication.h"
 
 #include "shell/DosError.h"
+#include "shell/MessageBoxGui.h"
 
-#include <QMessageBox>
 
 namespace korvale {
 
@@ -30,7 +30,7 @@ void KorvaleApplication::reportError(const QString &text)
         reporter()(text);
         return;
     }
-    QMessageBox::critical(activeWindow(), QStringLiteral("Error"), text);
+    MessageBoxGui::error(activeWindow(), text);
 }
 
 bool KorvaleApplication::notify(QObject *receiver, QEvent *event)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace korvale {
+
+// What the pages may ask of the main window. The window (TTabbedNotebookDlg) is
+// the frame: notebooks, keys, popup menu, timer; the pages own their controls and
+// reach each other only through here.
+class MainFrame
+{
+public:
+    virtual ~MainFrame() = default;
+
+    // Page jumps (F1..F8 and the popup menu).
+    virtual void goNodewatcher() = 0;
+    virtual void goLastCaller() = 0;
+    virtual void goSystemInfo() = 0;
+    virtual void goPage1() = 0;
+    virtual void goPage2() = 0;
+    virtual void goPage3() = 0;
+    virtual void goPage4() = 0;
+    virtual void goPage5() = 0;
+    virtual void RestorePage5() = 0;
+    virtual void Timer1Timer() = 0;
+
+    // Sends the control's key-down events to keycheck and its right-button
+    // presses to mousemenu.
+    virtual void useGeneralHandlers(QWidget *control, bool keys = true, bool mouse = true) = 0;
+    // The window-wide keys (Esc, F1..F8, the paging keys); key is a Qt::Key.
+    virtual void keycheck(int key) = 0;
+
+    // The hidden installation switch on the Nodewatcher page.
+    virtual void InstallSwitchClick() = 0;
+
+    // User editor: show the user at CurrentUserNumber in the form.
+    virtual void OpenUser() = 0;
+    // The "Onl." column of the user list for a user number (row): "N:3" or empty.
+    virtual void setUserOnlineMark(std::int32_t userNumber, const QString &mark) = 0;
+
+    // Monitor.
+    virtual void NodeWatcher() = 0;
+    virtual void LastCaller() = 0;
+    virtual void SetStati() = 0;
+};
+
+} // namespace korvale
