@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     korvale::KorvaleApplication::setApplicationDisplayName(QStringLiteral("Korvale 1.14"));
     korvale::InstallGuiDelay();
     korvale::TTabbedNotebookDlg window;
+    QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
+                     [](int code) { QCoreApplication::exit(code); });
     window.show();
 
     // On a machine without a screen the run script asks for a picture of the
