@@ -22,6 +22,12 @@ int main(int argc, char *argv[])
     // window, so a newcomer can see it work.
     if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
         const QString path = QString::fromLocal8Bit(shot);
+        // KORVALE_SCREENSHOT_PAGE picks the page as its key would: 1..3 the Tools
+        // pages (F1..F3), 4..8 the user editor's pages (F4..F8).
+        const int page = qEnvironmentVariableIntValue("KORVALE_SCREENSHOT_PAGE");
+        if (page >= 1 && page <= 8) {
+            QTimer::singleShot(1500, &window, [&window, page]() { window.keycheck(Qt::Key_F1 + page - 1); });
+        }
         QTimer::singleShot(3000, &window, [&window, path]() {
             if (window.grab().save(path)) {
                 std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(path));
