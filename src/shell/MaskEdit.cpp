@@ -33,13 +33,15 @@ bool MaskEdit::isSlot(int position) const
 
 void MaskEdit::setFieldText(const QString &text)
 {
+    // A number field shows the sign of a negative stored value (it cannot be typed).
+    const bool showSign = !m_shape.contains(u'-');
     QString shaped = m_shape;
     for (int i = 0; i < shaped.size(); ++i) {
         if (!isSlot(i)) {
             continue;
         }
         const QChar c = i < text.size() ? text.at(i) : Blank;
-        shaped[i] = (c >= u'0' && c <= u'9') ? c : Blank;
+        shaped[i] = ((c >= u'0' && c <= u'9') || (showSign && c == u'-')) ? c : Blank;
     }
     setText(shaped);
     setCursorPosition(0);

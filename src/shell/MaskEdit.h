@@ -17,7 +17,8 @@ public:
 
     const QString &shape() const { return m_shape; }
     // Puts a text into the shape position by position: a digit stays where it
-    // stands, anything else in a slot becomes a blank; literals are the shape's.
+    // stands, anything else in a slot becomes a blank (a number field keeps a
+    // minus sign); literals are the shape's.
     void setFieldText(const QString &text);
     bool isSlot(int position) const;
 
