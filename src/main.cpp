@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     korvale::InstallGuiDelay();
     korvale::TTabbedNotebookDlg window;
     QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
-                     [](int code) { QCoreApplication::exit(code); });
+        [](int code) { QCoreApplication::exit(code); });
     window.show();
 
     // On a machine without a screen the run script asks for a picture of the

@@ -54,8 +54,8 @@ ConferenceLines FillConferenceLists(const UserRecord &user, const ConferenceName
     return lines;
 }
 
-std::vector<int> AddConferences(UserRecord &user, const ConferenceNames &names, const std::vector<bool> &selectedAll,
-                                ConferenceLines &lines)
+std::vector<int> AddConferences(UserRecord &user, const ConferenceNames &names,
+    const std::vector<bool> &selectedAll, ConferenceLines &lines)
 {
     std::vector<int> replaced;
     for (int k = 1; k <= Count; ++k) {
@@ -69,8 +69,8 @@ std::vector<int> AddConferences(UserRecord &user, const ConferenceNames &names, 
     return replaced;
 }
 
-std::vector<int> DelConferences(UserRecord &user, const ConferenceNames &names, const std::vector<bool> &selectedSel,
-                                ConferenceLines &lines)
+std::vector<int> DelConferences(UserRecord &user, const ConferenceNames &names,
+    const std::vector<bool> &selectedSel, ConferenceLines &lines)
 {
     std::vector<int> replaced;
     for (int k = 1; k <= Count; ++k) {

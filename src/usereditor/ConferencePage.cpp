@@ -66,7 +66,8 @@ ConferencePage::ConferencePage(UserRecord &currentUser, const ConferenceNames &n
 
 void ConferencePage::fill()
 {
-    m_page->setTitle(QStringLiteral("Conference Access for : ") + fromCp437(m_user.get(UserRecord::UserName)));
+    m_page->setTitle(
+        QStringLiteral("Conference Access for : ") + fromCp437(m_user.get(UserRecord::UserName)));
     m_lines = FillConferenceLists(m_user, m_names);
     const auto load = [](QListWidget *list, const std::vector<std::string> &lines) {
         list->clear();
@@ -90,7 +91,7 @@ std::vector<bool> ConferencePage::selection(const QListWidget *list) const
 void ConferencePage::apply(const std::vector<int> &replaced)
 {
     for (int line : replaced) {
-        for (auto [list, texts] : {std::pair {m_all, &m_lines.all}, std::pair {m_sel, &m_lines.sel}}) {
+        for (auto [list, texts] : { std::pair { m_all, &m_lines.all }, std::pair { m_sel, &m_lines.sel } }) {
             QListWidgetItem *item = list->item(line);
             item->setText(fromCp437((*texts)[static_cast<std::size_t>(line)]));
             item->setSelected(false);

@@ -32,7 +32,8 @@ public:
     void readBackFields(UserRecord &user) const;
 
     // The step, presets, save and restore buttons every form page carries.
-    struct CommonButtons {
+    struct CommonButtons
+    {
         QPushButton *left = nullptr;
         QPushButton *right = nullptr;
         QPushButton *presets = nullptr;
@@ -51,7 +52,8 @@ protected:
     MaskEdit *addNumber(const char *objectName, int width, std::int32_t limit, Field field)
     {
         return addNumber(
-            objectName, width, limit, [field](const UserRecord &u) { return static_cast<std::int32_t>(u.get(field)); },
+            objectName, width, limit,
+            [field](const UserRecord &u) { return static_cast<std::int32_t>(u.get(field)); },
             [field](UserRecord &u, std::int32_t v) { u.set(field, static_cast<decltype(u.get(field))>(v)); });
     }
     Cp437Edit *addText(const char *objectName, StringField field, bool password = false);
@@ -60,36 +62,43 @@ protected:
     MaskEdit *addDate(const char *objectName, StringField field, const QString &shape, bool fieldForm);
     QCheckBox *addFlag(const char *objectName, const QString &caption, FlagField field);
     // Radio buttons of one field: button i stands for the value values[i].
-    void addChoice(const std::vector<QRadioButton *> &buttons, std::function<std::int32_t(const UserRecord &)> get,
-                   std::function<void(UserRecord &, std::int32_t)> set, std::vector<std::int32_t> values);
+    void addChoice(const std::vector<QRadioButton *> &buttons,
+        std::function<std::int32_t(const UserRecord &)> get,
+        std::function<void(UserRecord &, std::int32_t)> set, std::vector<std::int32_t> values);
 
     // A label beside a control in a grid row.
-    static QLabel *addLabelled(QGridLayout *grid, int row, int column, const QString &label, QWidget *control);
+    static QLabel *addLabelled(
+        QGridLayout *grid, int row, int column, const QString &label, QWidget *control);
     // The row of common buttons; suffix numbers them per page ("", "2", "3").
     QWidget *makeCommonButtons(const QString &suffix, const char *presetsName);
 
 private:
-    struct NumberBinding {
+    struct NumberBinding
+    {
         MaskEdit *edit;
         int width;
         std::int32_t limit;
         Getter get;
         Setter set;
     };
-    struct TextBinding {
+    struct TextBinding
+    {
         Cp437Edit *edit;
         StringField field;
     };
-    struct DateBinding {
+    struct DateBinding
+    {
         MaskEdit *edit;
         StringField field;
         bool fieldForm;
     };
-    struct FlagBinding {
+    struct FlagBinding
+    {
         QCheckBox *box;
         FlagField field;
     };
-    struct ChoiceBinding {
+    struct ChoiceBinding
+    {
         std::vector<QRadioButton *> buttons;
         std::function<std::int32_t(const UserRecord &)> get;
         std::function<void(UserRecord &, std::int32_t)> set;

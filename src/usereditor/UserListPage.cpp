@@ -24,7 +24,7 @@ namespace korvale {
 
 namespace {
 
-constexpr int ColumnWidths[UserListModel::ColumnCount] = {48, 184, 72, 40, 40};
+constexpr int ColumnWidths[UserListModel::ColumnCount] = { 48, 184, 72, 40, 40 };
 constexpr int RowHeight = 18;
 constexpr int SearchLength = 30;
 
@@ -47,7 +47,8 @@ public:
 bool isSearchCharacter(const QKeyEvent *event, QChar &key)
 {
     const QString text = event->text();
-    if (text.size() != 1 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (text.size() != 1
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         return false;
     }
     key = text.at(0);
@@ -110,7 +111,8 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     QPalette palette = m_grid->palette();
     palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
     m_grid->setPalette(palette);
-    m_grid->setFixedWidth(gridWidth + m_grid->verticalScrollBar()->sizeHint().width() + 2 * m_grid->frameWidth());
+    m_grid->setFixedWidth(
+        gridWidth + m_grid->verticalScrollBar()->sizeHint().width() + 2 * m_grid->frameWidth());
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, [this]() { DisplayUser(); });
     usersLayout->addWidget(m_grid);
@@ -170,8 +172,8 @@ void UserListPage::selectRow(std::int32_t row)
         return;
     }
     const QModelIndex index = m_model->index(row, 0);
-    m_grid->selectionModel()->setCurrentIndex(index,
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(index);
 }
 

@@ -65,7 +65,8 @@ UserMainPage::UserMainPage(QWidget *parent)
     counters->setVerticalSpacing(1);
     counters->setHorizontalSpacing(4);
     int row = 0;
-    const auto counter = [&](const QString &label, MaskEdit *edit) { addLabelled(counters, row++, 0, label, edit); };
+    const auto counter
+        = [&](const QString &label, MaskEdit *edit) { addLabelled(counters, row++, 0, label, edit); };
     counter(QStringLiteral("SECURITY LEVEL:"), addNumber("TUSeclvl", 3, 255, R::SecurityLevel));
     counter(QStringLiteral("TIME LIMIT:"), addNumber("TUTimeDay", 3, 999, R::TimeLimit));
     counter(QStringLiteral(" TIME LEFT:"), addNumber("TUTime", 3, 999, R::TimeLeft));
@@ -82,7 +83,8 @@ UserMainPage::UserMainPage(QWidget *parent)
     bytes->setVerticalSpacing(1);
     bytes->setHorizontalSpacing(4);
     row = 0;
-    const auto byteCount = [&](const QString &label, MaskEdit *edit) { addLabelled(bytes, row++, 0, label, edit); };
+    const auto byteCount
+        = [&](const QString &label, MaskEdit *edit) { addLabelled(bytes, row++, 0, label, edit); };
     byteCount(QStringLiteral("BYTES UP:"), addNumber("TUupk", 0, ByteLimit, R::BytesUp));
     byteCount(QStringLiteral("BYTES DOWN:"), addNumber("TUDownk", 0, ByteLimit, R::BytesDown));
     byteCount(QStringLiteral("DAY LIMIT:"), addNumber("TUDownbday", 0, ByteLimit, R::DayLimit));
@@ -106,8 +108,8 @@ UserMainPage::UserMainPage(QWidget *parent)
     ratioLayout->setContentsMargins(6, 2, 6, 4);
     ratioLayout->setSpacing(0);
     std::vector<QRadioButton *> ratioButtons;
-    const QString ratioCaptions[] = {QStringLiteral("Files und Bytes"), QStringLiteral("Only Files"),
-                                     QStringLiteral("Only Bytes"), QStringLiteral("Disabled")};
+    const QString ratioCaptions[] = { QStringLiteral("Files und Bytes"), QStringLiteral("Only Files"),
+        QStringLiteral("Only Bytes"), QStringLiteral("Disabled") };
     for (int i = 0; i < 4; ++i) {
         auto *button = new QRadioButton(ratioCaptions[i], ratioBox);
         button->setObjectName(QStringLiteral("TURatioType%1").arg(i));
@@ -116,7 +118,8 @@ UserMainPage::UserMainPage(QWidget *parent)
     }
     addChoice(
         ratioButtons, [](const UserRecord &u) { return static_cast<std::int32_t>(u.get(R::RatioType)); },
-        [](UserRecord &u, std::int32_t v) { u.set(R::RatioType, static_cast<std::uint16_t>(v)); }, {0, 1, 2, 3});
+        [](UserRecord &u, std::int32_t v) { u.set(R::RatioType, static_cast<std::uint16_t>(v)); },
+        { 0, 1, 2, 3 });
     right->addWidget(ratioBox);
     m_userNumber = new QLabel(this);
     m_userNumber->setObjectName(QStringLiteral("TUUserNumber"));
@@ -135,24 +138,25 @@ UserMainPage::UserMainPage(QWidget *parent)
     flags->setContentsMargins(6, 2, 6, 2);
     flags->setVerticalSpacing(0);
     flags->setHorizontalSpacing(8);
-    const struct {
+    const struct
+    {
         const char *name;
         const char *caption;
         FlagField field;
     } flagTable[] = {
-        {"TUcleared", "Cleared for Access", R::Cleared},
-        {"TUhidden", "Hidden User", R::Hidden},
-        {"TUdeleted", "Deleted User", R::Deleted},
-        {"TUElite", "Elite/Expert User", R::Elite},
-        {"TUPause", "Pause between Msg", R::PauseBetweenMessages},
-        {"TUSendClearScreen", "Send Clear Screen", R::SendClearScreen},
-        {"TUNoKill", "No Kill", R::NoKill},
-        {"TUFullScreen", "Full screen editor", R::FullScreenEditor},
-        {"TUFileListColors", "Filelist in Color", R::FileListColors},
-        {"TUTransferlimitsoverride", "Override Xfer Limits", R::OverrideTransferLimits},
-        {"TUVip", "VIP User", R::Vip},
-        {"TUReset_Time", "Reset Time", R::ResetTime},
-        {"TUReset_downdbytes", "Reset Bytes", R::ResetBytes},
+        { "TUcleared", "Cleared for Access", R::Cleared },
+        { "TUhidden", "Hidden User", R::Hidden },
+        { "TUdeleted", "Deleted User", R::Deleted },
+        { "TUElite", "Elite/Expert User", R::Elite },
+        { "TUPause", "Pause between Msg", R::PauseBetweenMessages },
+        { "TUSendClearScreen", "Send Clear Screen", R::SendClearScreen },
+        { "TUNoKill", "No Kill", R::NoKill },
+        { "TUFullScreen", "Full screen editor", R::FullScreenEditor },
+        { "TUFileListColors", "Filelist in Color", R::FileListColors },
+        { "TUTransferlimitsoverride", "Override Xfer Limits", R::OverrideTransferLimits },
+        { "TUVip", "VIP User", R::Vip },
+        { "TUReset_Time", "Reset Time", R::ResetTime },
+        { "TUReset_downdbytes", "Reset Bytes", R::ResetBytes },
     };
     int index = 0;
     for (const auto &flag : flagTable) {
