@@ -198,13 +198,12 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     auto snapshot = std::make_shared<UserIndexSnapshot>();
     const std::int64_t length = file.size();
     const std::size_t count = static_cast<std::size_t>(length) / UserIndexRecord::Size;
-    std::vector<std::uint8_t> raw(count * UserIndexRecord::Size);
-    const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
-    const std::size_t whole = got / UserIndexRecord::Size;
-    snapshot->m_entries.resize(whole);
-    for (std::size_t i = 0; i < whole; ++i) {
-        std::memcpy(snapshot->m_entries[i].data(), raw.data() + i * UserIndexRecord::Size, UserIndexRecord::Size);
-    }
+    // The entries are the file's bytes: read them straight into place.
+    static_assert(sizeof(UserIndexRecord) == UserIndexRecord::Size);
+    snapshot->m_entries.resize(count);
+    const std::size_t got
+        = count == 0 ? 0 : file.readAt(0, snapshot->m_entries.data(), count * UserIndexRecord::Size);
+    snapshot->m_entries.resize(got / UserIndexRecord::Size);
     snapshot->m_valid = true;
     std::shared_ptr<const UserIndexSnapshot> result = snapshot;
     {

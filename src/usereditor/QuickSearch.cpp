@@ -3,15 +3,23 @@
 #include "shell/Helpers.h"
 
 #include <algorithm>
+#include <array>
 
 namespace korvale {
 
 namespace {
 
-inline std::uint8_t upper(std::uint8_t c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
+// 'a'..'z' folded to upper case, every other byte as it is.
+struct FoldTable {
+    std::array<std::uint8_t, 256> byte {};
+    constexpr FoldTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            byte[i] = static_cast<std::uint8_t>((i >= 'a' && i <= 'z') ? i - 'a' + 'A' : i);
+        }
+    }
+};
+constexpr FoldTable Fold;
 
 } // namespace
 
@@ -20,26 +28,38 @@ QuickSearchResult QuickSearchEntries(const std::vector<UserIndexRecord> &entries
     const std::string key = UpperText(text);
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     const std::size_t keyLength = key.size();
-    QuickSearchResult result;
-    std::int32_t prefix = -1;
     const std::int32_t count = static_cast<std::int32_t>(entries.size());
+    QuickSearchResult result;
+    if (keyLength == 0) {
+        // An empty key is no prefix of anything; it matches only an empty name.
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (entries[static_cast<std::size_t>(i)].data()[0] == 0) {
+                result.exact = i;
+                result.select = i;
+                break;
+            }
+        }
+        return result;
+    }
+    std::int32_t prefix = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t *e = entries[static_cast<std::size_t>(i)].data();
+        // Most names already differ in the first letter.
+        if (Fold.byte[e[1]] != k[0]) {
+            continue;
+        }
         const std::size_t length = std::min<std::size_t>(e[0], UserIndexRecord::IndexName.room);
         if (length < keyLength) {
             continue;
         }
-        std::size_t j = 0;
-        while (j < keyLength && upper(e[1 + j]) == k[j]) {
+        std::size_t j = 1;
+        while (j < keyLength && Fold.byte[e[1 + j]] == k[j]) {
             ++j;
         }
         if (j < keyLength) {
             continue;
         }
-        // An empty key is no prefix of anything; it matches only an empty name.
-        if (keyLength > 0) {
-            prefix = i;
-        }
+        prefix = i;
         if (length == keyLength) {
             result.exact = i;
             result.select = i;
