@@ -55,7 +55,8 @@ int main(int argc, char **argv)
     // later, in the event loop.)
     const double display = benchboard::bestOf(7, [&] {
         utime(index.c_str(), nullptr);
-        QFile::setPermissions(QString::fromStdString(index), QFile::permissions(QString::fromStdString(index)));
+        QFile::setPermissions(
+            QString::fromStdString(index), QFile::permissions(QString::fromStdString(index)));
         QElapsedTimer timer;
         timer.start();
         window.DisplayUsersList();
@@ -98,10 +99,10 @@ int main(int argc, char **argv)
     std::printf("(scan alone: %.3f ms, cached index check: %.3f ms)\n", scan * 1e3, cached * 1e3);
     std::printf("(loading the index alone: %.3f ms)\n", load * 1e3);
     std::printf("users: %d, KORVALE.IDX %lld bytes, one read %.3f ms\n", Users,
-                static_cast<long long>(QFile(QString::fromStdString(index)).size()), read * 1e3);
+        static_cast<long long>(QFile(QString::fromStdString(index)).size()), read * 1e3);
     std::printf("DisplayUsersList: %.3f ms = %.2f x one read of KORVALE.IDX (limit 2)\n", display * 1e3,
-                display / read);
-    std::printf("quick-search keystroke: %.3f ms = %.2f x one read of KORVALE.IDX (limit 1)\n", keystroke * 1e3,
-                keystroke / read);
+        display / read);
+    std::printf("quick-search keystroke: %.3f ms = %.2f x one read of KORVALE.IDX (limit 1)\n",
+        keystroke * 1e3, keystroke / read);
     return 0;
 }

@@ -33,7 +33,22 @@ int openUsersForIndex(const std::string &bbsDir, DosFile &users)
     return code;
 }
 
-struct FileSignature {
+// The entry of a record, built from the record's bytes in place: the same bytes
+// UserIndexRecord::fromUser gives, without copying the record first.
+void entryFromRecord(const std::uint8_t *record, std::uint8_t *entry)
+{
+    const auto copyString = [&](StringField from, StringField to) {
+        const std::size_t length = std::min<std::size_t>(record[from.offset], from.room);
+        entry[to.offset] = static_cast<std::uint8_t>(length);
+        std::memcpy(entry + to.offset + 1, record + from.offset + 1, length);
+    };
+    copyString(UserRecord::UserName, UserIndexRecord::IndexName);
+    copyString(UserRecord::LastDate, UserIndexRecord::IndexLastDate);
+    entry[UserIndexRecord::IndexLevel.offset] = record[UserRecord::SecurityLevel.offset]; // the low byte
+}
+
+struct FileSignature
+{
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = -1;
@@ -47,7 +62,8 @@ struct FileSignature {
     }
 };
 
-struct IndexCache {
+struct IndexCache
+{
     std::mutex mutex;
     std::string path;
     FileSignature signature;
@@ -91,36 +107,35 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(records) * UserIndexRecord::Size);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(records) * UserIndexRecord::Size);
+    std::size_t written = 0;
     std::uint16_t fresh = 0;
-    UserRecord scratch;
     for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
         const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
-        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size), block.data(),
-                                             static_cast<std::size_t>(want) * UserRecord::Size);
+        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size),
+            block.data(), static_cast<std::size_t>(want) * UserRecord::Size);
         const std::size_t whole = got / UserRecord::Size;
         for (std::size_t i = 0; i < whole; ++i) {
-            std::memcpy(scratch.data(), block.data() + i * UserRecord::Size, UserRecord::Size);
-            const UserIndexRecord entry = UserIndexRecord::fromUser(scratch);
-            if (!scratch.get(UserRecord::Cleared)) {
+            const std::uint8_t *record = block.data() + i * UserRecord::Size;
+            entryFromRecord(record, out.data() + written);
+            written += UserIndexRecord::Size;
+            if (record[UserRecord::Cleared.offset] == 0) {
                 ++fresh;
             }
-            out.insert(out.end(), entry.bytes.begin(), entry.bytes.end());
         }
         if (whole < static_cast<std::size_t>(want)) {
             break; // the file shrank under us: what is left is not whole
         }
     }
     users.close();
-    index.writeAt(0, out.data(), out.size());
+    index.writeAt(0, out.data(), written);
     index.close();
     newUserCount = fresh;
     return DosOk;
 }
 
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-                     UserRecord &currentUser, bool *recordReread)
+    UserRecord &currentUser, bool *recordReread)
 {
     if (recordReread) {
         *recordReread = false;
@@ -134,8 +149,8 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         return code;
     }
     UserRecord reread;
-    if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size), reread.data(),
-                     UserRecord::Size)
+    if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size),
+            reread.data(), UserRecord::Size)
         != UserRecord::Size) {
         return DosReadError;
     }
@@ -152,13 +167,14 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         return code;
     }
     return index.tryWriteAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserIndexRecord::Size),
-                            entry.data(), UserIndexRecord::Size);
+        entry.data(), UserIndexRecord::Size);
 }
 
 std::int32_t UserIndexSnapshot::find(const std::string &name) const
 {
     const std::string key = UpperText(name);
-    const auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    const auto upper
+        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const std::uint8_t *e = m_entries[i].data();
         const std::size_t len = std::min<std::size_t>(e[0], UserIndexRecord::IndexName.room);
@@ -184,10 +200,12 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     FileSignature signature;
     if (::fstat(file.descriptor(), &st) == 0) {
-        signature = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        signature = { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
     }
     {
         std::lock_guard<std::mutex> guard(cache.mutex);

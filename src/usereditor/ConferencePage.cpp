@@ -69,10 +69,18 @@ void ConferencePage::fill()
     m_page->setTitle(
         QStringLiteral("Conference Access for : ") + fromCp437(m_user.get(UserRecord::UserName)));
     m_lines = FillConferenceLists(m_user, m_names);
+    // Both lists always hold 200 lines: refill them in place, no selection kept.
     const auto load = [](QListWidget *list, const std::vector<std::string> &lines) {
-        list->clear();
-        for (const std::string &line : lines) {
-            list->addItem(fromCp437(line));
+        list->clearSelection();
+        if (list->count() != static_cast<int>(lines.size())) {
+            list->clear();
+            for (const std::string &line : lines) {
+                list->addItem(fromCp437(line));
+            }
+            return;
+        }
+        for (int i = 0; i < list->count(); ++i) {
+            list->item(i)->setText(fromCp437(lines[static_cast<std::size_t>(i)]));
         }
     };
     load(m_all, m_lines.all);
