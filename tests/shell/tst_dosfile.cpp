@@ -10,34 +10,15 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace korvale;
 
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
-}
-
-std::string dosDir(const QString &dir)
-{
-    return dir.toStdString() + "/";
-}
-
-} // namespace
+using test::dosDir;
+using test::readFile;
+using test::writeFile;
 
 class TestDosFile : public QObject
 {
