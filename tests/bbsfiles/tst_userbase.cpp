@@ -161,6 +161,9 @@ void TestUserBase::writeInPlaceAndAppend()
     QCOMPARE(after.left(1781), before.left(1781));
     QCOMPARE(after.mid(1781), QByteArray(reinterpret_cast<const char *>(changed.data()), 1781));
 
+    // Past the end would leave a gap of unwritten records: refused, nothing changes.
+    QCOMPARE(WriteUserRecord(dosDir(dir), 3, makeUser("D")), int(DosReadError));
+    QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 2);
     QCOMPARE(WriteUserRecord(dosDir(dir), 2, makeUser("C")), 0);
     QCOMPARE(CountUsers(dosDir(dir)), 3);
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 3);
