@@ -47,8 +47,7 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
     return files;
 }
 
-template <class Record>
-std::vector<Record> records(const QByteArray &bytes)
+template <class Record> std::vector<Record> records(const QByteArray &bytes)
 {
     std::vector<Record> out(static_cast<std::size_t>(bytes.size()) / Record::Size);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -94,7 +93,7 @@ void TestDemoBoard::sameSeedGivesTheSameBoard()
 {
     // Paths inside the files name the board folder, so both runs use the same one.
     const QString dir = test::makeTempDir() + QStringLiteral("/same");
-    DemoBoardOptions options {dir.toStdString(), 700, 42, false};
+    DemoBoardOptions options { dir.toStdString(), 700, 42, false };
     QCOMPARE(GenerateDemoBoard(options), 0);
     const auto first = snapshot(dir);
     QVERIFY(QDir(dir).removeRecursively());
@@ -110,7 +109,7 @@ void TestDemoBoard::differentSeedsGiveDifferentBoards()
 {
     const std::string a = MakeTestBoard(test::makeTempDir().toStdString(), 200, 1);
     const std::string b = MakeTestBoard(test::makeTempDir().toStdString(), 200, 2);
-    for (const char *name : {"USERS.DAT", "NODE.CFG", "LASTCALL.DAT", "BBS.DAT", "TEXT/Answers.Txt"}) {
+    for (const char *name : { "USERS.DAT", "NODE.CFG", "LASTCALL.DAT", "BBS.DAT", "TEXT/Answers.Txt" }) {
         QVERIFY2(readAll(q(a) + name) != readAll(q(b) + name), name);
     }
 }
@@ -194,8 +193,8 @@ void TestDemoBoard::usersAreVaried()
         levels.insert(u.get(UserRecord::SecurityLevel));
         removedConference += u.conferenceAccess(150) ? 1 : 0;
     }
-    QVERIFY(dashDates > 2700);                   // mostly valid
-    QVERIFY(slashDates > 5);                     // some with slashes
+    QVERIFY(dashDates > 2700); // mostly valid
+    QVERIFY(slashDates > 5); // some with slashes
     QVERIFY(3000 - dashDates - slashDates > 5); // some not dates at all
     QVERIFY(deleted > 30 && deleted < 300);
     QVERIFY(noKill > 30);
@@ -291,7 +290,7 @@ void TestDemoBoard::flaggedFilesReferenceExistingFiles()
 
 void TestDemoBoard::nodesAreRealistic()
 {
-    for (int users : {1, 400}) {
+    for (int users : { 1, 400 }) {
         const std::string board = MakeTestBoard(test::makeTempDir().toStdString(), users, 8);
         const auto userRecords = records<UserRecord>(readAll(q(board) + "USERS.DAT"));
         std::set<std::string> known;
@@ -335,8 +334,8 @@ void TestDemoBoard::logsAndAnswersHaveTheirForms()
 {
     const std::string board = MakeTestBoard(test::makeTempDir().toStdString(), 300, 11);
     // kind letter, size, speed, " bps ", cps, " cps ", ..., path, serial or -1
-    const QRegularExpression line(
-        QStringLiteral("^([zZhHeELR]) +([0-9]+) +[0-9]+ bps  ?([0-9]+) cps .* (\\S*[\\\\/])(\\S+) (-1|[0-9]+)$"));
+    const QRegularExpression line(QStringLiteral(
+        "^([zZhHeELR]) +([0-9]+) +[0-9]+ bps  ?([0-9]+) cps .* (\\S*[\\\\/])(\\S+) (-1|[0-9]+)$"));
     std::set<QString> kinds;
     int hydraPlaypen = 0;
     for (int n = 0; n < 10; ++n) {
@@ -350,7 +349,8 @@ void TestDemoBoard::logsAndAnswersHaveTheirForms()
             const auto m = line.match(text);
             QVERIFY2(m.hasMatch(), qPrintable(text));
             kinds.insert(m.captured(1) + (m.captured(6) == QLatin1String("-1") ? "-1" : ""));
-            hydraPlaypen += text.contains(QLatin1String("\\PLAYPEN\\")) && m.captured(6) == QLatin1String("-1");
+            hydraPlaypen
+                += text.contains(QLatin1String("\\PLAYPEN\\")) && m.captured(6) == QLatin1String("-1");
             if (text[0] == 'z') {
                 // A download names a file of the board with its real size.
                 const std::string path = (m.captured(4) + m.captured(5)).toStdString();
@@ -374,7 +374,7 @@ void TestDemoBoard::logsAndAnswersHaveTheirForms()
         closing += l == "---\r" ? 1 : 0;
     }
     QVERIFY(!lines.isEmpty() && lines.last().isEmpty()); // CR LF after the last line
-    QVERIFY(lines[lines.size() - 2] != "---\r");           // the newest block is still open
+    QVERIFY(lines[lines.size() - 2] != "---\r"); // the newest block is still open
     int checked = 0;
     for (const UserRecord &u : users) {
         if (u.get(UserRecord::Cleared)) {
@@ -410,7 +410,7 @@ void TestDemoBoard::badOptionsAreRefused()
     QFETCH(int, users);
     QFETCH(QString, message);
     DemoBoardReport report;
-    QVERIFY(GenerateDemoBoard({dir.toStdString(), users, 1, false}, &report) != 0);
+    QVERIFY(GenerateDemoBoard({ dir.toStdString(), users, 1, false }, &report) != 0);
     QVERIFY2(q(report.error).contains(message), report.error.c_str());
     QVERIFY(dir.isEmpty() || !QFileInfo::exists(dir + "/USERS.DAT"));
 }
@@ -420,10 +420,10 @@ void TestDemoBoard::anExistingBoardIsNotOverwritten()
     const std::string board = MakeTestBoard(test::makeTempDir().toStdString(), 30, 1);
     const QByteArray before = readAll(q(board) + "USERS.DAT");
     DemoBoardReport report;
-    QVERIFY(GenerateDemoBoard({board, 40, 2, false}, &report) != 0);
+    QVERIFY(GenerateDemoBoard({ board, 40, 2, false }, &report) != 0);
     QVERIFY(q(report.error).contains("--force"));
     QCOMPARE(readAll(q(board) + "USERS.DAT"), before);
-    QCOMPARE(GenerateDemoBoard({board, 40, 2, true}, &report), 0);
+    QCOMPARE(GenerateDemoBoard({ board, 40, 2, true }, &report), 0);
     QCOMPARE(CountUsers(board), 40);
 }
 

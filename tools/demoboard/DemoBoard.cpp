@@ -75,7 +75,18 @@ const int Today = dayNumber(DemoYear, DemoMonth, DemoDay);
 std::string oddDate(DemoRandom &rng, int day)
 {
     static constexpr std::string_view Malformed[] = {
-        "", "3-1-96", "13-45-95", "00-00-00", "?" "?-?" "?-?" "?", "1996-03", "02-30-96", "  -  -  ", "31.12.95",
+        "",
+        "3-1-96",
+        "13-45-95",
+        "00-00-00",
+        "?"
+        "?-?"
+        "?-?"
+        "?",
+        "1996-03",
+        "02-30-96",
+        "  -  -  ",
+        "31.12.95",
     };
     if (rng.chance(65)) {
         std::string d = dateOfDay(day);
@@ -90,45 +101,60 @@ std::string timeText(int secondOfDay)
     const int h = secondOfDay / 3600 % 24;
     const int m = secondOfDay / 60 % 60;
     const int s = secondOfDay % 60;
-    return TwoDigitText(static_cast<std::uint16_t>(h)) + ":" + TwoDigitText(static_cast<std::uint16_t>(m)) + ":"
-        + TwoDigitText(static_cast<std::uint16_t>(s));
+    return TwoDigitText(static_cast<std::uint16_t>(h)) + ":" + TwoDigitText(static_cast<std::uint16_t>(m))
+        + ":" + TwoDigitText(static_cast<std::uint16_t>(s));
 }
 
 // --- Conferences and file areas ---------------------------------------------
 
-struct AreaSpec {
+struct AreaSpec
+{
     std::string_view folder;
     std::string_view files[9];
 };
 
 constexpr AreaSpec AreaSpecs[] = {
-    {"UTILS", {"PKZ204G.EXE", "ARJ241A.EXE", "LHA213.EXE", "RAR150.ZIP", "4DOS55.ZIP", "LIST90H.ZIP", "SCAN212.ZIP",
-                  "QEMM75.ZIP", "DSZ0920.ZIP"}},
-    {"GAMES", {"DOOM19S.ZIP", "WOLF3D14.ZIP", "KEEN1.ZIP", "CIVDEMO.ZIP", "TYRIAN.ZIP", "JAZZ.ZIP", "SCORCH12.ZIP",
-                  "LORD400.ZIP", "TW2002.ZIP"}},
-    {"GFX", {"FRACTINT.ZIP", "POVRAY22.ZIP", "CSHOW89.ZIP", "VPIC61.ZIP", "BEACH.GIF", "EARTH.GIF", "MANDEL.PCX"}},
-    {"DEMOS", {"SECONDR.ZIP", "UNREAL2.ZIP", "CRYSTAL.ZIP", "STARS.ZIP", "DOPE.ZIP", "HEARTQ.ZIP"}},
-    {"MODS", {"SPACEDEB.MOD", "AXELF.MOD", "STARDUST.ZIP", "ELYSIUM.MOD", "GUITAROU.MOD", "KLISJE.MOD"}},
-    {"PASCAL", {"SWAG9602.ZIP", "TPTOOLS.ZIP", "OBJPRO.ZIP", "TURBOVIS.ZIP", "ASMTUT.ZIP"}},
-    {"AMIGA", {"WHDLOAD.LHA", "DOPUS4.LHA", "PROTRACK.LHA", "DELITR.DMS", "WB31.LHA", "ANTHROX.DMS"}},
-    {"ATARI", {"STOS.ZIP", "NEOCHROM.ARC", "GEMDESK.ZIP", "UNION.ARC"}},
-    {"C64", {"TURRICAN.ZIP", "GIANA.ARC", "C64EMU.ZIP", "SIDPLAY.ZIP"}},
-    {"NEWUP", {"NEWSCAN.ZIP", "MAILER.ZIP", "QWKTOOL.ZIP", "ANSIDRAW.ZIP", "FONTS.RAR", "WINAMP.ZIP"}},
-    {"SYSOP", {"NODELIST.A45", "BBSLIST.TXT", "FILES.LST", "DOORKIT.ZIP", "VLMUTIL.ZIP"}},
-    {"TELECOM", {"TELIX351.ZIP", "TERMINAT.ZIP", "HSLINK12.ZIP", "HYDRA.ZIP", "MODEMFAQ.TXT", "FRONTDR.ZIP"}},
-    {"TEXTS", {"JARGON30.ZIP", "PHRACK47.ZIP", "HUMOR.TXT", "COOKBOOK.ZIP", "INFORMAT.TXT"}},
-    {"HAMRADIO", {"PACKET.ZIP", "CALLBOOK.ZIP", "CWTUTOR.ZIP", "QSLCARD.PCX"}},
+    { "UTILS",
+        { "PKZ204G.EXE", "ARJ241A.EXE", "LHA213.EXE", "RAR150.ZIP", "4DOS55.ZIP", "LIST90H.ZIP",
+            "SCAN212.ZIP", "QEMM75.ZIP", "DSZ0920.ZIP" } },
+    { "GAMES",
+        { "DOOM19S.ZIP", "WOLF3D14.ZIP", "KEEN1.ZIP", "CIVDEMO.ZIP", "TYRIAN.ZIP", "JAZZ.ZIP", "SCORCH12.ZIP",
+            "LORD400.ZIP", "TW2002.ZIP" } },
+    { "GFX",
+        { "FRACTINT.ZIP", "POVRAY22.ZIP", "CSHOW89.ZIP", "VPIC61.ZIP", "BEACH.GIF", "EARTH.GIF",
+            "MANDEL.PCX" } },
+    { "DEMOS", { "SECONDR.ZIP", "UNREAL2.ZIP", "CRYSTAL.ZIP", "STARS.ZIP", "DOPE.ZIP", "HEARTQ.ZIP" } },
+    { "MODS", { "SPACEDEB.MOD", "AXELF.MOD", "STARDUST.ZIP", "ELYSIUM.MOD", "GUITAROU.MOD", "KLISJE.MOD" } },
+    { "PASCAL", { "SWAG9602.ZIP", "TPTOOLS.ZIP", "OBJPRO.ZIP", "TURBOVIS.ZIP", "ASMTUT.ZIP" } },
+    { "AMIGA", { "WHDLOAD.LHA", "DOPUS4.LHA", "PROTRACK.LHA", "DELITR.DMS", "WB31.LHA", "ANTHROX.DMS" } },
+    { "ATARI", { "STOS.ZIP", "NEOCHROM.ARC", "GEMDESK.ZIP", "UNION.ARC" } },
+    { "C64", { "TURRICAN.ZIP", "GIANA.ARC", "C64EMU.ZIP", "SIDPLAY.ZIP" } },
+    { "NEWUP", { "NEWSCAN.ZIP", "MAILER.ZIP", "QWKTOOL.ZIP", "ANSIDRAW.ZIP", "FONTS.RAR", "WINAMP.ZIP" } },
+    { "SYSOP", { "NODELIST.A45", "BBSLIST.TXT", "FILES.LST", "DOORKIT.ZIP", "VLMUTIL.ZIP" } },
+    { "TELECOM",
+        { "TELIX351.ZIP", "TERMINAT.ZIP", "HSLINK12.ZIP", "HYDRA.ZIP", "MODEMFAQ.TXT", "FRONTDR.ZIP" } },
+    { "TEXTS", { "JARGON30.ZIP", "PHRACK47.ZIP", "HUMOR.TXT", "COOKBOOK.ZIP", "INFORMAT.TXT" } },
+    { "HAMRADIO", { "PACKET.ZIP", "CALLBOOK.ZIP", "CWTUTOR.ZIP", "QSLCARD.PCX" } },
 };
 constexpr int AreaCount = static_cast<int>(std::size(AreaSpecs));
 
 constexpr std::string_view FileDescriptions[] = {
-    "The latest release, complete",   "Shareware version, register for more", "Update with bug fixes",
-    "Fast and small, DOS version",    "Great one! Uploaded by the author",     "Docs included",
-    "Needs a 386 and 4 MB",           "Freeware, source code included",        "Sound Blaster support",
-    "German and English version",     "Works with DESQview and Windows",        "Full version, virus checked",
+    "The latest release, complete",
+    "Shareware version, register for more",
+    "Update with bug fixes",
+    "Fast and small, DOS version",
+    "Great one! Uploaded by the author",
+    "Docs included",
+    "Needs a 386 and 4 MB",
+    "Freeware, source code included",
+    "Sound Blaster support",
+    "German and English version",
+    "Works with DESQview and Windows",
+    "Full version, virus checked",
 };
 
-struct ConferenceSpec {
+struct ConferenceSpec
+{
     std::string_view name;
     bool free;
     int minTier; // the lowest user tier (see UserTier) that gets access by default
@@ -136,25 +162,25 @@ struct ConferenceSpec {
 };
 
 constexpr ConferenceSpec ConferenceSpecs[] = {
-    {"Main Board", false, 0, {"UTILS", "NEWUP"}},
-    {"Sysop Chat", true, 4, {"SYSOP"}},
-    {"PC Games and Shareware", false, 1, {"GAMES", "UTILS"}},
-    {"Amiga Demo Scene & Music Disks", false, 1, {"AMIGA", "DEMOS", "MODS"}},
-    {"Programming in Turbo Pascal", false, 2, {"PASCAL"}},
-    {"Graphics", false, 1, {"GFX"}},
-    {"Local Talk", true, 0, {}},
-    {"FidoNet Netmail", false, 2, {}},
-    {"Atari ST", false, 2, {"ATARI"}},
-    {"C64 Nostalgia", false, 2, {"C64", "MODS"}},
-    {"Ham Radio Operators", false, 2, {"HAMRADIO"}},
-    {"New Uploads", true, 0, {"NEWUP"}},
-    {"Modems & Telecom", false, 1, {"TELECOM"}},
-    {"Trading Post", false, 1, {}},
-    {"Jokes and Humour", true, 1, {"TEXTS"}},
-    {"Sysop Only", true, 5, {"SYSOP"}},
-    {"Everything in one place", false, 3,
-        {"UTILS", "GAMES", "GFX", "DEMOS", "MODS", "PASCAL", "AMIGA", "TELECOM", "TEXTS"}},
-    {"Zine Archive", false, 2, {"TEXTS"}},
+    { "Main Board", false, 0, { "UTILS", "NEWUP" } },
+    { "Sysop Chat", true, 4, { "SYSOP" } },
+    { "PC Games and Shareware", false, 1, { "GAMES", "UTILS" } },
+    { "Amiga Demo Scene & Music Disks", false, 1, { "AMIGA", "DEMOS", "MODS" } },
+    { "Programming in Turbo Pascal", false, 2, { "PASCAL" } },
+    { "Graphics", false, 1, { "GFX" } },
+    { "Local Talk", true, 0, {} },
+    { "FidoNet Netmail", false, 2, {} },
+    { "Atari ST", false, 2, { "ATARI" } },
+    { "C64 Nostalgia", false, 2, { "C64", "MODS" } },
+    { "Ham Radio Operators", false, 2, { "HAMRADIO" } },
+    { "New Uploads", true, 0, { "NEWUP" } },
+    { "Modems & Telecom", false, 1, { "TELECOM" } },
+    { "Trading Post", false, 1, {} },
+    { "Jokes and Humour", true, 1, { "TEXTS" } },
+    { "Sysop Only", true, 5, { "SYSOP" } },
+    { "Everything in one place", false, 3,
+        { "UTILS", "GAMES", "GFX", "DEMOS", "MODS", "PASCAL", "AMIGA", "TELECOM", "TEXTS" } },
+    { "Zine Archive", false, 2, { "TEXTS" } },
 };
 constexpr int ConferenceCount = static_cast<int>(std::size(ConferenceSpecs));
 
@@ -162,14 +188,16 @@ constexpr int ConferenceCount = static_cast<int>(std::size(ConferenceSpecs));
 // its access flag from a conference that was removed long ago.
 constexpr int RemovedConference = 150;
 
-struct AreaFile {
+struct AreaFile
+{
     std::string name;
     std::int32_t size = 0;
     int day = 0;
     std::string description;
 };
 
-struct FileArea {
+struct FileArea
+{
     std::string folder; // relative host folder, "FILES/UTILS"
     std::string dosDir; // as CONFER.CFG holds it
     std::vector<AreaFile> files;
@@ -179,12 +207,13 @@ struct FileArea {
 
 // User tiers: 0 new, 1 member, 2 regular, 3 trusted, 4 co-sysop, 5 sysop. Each
 // tier has its preset (1..5 for tiers 0..4) and its security level.
-constexpr int TierLevel[] = {10, 20, 50, 100, 200, 255};
-constexpr int TierTimeLimit[] = {30, 60, 90, 120, 240, 999};
-constexpr std::int32_t TierDayLimit[] = {512000, 1048576, 2097152, 5242880, 20971520, 0};
-constexpr int TierRatio[] = {3, 5, 8, 10, 0, 0};
+constexpr int TierLevel[] = { 10, 20, 50, 100, 200, 255 };
+constexpr int TierTimeLimit[] = { 30, 60, 90, 120, 240, 999 };
+constexpr std::int32_t TierDayLimit[] = { 512000, 1048576, 2097152, 5242880, 20971520, 0 };
+constexpr int TierRatio[] = { 3, 5, 8, 10, 0, 0 };
 
-struct UserSketch {
+struct UserSketch
+{
     std::string name;
     std::string location;
     int tier = 1;
@@ -195,46 +224,110 @@ struct UserSketch {
 };
 
 constexpr std::string_view ComputerTypes[] = {
-    "IBM PC/XT", "IBM AT 286", "386 SX", "386 DX", "486 DX/2", "Pentium", "Amiga 500", "Amiga 1200",
-    "Atari ST", "Commodore 64", "Apple Macintosh", "Acorn Archimedes", "Other", "?",
+    "IBM PC/XT",
+    "IBM AT 286",
+    "386 SX",
+    "386 DX",
+    "486 DX/2",
+    "Pentium",
+    "Amiga 500",
+    "Amiga 1200",
+    "Atari ST",
+    "Commodore 64",
+    "Apple Macintosh",
+    "Acorn Archimedes",
+    "Other",
+    "?",
 };
 // Entries of the computer-type list that are real names (the last one is a
 // placeholder the user form leaves out).
 constexpr int RealComputerTypes = static_cast<int>(std::size(ComputerTypes)) - 1;
 
 constexpr std::string_view Languages[] = {
-    "English", "Deutsch", "Français", "Español", "Svenska", "Nederlands", "Italiano", "Dansk", "Norsk",
+    "English",
+    "Deutsch",
+    "Français",
+    "Español",
+    "Svenska",
+    "Nederlands",
+    "Italiano",
+    "Dansk",
+    "Norsk",
 };
 
 constexpr std::string_view Protocols[] = {
-    "Zmodem", "Zmodem-8k", "Ymodem", "Ymodem-G", "Xmodem", "Xmodem-1k", "HS-Link", "HydraCom", "Kermit", "-",
+    "Zmodem",
+    "Zmodem-8k",
+    "Ymodem",
+    "Ymodem-G",
+    "Xmodem",
+    "Xmodem-1k",
+    "HS-Link",
+    "HydraCom",
+    "Kermit",
+    "-",
 };
 
 constexpr std::string_view BbsNames[] = {
-    "Midnight Express BBS", "The Lighthouse", "Northern Lights BBS", "Dragon's Lair", "Café Modem",
-    "The Underground Tavern", "Blue Harbour BBS",
+    "Midnight Express BBS",
+    "The Lighthouse",
+    "Northern Lights BBS",
+    "Dragon's Lair",
+    "Café Modem",
+    "The Underground Tavern",
+    "Blue Harbour BBS",
 };
 
 constexpr std::string_view SysopNames[] = {
-    "Henrik Dahl", "Märta Nyström", "Klaus Bräuer", "Jean-Luc Fèvre", "Ana Peñalver", "Tom Sawyer",
+    "Henrik Dahl",
+    "Märta Nyström",
+    "Klaus Bräuer",
+    "Jean-Luc Fèvre",
+    "Ana Peñalver",
+    "Tom Sawyer",
 };
 
-constexpr int BpsRates[] = {2400, 9600, 14400, 16800, 19200, 21600, 28800, 28800, 28800, 33600, 38400, 57600};
+constexpr int BpsRates[]
+    = { 2400, 9600, 14400, 16800, 19200, 21600, 28800, 28800, 28800, 33600, 38400, 57600 };
 
 constexpr std::string_view Doors[] = {
-    "LORD", "TradeWars 2002", "BRE", "Usurper", "Global War", "Pimp Wars", "Solar Realms", "Falcon's Eye",
+    "LORD",
+    "TradeWars 2002",
+    "BRE",
+    "Usurper",
+    "Global War",
+    "Pimp Wars",
+    "Solar Realms",
+    "Falcon's Eye",
 };
 
 // Files that callers upload (they land in UPLOAD\ or, with HydraCom, PLAYPEN\).
 constexpr std::string_view UploadNames[] = {
-    "NEWSCAN.ZIP", "MAILER.ZIP", "QWKTOOL.ZIP", "ANSIDRAW.ZIP", "FONTS.RAR", "MYDEMO.ZIP", "PICS0396.ZIP",
-    "TETRIS.ZIP", "VIRSCAN.ZIP", "SONG.MOD", "README.TXT", "CONFIG.ZIP",
+    "NEWSCAN.ZIP",
+    "MAILER.ZIP",
+    "QWKTOOL.ZIP",
+    "ANSIDRAW.ZIP",
+    "FONTS.RAR",
+    "MYDEMO.ZIP",
+    "PICS0396.ZIP",
+    "TETRIS.ZIP",
+    "VIRSCAN.ZIP",
+    "SONG.MOD",
+    "README.TXT",
+    "CONFIG.ZIP",
 };
 
 constexpr std::string_view Comments[] = {
-    "Knows the sysop from the computer club", "Pays by postal order", "Asked for more time, ok",
-    "Old account, moved from the other board", "Uploads good stuff", "Warned once for leeching",
-    "Member of the local Amiga group", "Call back verified", "Sysop's brother", "Net address 2:240/1234.5",
+    "Knows the sysop from the computer club",
+    "Pays by postal order",
+    "Asked for more time, ok",
+    "Old account, moved from the other board",
+    "Uploads good stuff",
+    "Warned once for leeching",
+    "Member of the local Amiga group",
+    "Call back verified",
+    "Sysop's brother",
+    "Net address 2:240/1234.5",
 };
 
 // --- Writing ---------------------------------------------------------------
@@ -280,7 +373,7 @@ private:
     const DemoBoardOptions &m_options;
     DemoBoardReport &m_report;
     std::string m_hostDir; // absolute, ends in '/'
-    std::string m_dosDir;  // the same in the board's own form, ends in '\'
+    std::string m_dosDir; // the same in the board's own form, ends in '\'
 
     std::vector<FileArea> m_areas;
     std::vector<std::vector<int>> m_conferenceAreas; // area indices per conference (0-based)
@@ -351,7 +444,8 @@ bool BoardWriter::prepareFolder()
     while (pos <= dir.size()) {
         const std::size_t next = dir.find('/', pos);
         partial = dir.substr(0, next == std::string::npos ? dir.size() : next);
-        if (!DosDirectoryExists(partial) && DosMakeDirectory(partial) != DosOk && !DosDirectoryExists(partial)) {
+        if (!DosDirectoryExists(partial) && DosMakeDirectory(partial) != DosOk
+            && !DosDirectoryExists(partial)) {
             m_report.error = "cannot create the folder " + partial;
             return false;
         }
@@ -409,8 +503,7 @@ void BoardWriter::writeNewFile(const std::string &relative, const std::string &b
     m_report.files.push_back(relative);
 }
 
-template <class Record>
-void appendRecord(std::string &out, const Record &rec)
+template <class Record> void appendRecord(std::string &out, const Record &rec)
 {
     out.append(reinterpret_cast<const char *>(rec.data()), Record::Size);
 }
@@ -434,7 +527,8 @@ void BoardWriter::planAreas()
             }
             AreaFile f;
             f.name = std::string(name);
-            f.size = static_cast<std::int32_t>(rng.chance(10) ? rng.range(90, 2000) : rng.range(2048, 48 * 1024));
+            f.size = static_cast<std::int32_t>(
+                rng.chance(10) ? rng.range(90, 2000) : rng.range(2048, 48 * 1024));
             f.day = Today - rng.between(0, 1400);
             f.description = std::string(rng.pick(FileDescriptions));
             area.files.push_back(std::move(f));
@@ -679,7 +773,8 @@ void BoardWriter::writeProtocols()
     for (int i = 1; i <= ProtocolNames::Count; ++i) {
         protocols.setName(i, std::string(Protocols[i - 1]));
     }
-    writeFile("PROTOCOL.CFG", std::string(reinterpret_cast<const char *>(protocols.data()), ProtocolNames::Size));
+    writeFile(
+        "PROTOCOL.CFG", std::string(reinterpret_cast<const char *>(protocols.data()), ProtocolNames::Size));
 }
 
 void BoardWriter::writeConferences()
@@ -710,7 +805,8 @@ void BoardWriter::writeAreaFiles()
         std::string list;
         for (const AreaFile &f : area.files) {
             // An archive-like body: a header and bytes that do not compress away.
-            std::string body = "DEMO " + f.name + " " + dateOfDay(f.day) + "\r\n" + f.description + "\r\n\x1a";
+            std::string body
+                = "DEMO " + f.name + " " + dateOfDay(f.day) + "\r\n" + f.description + "\r\n\x1a";
             body.reserve(static_cast<std::size_t>(f.size));
             while (body.size() < static_cast<std::size_t>(f.size)) {
                 const std::uint64_t v = rng.next();
@@ -737,8 +833,8 @@ void BoardWriter::writeNodes()
     // What each node does: a user on it (with an activity), waiting, cleared with
     // "-", resetting, or a new caller filling in the questionnaire.
     enum Role { Online, Waiting, Dash, Resetting, NewCaller };
-    const Role roles[DemoNodeCount] = {Online, Online, Waiting, Online, Online, Dash, Resetting, NewCaller, Waiting,
-        Online};
+    const Role roles[DemoNodeCount]
+        = { Online, Online, Waiting, Online, Online, Dash, Resetting, NewCaller, Waiting, Online };
     std::vector<int> used;
     std::string out;
     for (int r = 0; r < DemoNodeCount; ++r) {
@@ -749,7 +845,8 @@ void BoardWriter::writeNodes()
         switch (roles[r]) {
         case Online: {
             int user = r == 0 ? 0 : someActiveUser(rng);
-            for (int attempt = 0; attempt < 20 && std::find(used.begin(), used.end(), user) != used.end(); ++attempt) {
+            for (int attempt = 0; attempt < 20 && std::find(used.begin(), used.end(), user) != used.end();
+                 ++attempt) {
                 user = someActiveUser(rng);
             }
             if (std::find(used.begin(), used.end(), user) != used.end()) {
@@ -762,7 +859,8 @@ void BoardWriter::writeNodes()
             rec.set(NodeRecord::NodeBps, static_cast<std::uint16_t>(r == 0 ? 0 : rng.pick(BpsRates)));
             rec.set(NodeRecord::NodeByte64, 1);
             rec.set(NodeRecord::NodeConference, static_cast<std::int16_t>(rng.between(1, ConferenceCount)));
-            static constexpr int Actions[] = {0, 1, 2, 2, 3, 4, 4, 5, 6, 7, 8, 10, 11, 12, 13, 17, 18, 20, 21, 23};
+            static constexpr int Actions[]
+                = { 0, 1, 2, 2, 3, 4, 4, 5, 6, 7, 8, 10, 11, 12, 13, 17, 18, 20, 21, 23 };
             const int action = r == 0 ? 6 : r == 1 ? 2 : r == 3 ? 4 : rng.pick(Actions);
             rec.setAction(action);
             std::string detail;
@@ -845,10 +943,10 @@ void BoardWriter::writeLogs()
         const int lines = rng.between(3, 60);
         std::string out;
         for (int i = 0; i < lines; ++i) {
-            static constexpr DszKind Kinds[] = {DszKind::ZmodemDown, DszKind::ZmodemDown, DszKind::ZmodemDown,
-                DszKind::ZmodemUp, DszKind::HsLinkDown, DszKind::HsLinkUp, DszKind::HydraDown,
-                DszKind::HydraDownAlt, DszKind::HydraUp, DszKind::HydraUpR, DszKind::ErrorDown, DszKind::ErrorUp,
-                DszKind::Aborted};
+            static constexpr DszKind Kinds[] = { DszKind::ZmodemDown, DszKind::ZmodemDown,
+                DszKind::ZmodemDown, DszKind::ZmodemUp, DszKind::HsLinkDown, DszKind::HsLinkUp,
+                DszKind::HydraDown, DszKind::HydraDownAlt, DszKind::HydraUp, DszKind::HydraUpR,
+                DszKind::ErrorDown, DszKind::ErrorUp, DszKind::Aborted };
             DszTransfer t;
             t.kind = rng.pick(Kinds);
             t.bps = n == 0 ? 57600 : rng.pick(BpsRates);
@@ -866,7 +964,8 @@ void BoardWriter::writeLogs()
                 int area = 0;
                 const AreaFile &f = someFile(rng, &conference, &area);
                 const std::vector<int> &areas = m_conferenceAreas[static_cast<std::size_t>(conference - 1)];
-                t.path = m_areas[static_cast<std::size_t>(areas[static_cast<std::size_t>(area - 1)])].dosDir + f.name;
+                t.path = m_areas[static_cast<std::size_t>(areas[static_cast<std::size_t>(area - 1)])].dosDir
+                    + f.name;
                 t.size = f.size;
             }
             if (t.kind == DszKind::HsLinkDown && rng.chance(40)) {
@@ -898,14 +997,17 @@ void BoardWriter::writeStats()
         filesDown += call.get(LastCallRecord::CallDownBytes) > 0 ? rng.between(1, 6) : 0;
         filesUp += call.get(LastCallRecord::CallUpBytes) > 0 ? rng.between(1, 3) : 0;
     }
-    rec.set(BbsStatsRecord::TotalCalls, static_cast<std::int32_t>(std::min<std::int64_t>(m_totalCalls, 0x7FFFFFFF)));
+    rec.set(BbsStatsRecord::TotalCalls,
+        static_cast<std::int32_t>(std::min<std::int64_t>(m_totalCalls, 0x7FFFFFFF)));
     rec.set(BbsStatsRecord::TodayCalls, static_cast<std::uint16_t>(todayCalls));
     rec.set(BbsStatsRecord::TodayMessages, static_cast<std::uint16_t>(rng.between(0, 40)));
     rec.set(BbsStatsRecord::TodaySysopMessages, static_cast<std::uint16_t>(rng.between(0, 4)));
     rec.set(BbsStatsRecord::TodayFilesDown, static_cast<std::uint16_t>(filesDown));
     rec.set(BbsStatsRecord::TodayFilesUp, static_cast<std::uint16_t>(filesUp));
-    rec.set(BbsStatsRecord::TodayBytesDown, static_cast<std::int32_t>(std::min<std::int64_t>(bytesDown, 0x7FFFFFFF)));
-    rec.set(BbsStatsRecord::TodayBytesUp, static_cast<std::int32_t>(std::min<std::int64_t>(bytesUp, 0x7FFFFFFF)));
+    rec.set(BbsStatsRecord::TodayBytesDown,
+        static_cast<std::int32_t>(std::min<std::int64_t>(bytesDown, 0x7FFFFFFF)));
+    rec.set(
+        BbsStatsRecord::TodayBytesUp, static_cast<std::int32_t>(std::min<std::int64_t>(bytesUp, 0x7FFFFFFF)));
     rec.set(BbsStatsRecord::TodayPrivateUploads, static_cast<std::uint16_t>(rng.between(0, 2)));
     rec.set(BbsStatsRecord::TodaySysopPagings, static_cast<std::uint16_t>(rng.between(0, 5)));
     rec.set(BbsStatsRecord::SecondCalls, static_cast<std::uint16_t>(todayCalls + rng.between(0, 30)));
@@ -952,7 +1054,8 @@ void BoardWriter::writeFlags()
             rec.set(FlaggedFileRecord::FlaggedArea, static_cast<std::int16_t>(area));
             rec.set(FlaggedFileRecord::FlaggedFree, ConferenceSpecs[conference - 1].free);
             // Now and then the BBS marks an entry as already sent.
-            rec.set(FlaggedFileRecord::FlaggedSkip, static_cast<std::uint8_t>(r != 9 && rng.chance(4) ? 1 : 0));
+            rec.set(
+                FlaggedFileRecord::FlaggedSkip, static_cast<std::uint8_t>(r != 9 && rng.chance(4) ? 1 : 0));
             appendRecord(out, rec);
         }
         writeNewFile("FLAGS/" + std::to_string(r + 1) + ".DAT", out);
@@ -962,11 +1065,11 @@ void BoardWriter::writeFlags()
 void BoardWriter::writeAnswers()
 {
     DemoRandom rng = DemoRandom::stream(m_options.seed, StreamAnswers);
-    static constexpr std::string_view Heard[] = {"From a friend", "BBS list in a magazine", "FidoNet nodelist",
-        "Saw the number on another board", "At the computer club", "Random dialing :-)"};
-    static constexpr std::string_view Expect[] = {"Files and chat", "Doors, LORD mostly", "Amiga stuff",
-        "Messages and echomail", "Meet people from the area", "Programming help", "Nothing special"};
-    static constexpr char Lead[] = {' ', '*', '>', '#', '\xfe'};
+    static constexpr std::string_view Heard[] = { "From a friend", "BBS list in a magazine",
+        "FidoNet nodelist", "Saw the number on another board", "At the computer club", "Random dialing :-)" };
+    static constexpr std::string_view Expect[] = { "Files and chat", "Doors, LORD mostly", "Amiga stuff",
+        "Messages and echomail", "Meet people from the area", "Programming help", "Nothing special" };
+    static constexpr char Lead[] = { ' ', '*', '>', '#', '\xfe' };
     // Every user not yet cleared has a block; of the others, those whose answers
     // the sysop has not purged yet, and the sysop's own test logon first.
     std::vector<int> answered;
@@ -984,10 +1087,11 @@ void BoardWriter::writeAnswers()
             + timeText(rng.between(0, 86399)).substr(0, 5) + " Node " + std::to_string(node) + "\r\n";
         // The line after the heading always belongs to the block, even a "---".
         out += blocks == 1 ? "---\r\n" : "========================================\r\n";
-        out += " 1. Your real name ..........: " + (rng.chance(15) ? std::string("(secret)") : u.name) + "\r\n";
-        out += " 2. Calling from ............: " + u.location + "\r\n";
-        out += " 3. Your computer ...........: " + Cp437Text(ComputerTypes[rng.between(0, RealComputerTypes - 1)])
+        out += " 1. Your real name ..........: " + (rng.chance(15) ? std::string("(secret)") : u.name)
             + "\r\n";
+        out += " 2. Calling from ............: " + u.location + "\r\n";
+        out += " 3. Your computer ...........: "
+            + Cp437Text(ComputerTypes[rng.between(0, RealComputerTypes - 1)]) + "\r\n";
         out += " 4. Your modem ..............: " + std::to_string(rng.pick(BpsRates)) + " bps\r\n";
         out += " 5. How did you find us? ....: " + std::string(rng.pick(Heard)) + "\r\n";
         std::string expect = " 6. What do you expect here? : " + std::string(rng.pick(Expect));
@@ -1030,25 +1134,29 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     }
     rec.set(UserRecord::UserName, u.name);
     rec.set(UserRecord::Location, u.location);
-    static constexpr std::string_view Words[] = {"AMIGA", "ZMODEM", "SECRET", "DRAGON", "MODEM", "PASCAL",
-        "TIGER", "BLUE", "HAWK", "SUNSHINE", "KERMIT", "QWERTY"};
+    static constexpr std::string_view Words[] = { "AMIGA", "ZMODEM", "SECRET", "DRAGON", "MODEM", "PASCAL",
+        "TIGER", "BLUE", "HAWK", "SUNSHINE", "KERMIT", "QWERTY" };
     rec.set(UserRecord::Password, std::string(rng.pick(Words)) + std::to_string(rng.between(0, 99)));
     switch (rng.between(0, 3)) {
     case 0:
-        rec.set(UserRecord::Phone, "0" + std::to_string(rng.between(30, 999)) + "-" + std::to_string(rng.between(100000, 9999999)));
+        rec.set(UserRecord::Phone,
+            "0" + std::to_string(rng.between(30, 999)) + "-" + std::to_string(rng.between(100000, 9999999)));
         break;
     case 1:
-        rec.set(UserRecord::Phone, "+49 " + std::to_string(rng.between(30, 99)) + " " + std::to_string(rng.between(100000, 999999)));
+        rec.set(UserRecord::Phone,
+            "+49 " + std::to_string(rng.between(30, 99)) + " " + std::to_string(rng.between(100000, 999999)));
         break;
     case 2:
-        rec.set(UserRecord::Phone, "(" + std::to_string(rng.between(201, 989)) + ") 555-" + std::to_string(rng.between(1000, 9999)));
+        rec.set(UserRecord::Phone,
+            "(" + std::to_string(rng.between(201, 989)) + ") 555-" + std::to_string(rng.between(1000, 9999)));
         break;
     default:
         break; // no phone given
     }
 
     const int firstDay = u.firstDay;
-    int lastDay = u.lastCallDay >= 0 ? u.lastCallDay : firstDay + static_cast<int>(rng.range(0, Today - firstDay));
+    int lastDay
+        = u.lastCallDay >= 0 ? u.lastCallDay : firstDay + static_cast<int>(rng.range(0, Today - firstDay));
     if (u.lastCallDay < 0 && lastDay > Today - 12) {
         lastDay = Today - 12 - rng.between(0, 30); // the recent callers are the ones in LASTCALL.DAT
         lastDay = std::max(lastDay, firstDay);
@@ -1065,11 +1173,16 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     }
     rec.set(UserRecord::LastDate, lastDate);
     rec.set(UserRecord::FirstDate, date(firstDay, 15));
-    rec.set(UserRecord::BirthDate, rng.chance(10) ? std::string() : date(dayNumber(rng.between(1940, 1982), rng.between(1, 12), rng.between(1, 28)), 25));
+    rec.set(UserRecord::BirthDate,
+        rng.chance(10)
+            ? std::string()
+            : date(dayNumber(rng.between(1940, 1982), rng.between(1, 12), rng.between(1, 28)), 25));
     if (rng.chance(30)) {
-        rec.set(UserRecord::SubscriptionDate, date(firstDay + static_cast<int>(rng.range(0, Today - firstDay)), 20));
+        rec.set(UserRecord::SubscriptionDate,
+            date(firstDay + static_cast<int>(rng.range(0, Today - firstDay)), 20));
     }
-    rec.set(UserRecord::LastPasswordChange, date(firstDay + static_cast<int>(rng.range(0, lastDay - firstDay)), 20));
+    rec.set(UserRecord::LastPasswordChange,
+        date(firstDay + static_cast<int>(rng.range(0, lastDay - firstDay)), 20));
 
     const int tier = u.tier;
     int level = TierLevel[tier];
@@ -1080,7 +1193,9 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
         level = rng.chance(50) ? 300 : 1000; // levels above 255 the BBS allows
     }
     rec.set(UserRecord::SecurityLevel, static_cast<std::uint16_t>(level));
-    const int calls = index == 0 ? 4211 : u.cleared ? static_cast<int>(rng.skewed(3000)) + 1 : rng.between(1, 3);
+    const int calls = index == 0 ? 4211
+        : u.cleared              ? static_cast<int>(rng.skewed(3000)) + 1
+                                 : rng.between(1, 3);
     rec.set(UserRecord::Calls, static_cast<std::uint16_t>(calls));
     m_totalCalls += calls;
     const int posted = static_cast<int>(rng.range(0, calls));
@@ -1094,21 +1209,25 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     const std::int64_t bytesUp = static_cast<std::int64_t>(filesUp) * rng.range(20000, 600000);
     rec.set(UserRecord::BytesDown, static_cast<std::int32_t>(std::min<std::int64_t>(bytesDown, 0x7FFFFFFF)));
     rec.set(UserRecord::BytesUp, static_cast<std::int32_t>(std::min<std::int64_t>(bytesUp, 0x7FFFFFFF)));
-    const std::int32_t monthDown = static_cast<std::int32_t>(rng.range(0, std::min<std::int64_t>(bytesDown, 30000000)));
-    const std::int32_t monthUp = static_cast<std::int32_t>(rng.range(0, std::min<std::int64_t>(bytesUp, 10000000)));
+    const std::int32_t monthDown
+        = static_cast<std::int32_t>(rng.range(0, std::min<std::int64_t>(bytesDown, 30000000)));
+    const std::int32_t monthUp
+        = static_cast<std::int32_t>(rng.range(0, std::min<std::int64_t>(bytesUp, 10000000)));
     rec.set(UserRecord::MonthDown, monthDown);
     rec.set(UserRecord::MonthUp, monthUp);
     rec.set(UserRecord::WeekDown, static_cast<std::int32_t>(rng.range(0, monthDown)));
     rec.set(UserRecord::WeekUp, static_cast<std::int32_t>(rng.range(0, monthUp)));
-    rec.set(UserRecord::Ratio, static_cast<std::uint16_t>(TierRatio[std::min(tier, 5)] + (rng.chance(10) ? rng.between(1, 10) : 0)));
+    rec.set(UserRecord::Ratio,
+        static_cast<std::uint16_t>(TierRatio[std::min(tier, 5)] + (rng.chance(10) ? rng.between(1, 10) : 0)));
     rec.set(UserRecord::RatioType, static_cast<std::uint16_t>(tier >= 4 ? 3 : rng.between(0, 3)));
-    static constexpr int ScreenLengths[] = {24, 24, 25, 25, 25, 43, 50};
+    static constexpr int ScreenLengths[] = { 24, 24, 25, 25, 25, 43, 50 };
     rec.set(UserRecord::ScreenLength, static_cast<std::uint16_t>(rng.pick(ScreenLengths)));
     rec.set(UserRecord::ComputerType, static_cast<std::uint16_t>(rng.between(0, RealComputerTypes - 1)));
     const int timeLimit = TierTimeLimit[tier];
     rec.set(UserRecord::TimeLimit, static_cast<std::uint16_t>(timeLimit));
     rec.set(UserRecord::TimeLeft, static_cast<std::uint16_t>(rng.between(0, timeLimit)));
-    rec.set(UserRecord::LastConference, static_cast<std::int16_t>(rng.chance(60) ? 1 : rng.between(0, ConferenceCount)));
+    rec.set(UserRecord::LastConference,
+        static_cast<std::int16_t>(rng.chance(60) ? 1 : rng.between(0, ConferenceCount)));
     for (int c = 1; c <= ConferenceCount; ++c) {
         bool on = ConferenceSpecs[c - 1].minTier <= tier;
         if (rng.chance(4)) {
@@ -1121,7 +1240,8 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     }
     const std::int32_t dayLimit = TierDayLimit[tier];
     rec.set(UserRecord::DayLimit, dayLimit);
-    rec.set(UserRecord::TodayBytes, lastDay == Today ? static_cast<std::int32_t>(rng.range(0, dayLimit > 0 ? dayLimit : 5000000)) : 0);
+    rec.set(UserRecord::TodayBytes,
+        lastDay == Today ? static_cast<std::int32_t>(rng.range(0, dayLimit > 0 ? dayLimit : 5000000)) : 0);
 
     rec.set(UserRecord::Cleared, u.cleared);
     rec.set(UserRecord::Hidden, index == 0 || rng.chance(1));
@@ -1144,16 +1264,21 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     }
     rec.set(UserRecord::ExpirePreset, static_cast<std::uint8_t>(rng.chance(70) ? 0 : rng.between(1, 5)));
     const int bestBps = rng.pick(BpsRates);
-    rec.set(UserRecord::TopDownCps, static_cast<std::uint16_t>(filesDown > 0 ? bestBps / 10 - rng.between(0, bestBps / 50) : 0));
-    rec.set(UserRecord::TopUpCps, static_cast<std::uint16_t>(filesUp > 0 ? bestBps / 10 - rng.between(0, bestBps / 40) : 0));
-    rec.set(UserRecord::Protocol, static_cast<std::uint8_t>(rng.between(0, static_cast<int>(std::size(Protocols)) - 1)));
+    rec.set(UserRecord::TopDownCps,
+        static_cast<std::uint16_t>(filesDown > 0 ? bestBps / 10 - rng.between(0, bestBps / 50) : 0));
+    rec.set(UserRecord::TopUpCps,
+        static_cast<std::uint16_t>(filesUp > 0 ? bestBps / 10 - rng.between(0, bestBps / 40) : 0));
+    rec.set(UserRecord::Protocol,
+        static_cast<std::uint8_t>(rng.between(0, static_cast<int>(std::size(Protocols)) - 1)));
     rec.set(UserRecord::HackedTimes, static_cast<std::uint8_t>(rng.chance(3) ? rng.between(1, 5) : 0));
     rec.set(UserRecord::ResetTime, rng.chance(5));
     rec.set(UserRecord::ResetBytes, rng.chance(5));
     if (rng.chance(5)) {
         rec.set(UserRecord::SentBy, Cp437Text("Sent by ") + u.name);
     }
-    rec.set(UserRecord::Language, static_cast<std::uint8_t>(rng.chance(10) ? 0 : rng.between(1, static_cast<int>(std::size(Languages)))));
+    rec.set(UserRecord::Language,
+        static_cast<std::uint8_t>(
+            rng.chance(10) ? 0 : rng.between(1, static_cast<int>(std::size(Languages)))));
     rec.set(UserRecord::MailScanType, static_cast<std::uint8_t>(rng.chance(60) ? 1 : 0));
 }
 
@@ -1168,7 +1293,8 @@ void BoardWriter::generateUsers(AtomicFileWriter &out)
         const int end = std::min(count, start + Block);
         for (int i = start; i < end; ++i) {
             fillUser(rec, m_users[static_cast<std::size_t>(i)], i, rng);
-            std::copy(rec.bytes.begin(), rec.bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(i - start) * UserRecord::Size);
+            std::copy(rec.bytes.begin(), rec.bytes.end(),
+                buffer.begin() + static_cast<std::ptrdiff_t>(i - start) * UserRecord::Size);
         }
         out.write(buffer.data(), static_cast<std::size_t>(end - start) * UserRecord::Size);
     }
@@ -1182,7 +1308,7 @@ int BoardWriter::run()
     try {
         DemoRandom rng = DemoRandom::stream(m_options.seed, StreamConfig + 100);
         m_sysopName = Cp437Text(rng.pick(SysopNames));
-        for (const char *folder : {"FILES", "FLAGS", "TEXT", "UPLOAD", "PLAYPEN"}) {
+        for (const char *folder : { "FILES", "FLAGS", "TEXT", "UPLOAD", "PLAYPEN" }) {
             if (!makeFolder(folder)) {
                 return 1;
             }

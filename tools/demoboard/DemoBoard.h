@@ -16,16 +16,18 @@ constexpr int DemoYear = 1996;
 constexpr int DemoMonth = 3;
 constexpr int DemoDay = 15;
 
-struct DemoBoardOptions {
-    std::string dir;        // the board folder; created when missing
-    int users = 500;        // 1 .. 65535 records in USERS.DAT
+struct DemoBoardOptions
+{
+    std::string dir; // the board folder; created when missing
+    int users = 500; // 1 .. 65535 records in USERS.DAT
     std::uint32_t seed = 1; // the same seed gives the same board, byte for byte
-    bool force = false;     // write into a folder that already holds a USERS.DAT
+    bool force = false; // write into a folder that already holds a USERS.DAT
 };
 
-struct DemoBoardReport {
-    std::string error;              // why nothing (or not everything) was written; empty on success
-    std::string boardDir;           // the absolute board folder, ending in '/'
+struct DemoBoardReport
+{
+    std::string error; // why nothing (or not everything) was written; empty on success
+    std::string boardDir; // the absolute board folder, ending in '/'
     std::vector<std::string> files; // every file written, relative to the board folder, '/' separated
 };
 

@@ -50,8 +50,7 @@ public:
         return range(0, top);
     }
 
-    template <class Array>
-    const auto &pick(const Array &items)
+    template <class Array> const auto &pick(const Array &items)
     {
         return items[static_cast<std::size_t>(next() % std::size(items))];
     }

@@ -9,29 +9,30 @@ namespace korvale::demo {
 
 // The kinds of transfer that the protocol drivers of the nodes log.
 enum class DszKind {
-    ZmodemDown,    // "z"
-    ZmodemUp,      // "Z"
-    HsLinkDown,    // "h"
-    HsLinkUp,      // "H"
-    HydraDown,     // "H" ending in -1
-    HydraDownAlt,  // "h" ending in -1
-    HydraUp,       // "H" ending in -1, into the PLAYPEN folder
-    HydraUpR,      // "R" ending in -1, into the PLAYPEN folder
-    ErrorDown,     // "e"
-    ErrorUp,       // "E"
-    Aborted,       // "L"
+    ZmodemDown, // "z"
+    ZmodemUp, // "Z"
+    HsLinkDown, // "h"
+    HsLinkUp, // "H"
+    HydraDown, // "H" ending in -1
+    HydraDownAlt, // "h" ending in -1
+    HydraUp, // "H" ending in -1, into the PLAYPEN folder
+    HydraUpR, // "R" ending in -1, into the PLAYPEN folder
+    ErrorDown, // "e"
+    ErrorUp, // "E"
+    Aborted, // "L"
 };
 
-struct DszTransfer {
+struct DszTransfer
+{
     DszKind kind = DszKind::ZmodemDown;
     std::int32_t size = 0;
     int bps = 28800;
     int cps = 2900;
     int errors = 0;
     int blockSize = 1024;
-    int serial = 0;            // registration number the driver writes at the end
-    std::string path;          // the file with its folder, as the node sees it
-    bool paddedSpeed = false;  // two blanks between "bps" and the speed, as some drivers write
+    int serial = 0; // registration number the driver writes at the end
+    std::string path; // the file with its folder, as the node sees it
+    bool paddedSpeed = false; // two blanks between "bps" and the speed, as some drivers write
 };
 
 inline bool DszIsUpload(DszKind kind)

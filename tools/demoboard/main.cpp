@@ -64,14 +64,15 @@ int main(int argc, char **argv)
             ++i;
         } else if (arg == "--users") {
             if (!parseNumber(value, korvale::demo::DemoMinUsers, korvale::demo::DemoMaxUsers, n)) {
-                return fail("--users needs a number from 1 to 65535, not '" + std::string(value ? value : "") + "'");
+                return fail(
+                    "--users needs a number from 1 to 65535, not '" + std::string(value ? value : "") + "'");
             }
             options.users = static_cast<int>(n);
             ++i;
         } else if (arg == "--seed") {
             if (!parseNumber(value, 0, 4294967295LL, n)) {
-                return fail("--seed needs a number from 0 to 4294967295, not '" + std::string(value ? value : "")
-                    + "'");
+                return fail("--seed needs a number from 0 to 4294967295, not '"
+                    + std::string(value ? value : "") + "'");
             }
             options.seed = static_cast<std::uint32_t>(n);
             ++i;
@@ -89,7 +90,8 @@ int main(int argc, char **argv)
     }
     // One line per file at the top, one per folder below it.
     std::map<std::string, int> folders;
-    std::printf("Demo board with %d users (seed %u) in %s\n", options.users, options.seed, report.boardDir.c_str());
+    std::printf(
+        "Demo board with %d users (seed %u) in %s\n", options.users, options.seed, report.boardDir.c_str());
     for (const std::string &file : report.files) {
         const std::size_t slash = file.find('/');
         if (slash == std::string::npos) {
