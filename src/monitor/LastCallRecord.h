@@ -19,14 +19,14 @@ public:
     static constexpr I32Field CallDownBytes {116};
     static constexpr I32Field CallUpBytes {120};
 
-    // The activity flags in the order they are shown, each shown as its letter
-    // when the byte is 1 and as "-" otherwise.
+    // The activity flags in the order the list line shows them (not the order of
+    // their offsets), each shown as its letter when the byte is 1, else as "-".
     struct ActionFlag {
         std::size_t offset;
         char letter;
     };
     static constexpr std::array<ActionFlag, 9> ActionFlags {{
-        {99, 'D'}, {100, 'U'}, {101, 'P'}, {102, 'R'}, {103, 'W'}, {104, 'C'}, {109, 'S'}, {110, 'L'}, {111, 'H'},
+        {109, 'S'}, {111, 'H'}, {110, 'L'}, {104, 'C'}, {103, 'W'}, {102, 'R'}, {101, 'P'}, {100, 'U'}, {99, 'D'},
     }};
 };
 
