@@ -84,6 +84,7 @@ LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &
         }
         if (update) {
             load.lines.push_back(line);
+            load.callerNames.push_back(call.get(LastCallRecord::CallerName));
             lastTopLine = line;
             continue;
         }
@@ -92,29 +93,12 @@ LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &
         }
         if (line != previous) {
             load.lines.push_back(line);
+            load.callerNames.push_back(call.get(LastCallRecord::CallerName));
         }
         previous = line;
     }
     load.complete = true;
     return load;
-}
-
-std::optional<std::string> CallerNameOnLine(const std::string &bbsDir, std::int32_t line)
-{
-    DosFile file;
-    if (line < 0 || file.open(LastCallPath(bbsDir), ShareMode::ReadShared) != DosOk) {
-        return std::nullopt;
-    }
-    const std::int64_t records = file.size() / RecordSize;
-    const std::int64_t record = records - 1 - line;
-    if (records == 0 || record < 0) {
-        return std::nullopt;
-    }
-    LastCallRecord call;
-    if (file.readAt(record * RecordSize, call.data(), LastCallRecord::Size) != LastCallRecord::Size) {
-        return std::nullopt;
-    }
-    return call.get(LastCallRecord::CallerName);
 }
 
 } // namespace korvale

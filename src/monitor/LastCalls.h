@@ -3,7 +3,6 @@
 #include "monitor/LastCallRecord.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,8 @@ struct LastCallLoad {
     // A full load: the lines to add at the end of the list, newest first.
     // An update: at most one line, to put on top.
     std::vector<std::string> lines;
+    std::vector<std::string> callerNames; // the CallerName of each line
+
 };
 
 // The highest record index, counted back from the newest call, that a load reads.
@@ -33,9 +34,5 @@ constexpr int UpdateLimit = 1;
 // an update returns the newest call's line unless it equals lastTopLine. Reads
 // only the records it uses, in one block. lastTopLine is brought up to date.
 LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &lastTopLine);
-
-// The caller name of list line k (record FileSize - 1 - k); nothing when the file
-// cannot be opened, is empty, or no longer holds that record.
-std::optional<std::string> CallerNameOnLine(const std::string &bbsDir, std::int32_t line);
 
 } // namespace korvale

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ public:
         bool restart = false;  // retitle for the node, empty the list, select line 0
         std::string title;     // the title when restarting
         std::vector<std::string> append; // numbered lines to add at the end
-        int select = -1;       // line to select at the end, -1 for none
+        std::optional<int> select; // line to select at the end (-1: none); unset: keep
     };
 
     Update load(const std::string &bbsDir, int node);
