@@ -17,12 +17,19 @@ int main(int argc, char *argv[])
     window.show();
 
     // On a machine without a screen the run script asks for a picture of the
-    // window, so a newcomer can see it work.
+    // window, so a newcomer can see it work; KORVALE_SCREENSHOT_EXIT ends the
+    // program once the picture is taken.
     if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
         const QString path = QString::fromLocal8Bit(shot);
-        QTimer::singleShot(3000, &window, [&window, path]() {
+        const bool quitAfter = std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr;
+        QTimer::singleShot(3000, &window, [&window, path, quitAfter]() {
             if (window.grab().save(path)) {
                 std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(path));
+            } else {
+                std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(path));
+            }
+            if (quitAfter) {
+                QCoreApplication::exit(0);
             }
         });
     }
