@@ -15,14 +15,14 @@ std::string LastCallPath(const std::string &bbsDir);
 std::string LastCallerLine(const LastCallRecord &call);
 
 // What one load of the last callers yields.
-struct LastCallLoad {
-    bool opened = false;   // false: LASTCALL.DAT could not be opened (no retry)
+struct LastCallLoad
+{
+    bool opened = false; // false: LASTCALL.DAT could not be opened (no retry)
     bool complete = false; // every record the load wanted was read
     // A full load: the lines to add at the end of the list, newest first.
     // An update: at most one line, to put on top.
     std::vector<std::string> lines;
     std::vector<std::string> callerNames; // the CallerName of each line
-
 };
 
 // The highest record index, counted back from the newest call, that a load reads.

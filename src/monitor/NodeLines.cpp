@@ -123,7 +123,8 @@ std::string NodeLine(int node, const NodeRecord &rec, bool userFound)
     return line;
 }
 
-std::vector<std::int32_t> FindUsersInSnapshot(const UserIndexSnapshot &index, const std::vector<std::string> &names)
+std::vector<std::int32_t> FindUsersInSnapshot(
+    const UserIndexSnapshot &index, const std::vector<std::string> &names)
 {
     std::vector<std::int32_t> found(names.size(), -1);
     if (!index.valid()) {
@@ -148,7 +149,8 @@ std::vector<std::int32_t> FindUsersInSnapshot(const UserIndexSnapshot &index, co
         return mask;
     };
     std::uint64_t mask = lengthMask();
-    const auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    const auto upper
+        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
     const auto &entries = index.entries();
     for (std::size_t i = 0; i < entries.size() && !pending.empty(); ++i) {
         const std::uint8_t *e = entries[i].data();

@@ -27,6 +27,7 @@ std::string NodeLine(int node, const NodeRecord &rec, bool userFound);
 // first entry equal to it ignoring the case of 'a'..'z', or -1. Names without a
 // user (empty, "-") get -1 without a lookup. The same answers as one
 // UserIndexSnapshot::find per name.
-std::vector<std::int32_t> FindUsersInSnapshot(const UserIndexSnapshot &index, const std::vector<std::string> &names);
+std::vector<std::int32_t> FindUsersInSnapshot(
+    const UserIndexSnapshot &index, const std::vector<std::string> &names);
 
 } // namespace korvale

@@ -58,8 +58,9 @@ int WriteClearedNode(const std::string &bbsDir, int node, bool dash)
         DosFile file;
         code = file.open(NodeStatusPath(bbsDir), ShareMode::ReadWrite);
         if (code == DosOk) {
-            code = file.tryWriteAt(static_cast<std::int64_t>(node) * static_cast<std::int64_t>(NodeRecord::Size),
-                                   rec.data(), NodeRecord::Size);
+            code = file.tryWriteAt(
+                static_cast<std::int64_t>(node) * static_cast<std::int64_t>(NodeRecord::Size), rec.data(),
+                NodeRecord::Size);
         }
         if (code != DosAccessDenied) {
             return code;

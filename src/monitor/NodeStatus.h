@@ -14,9 +14,10 @@ constexpr int MonitoredNodes = 10;
 std::string NodeStatusPath(const std::string &bbsDir);
 
 // Records 0..9 of NODE.CFG as one refresh reads them.
-struct NodeStatusRead {
+struct NodeStatusRead
+{
     bool opened = false; // false: missing, or locked through every retry
-    int count = 0;       // whole records read, 0..10; fewer when the file is short
+    int count = 0; // whole records read, 0..10; fewer when the file is short
     std::array<NodeRecord, MonitoredNodes> records {};
 };
 

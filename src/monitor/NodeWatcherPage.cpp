@@ -27,7 +27,8 @@ namespace korvale {
 
 namespace {
 
-const QString NodeHeader = QStringLiteral(" # Username          Location/Group   Bps  Conf Action                    ");
+const QString NodeHeader
+    = QStringLiteral(" # Username          Location/Group   Bps  Conf Action                    ");
 const QString LogViewerTitle = QStringLiteral(" DSZ-Logfile Viewer") + QString(56, QLatin1Char(' '));
 const QString EditorTitle = QStringLiteral(" Online Message Editor") + QString(51, QLatin1Char(' '));
 
@@ -126,8 +127,8 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     // The node list has a key handler of its own; the message button uses neither
     // of the window's handlers.
     m_frame.useGeneralHandlers(m_nodes, false, true);
-    for (QWidget *control :
-         std::initializer_list<QWidget *> {m_installSwitch, m_log, m_memo, m_olmSend, m_olmSendAll, m_olmAbort}) {
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             m_installSwitch, m_log, m_memo, m_olmSend, m_olmSendAll, m_olmAbort }) {
         m_frame.useGeneralHandlers(control);
     }
 
@@ -183,7 +184,8 @@ void NodeWatcherPage::NodeWatcher()
         if (transfersFiles(node.action) && selected == r) {
             ReadDsz(r);
         }
-        if (m_nodeActions[r] != m_state.shownNodeActions[r] || m_nodeActionDetails[r] != m_shownNodeActionDetails[r]) {
+        if (m_nodeActions[r] != m_state.shownNodeActions[r]
+            || m_nodeActionDetails[r] != m_shownNodeActionDetails[r]) {
             updateNodeLine(r, node.line);
             selectNodeLine(selected);
             m_state.shownNodeActions[r] = m_nodeActions[r];

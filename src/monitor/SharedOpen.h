@@ -13,6 +13,6 @@ constexpr int NodeFileRetries = 40;
 // locked, at most `retries` times; any other error ends the attempts at once.
 // 0 or the DOS code of the last attempt.
 int OpenWithRetries(DosFile &file, const std::string &path, ShareMode mode,
-                    CreateMode create = CreateMode::OpenExisting, int retries = NodeFileRetries);
+    CreateMode create = CreateMode::OpenExisting, int retries = NodeFileRetries);
 
 } // namespace korvale

@@ -43,11 +43,12 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     panels->setSpacing(4);
 
     QFrame *panel = makePanel(QStringLiteral("Panel14"), group);
-    m_bbsName = addValue(panel, QStringLiteral("BBS-Name:"), QStringLiteral("TSBBSName"), QStringLiteral("My BBS"));
+    m_bbsName
+        = addValue(panel, QStringLiteral("BBS-Name:"), QStringLiteral("TSBBSName"), QStringLiteral("My BBS"));
     panels->addWidget(panel);
     panel = makePanel(QStringLiteral("Panel15"), group);
-    m_sysopName
-        = addValue(panel, QStringLiteral("SysOp-Name:"), QStringLiteral("TSBBSSysOp"), QStringLiteral("My Name"));
+    m_sysopName = addValue(
+        panel, QStringLiteral("SysOp-Name:"), QStringLiteral("TSBBSSysOp"), QStringLiteral("My Name"));
     panels->addWidget(panel);
     panel = makePanel(QStringLiteral("Panel7"), group);
     m_maxUser = addValue(panel, QStringLiteral("Total users:"), QStringLiteral("TSMaxUser"));
@@ -78,7 +79,8 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     panels->addStretch(1);
 }
 
-QLabel *SystemInfoPage::addValue(QWidget *panel, const QString &caption, const QString &name, const QString &initial)
+QLabel *SystemInfoPage::addValue(
+    QWidget *panel, const QString &caption, const QString &name, const QString &initial)
 {
     auto *grid = static_cast<QGridLayout *>(panel->layout());
     const int row = grid->rowCount() > 0 && grid->itemAtPosition(0, 0) != nullptr ? grid->rowCount() : 0;

@@ -23,7 +23,8 @@ public:
     void SetStati();
 
 private:
-    QLabel *addValue(QWidget *panel, const QString &caption, const QString &name, const QString &initial = QString());
+    QLabel *addValue(
+        QWidget *panel, const QString &caption, const QString &name, const QString &initial = QString());
 
     BbsState &m_state;
     MainFrame &m_frame;

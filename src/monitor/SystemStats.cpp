@@ -57,15 +57,15 @@ StatsCaptions BuildStatsCaptions(const BbsStatsRecord &s, const StatsContext &co
     c.todayDL = filesAndKilobytes(s.get(R::TodayFilesDown), s.get(R::TodayBytesDown));
     // The sums are taken on 16 bits, as the counters are.
     c.msgTotal = CountPair(static_cast<std::uint16_t>(s.get(R::TodayMessages) + s.get(R::TodaySysopMessages)),
-                           static_cast<std::uint16_t>(s.get(R::SecondSysopMessages) + s.get(R::SecondMessages)));
+        static_cast<std::uint16_t>(s.get(R::SecondSysopMessages) + s.get(R::SecondMessages)));
     c.msgSysOp = CountPair(s.get(R::TodaySysopMessages), s.get(R::SecondSysopMessages));
     c.privateUL = CountPair(s.get(R::TodayPrivateUploads), s.get(R::SecondPrivateUploads));
     c.sysOpPaging = CountPair(s.get(R::TodaySysopPagings), s.get(R::SecondSysopPagings));
     return c;
 }
 
-std::string StatsWarnings::check(const BbsStatsRecord &stats, std::uint16_t newUserCount,
-                                 const std::string &sysopName)
+std::string StatsWarnings::check(
+    const BbsStatsRecord &stats, std::uint16_t newUserCount, const std::string &sysopName)
 {
     const std::uint16_t messages = stats.get(BbsStatsRecord::SecondSysopMessages);
     const std::uint16_t uploads = stats.get(BbsStatsRecord::SecondPrivateUploads);

@@ -19,7 +19,8 @@ int ReadBbsStats(const std::string &bbsDir, BbsStatsRecord &stats);
 std::string CountPair(std::uint16_t first, std::uint16_t second);
 
 // The value captions of the system information page.
-struct StatsCaptions {
+struct StatsCaptions
+{
     std::string bbsName, sysopName;
     std::string maxUser, userNew, online;
     std::string totalCalls, todayCalls;
@@ -29,7 +30,8 @@ struct StatsCaptions {
 };
 
 // What the page shows beside the statistics record.
-struct StatsContext {
+struct StatsContext
+{
     std::string bbsName;
     std::string sysopName;
     std::int32_t userCount = 0;

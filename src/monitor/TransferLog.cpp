@@ -236,7 +236,7 @@ TransferLogView::Update TransferLogView::apply(int node, const TransferLogRead &
     const auto count = static_cast<std::int32_t>(read.lines.size());
     for (std::int32_t number = m_shownLogLines[node] + 1; number <= count; ++number) {
         update.append.push_back(RightText(std::string(5, '0') + IntToText(number), 5) + ": "
-                                + FormatLogLine(read.lines[static_cast<std::size_t>(number - 1)]));
+            + FormatLogLine(read.lines[static_cast<std::size_t>(number - 1)]));
         m_shownLogLines[node] = number;
     }
     update.select = count - 1;

@@ -24,11 +24,12 @@ std::string FormatLogLine(const std::string &line);
 std::vector<std::string> SplitTextLines(const std::string &text);
 
 // One read of a node's log.
-struct TransferLogRead {
+struct TransferLogRead
+{
     enum class Result {
-        Read,       // lines holds the whole log
-        Locked,     // a node holds it locked: nothing changes
-        Missing,    // no log (or it cannot be opened)
+        Read, // lines holds the whole log
+        Locked, // a node holds it locked: nothing changes
+        Missing, // no log (or it cannot be opened)
         ReadFailed, // it opened, but reading it failed
     };
     Result result = Result::Missing;
@@ -42,10 +43,11 @@ class TransferLogView
 {
 public:
     // What the list has to do after one load.
-    struct Update {
-        bool changed = false;  // false: the list stays as it is
-        bool restart = false;  // retitle for the node, empty the list, select line 0
-        std::string title;     // the title when restarting
+    struct Update
+    {
+        bool changed = false; // false: the list stays as it is
+        bool restart = false; // retitle for the node, empty the list, select line 0
+        std::string title; // the title when restarting
         std::vector<std::string> append; // numbered lines to add at the end
         std::optional<int> select; // line to select at the end (-1: none); unset: keep
     };

@@ -41,15 +41,15 @@ public:
     QList<QWidget *> keyControls;
     QList<QWidget *> mouseControls;
 
-    void goNodewatcher() override {}
-    void goLastCaller() override {}
-    void goSystemInfo() override {}
-    void goPage1() override {}
+    void goNodewatcher() override { }
+    void goLastCaller() override { }
+    void goSystemInfo() override { }
+    void goPage1() override { }
     void goPage2() override { ++page2Jumps; }
-    void goPage3() override {}
-    void goPage4() override {}
-    void goPage5() override {}
-    void RestorePage5() override {}
+    void goPage3() override { }
+    void goPage4() override { }
+    void goPage5() override { }
+    void RestorePage5() override { }
     void Timer1Timer() override
     {
         ++timerTicks;
@@ -75,7 +75,7 @@ public:
         }
     }
     void keycheck(int key) override { keys.append(key); }
-    void InstallSwitchClick() override {}
+    void InstallSwitchClick() override { }
     void OpenUser() override { ++openUserCalls; }
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override
     {

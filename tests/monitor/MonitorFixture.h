@@ -19,9 +19,10 @@
 
 namespace korvale::test {
 
-struct Board {
-    QString dir;            // the folder, with a trailing '/'
-    std::string path;       // the same as a BBS directory text
+struct Board
+{
+    QString dir; // the folder, with a trailing '/'
+    std::string path; // the same as a BBS directory text
     std::string programDir; // the program folder of this board (a subfolder)
 
     Board()
@@ -53,8 +54,7 @@ struct Board {
         return f.readAll();
     }
 
-    template <typename Record>
-    static QByteArray bytesOf(const std::vector<Record> &records)
+    template <typename Record> static QByteArray bytesOf(const std::vector<Record> &records)
     {
         QByteArray out;
         for (const Record &r : records) {
@@ -86,7 +86,7 @@ struct Board {
     }
     void writeStats(const BbsStatsRecord &stats) const
     {
-        writeBytes(QStringLiteral("BBS.DAT"), bytesOf(std::vector<BbsStatsRecord> {stats}));
+        writeBytes(QStringLiteral("BBS.DAT"), bytesOf(std::vector<BbsStatsRecord> { stats }));
     }
 };
 
@@ -103,7 +103,7 @@ inline std::vector<NodeRecord> idleNodes()
 }
 
 inline NodeRecord busyNode(const std::string &name, int action, const std::string &detail = std::string(),
-                           std::uint16_t bps = 28800, std::int16_t conference = 1)
+    std::uint16_t bps = 28800, std::int16_t conference = 1)
 {
     NodeRecord rec;
     rec.set(NodeRecord::NodeUserName, name);

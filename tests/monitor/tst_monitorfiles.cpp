@@ -21,7 +21,8 @@ using namespace korvale::test;
 namespace {
 
 // Counts the waits; releases a lock after a given number of them.
-struct DelayCounter {
+struct DelayCounter
+{
     int delays = 0;
     int releaseAfter = -1;
     DosFile *lock = nullptr;
@@ -125,7 +126,7 @@ void TestMonitorFiles::nodeStatusWaitsForALock()
 void TestMonitorFiles::scanLooksUpNodeUsers()
 {
     Board board;
-    board.writeUsers({"Zed", "Ann", "Bob"});
+    board.writeUsers({ "Zed", "Ann", "Bob" });
     std::vector<NodeRecord> nodes = idleNodes();
     nodes[1] = busyNode("ann", 2, "GAME.ZIP", 14400, 7);
     nodes[4] = busyNode("Stranger", 0);
@@ -258,19 +259,18 @@ void TestMonitorFiles::lastCallsLeaveOutRepeats()
 {
     Board board;
     // Oldest first: A, (no name), B, B, A, C -- and the newest equal to an old one.
-    std::vector<LastCallRecord> calls
-        = {call(1, "Newest"), call(1, "A"), call(1, ""), call(2, "B"), call(2, "B"), call(1, "A"), call(3, "C"),
-           call(1, "Newest")};
+    std::vector<LastCallRecord> calls = { call(1, "Newest"), call(1, "A"), call(1, ""), call(2, "B"),
+        call(2, "B"), call(1, "A"), call(3, "C"), call(1, "Newest") };
     board.writeCalls(calls);
     std::string top;
     const LastCallLoad load = LoadLastCalls(board.path, false, top);
-    QCOMPARE(load.callerNames, (std::vector<std::string> {"Newest", "C", "A", "B", "A"}));
+    QCOMPARE(load.callerNames, (std::vector<std::string> { "Newest", "C", "A", "B", "A" }));
 }
 
 void TestMonitorFiles::lastCallsUpdate()
 {
     Board board;
-    std::vector<LastCallRecord> calls = {call(1, "A"), call(2, "B")};
+    std::vector<LastCallRecord> calls = { call(1, "A"), call(2, "B") };
     board.writeCalls(calls);
     std::string top;
     QCOMPARE(LoadLastCalls(board.path, false, top).lines.size(), std::size_t(2));
@@ -284,7 +284,7 @@ void TestMonitorFiles::lastCallsUpdate()
     board.writeCalls(calls);
     LastCallLoad load = LoadLastCalls(board.path, true, top);
     QVERIFY(load.complete);
-    QCOMPARE(load.callerNames, (std::vector<std::string> {"D"}));
+    QCOMPARE(load.callerNames, (std::vector<std::string> { "D" }));
     QCOMPARE(top, LastCallerLine(calls.back()));
     QVERIFY(LoadLastCalls(board.path, true, top).lines.empty());
 
@@ -308,7 +308,7 @@ void TestMonitorFiles::lastCallsMissingOrShort()
     QVERIFY(load.lines.empty());
 
     // A locked file (a node writing it) is not waited for.
-    board.writeCalls({call(1, "A")});
+    board.writeCalls({ call(1, "A") });
     DosFile lock;
     lockFile(lock, board, QStringLiteral("LASTCALL.DAT"));
     DelayCounter counter;
@@ -360,8 +360,8 @@ void TestMonitorFiles::bbsStatsKeepsTheLastRecord()
 void TestMonitorFiles::onlineMessagesAppend()
 {
     Board board;
-    const std::string first = OnlineMessageText("Sysop", {"first"});
-    const std::string second = OnlineMessageText("Sysop", {"second"});
+    const std::string first = OnlineMessageText("Sysop", { "first" });
+    const std::string second = OnlineMessageText("Sysop", { "second" });
     AppendOnlineMessage(board.path, 3, first);
     QCOMPARE(board.readBytes(QStringLiteral("VLMNODE3.TXT")), QByteArray::fromStdString(first));
     AppendOnlineMessage(board.path, 3, second);
@@ -370,7 +370,8 @@ void TestMonitorFiles::onlineMessagesAppend()
     // A file the BBS has not picked up yet, in whatever case it was created.
     board.writeBytes(QStringLiteral("vlmnode7.txt"), "pending\r\n");
     AppendOnlineMessage(board.path, 7, first);
-    QCOMPARE(board.readBytes(QStringLiteral("vlmnode7.txt")), "pending\r\n" + QByteArray::fromStdString(first));
+    QCOMPARE(
+        board.readBytes(QStringLiteral("vlmnode7.txt")), "pending\r\n" + QByteArray::fromStdString(first));
 }
 
 void TestMonitorFiles::onlineMessageLockedFileIsNotCut()
@@ -382,7 +383,7 @@ void TestMonitorFiles::onlineMessageLockedFileIsNotCut()
     DelayCounter counter;
     bool thrown = false;
     try {
-        AppendOnlineMessage(board.path, 1, OnlineMessageText("Sysop", {"x"}));
+        AppendOnlineMessage(board.path, 1, OnlineMessageText("Sysop", { "x" }));
     } catch (const IoError &error) {
         thrown = true;
         QCOMPARE(error.code(), int(DosAccessDenied));
@@ -419,10 +420,10 @@ void TestMonitorFiles::transferLogAppendsOnlyNewLines()
     TransferLogView::Update update = view.load(board.path, 5);
     QVERIFY(update.changed && update.restart);
     QCOMPARE(QByteArray::fromStdString(update.title),
-             QByteArray(" DSZ-Logfile Viewer for Node # 5") + QByteArray(43, ' '));
+        QByteArray(" DSZ-Logfile Viewer for Node # 5") + QByteArray(43, ' '));
     QCOMPARE(update.append.size(), std::size_t(3));
-    QCOMPARE(update.append[0],
-             std::string("00001: ....DEMO.ZIP ......46.532 Bytes ...231 Cps U/Load w/ Z-Modem"));
+    QCOMPARE(
+        update.append[0], std::string("00001: ....DEMO.ZIP ......46.532 Bytes ...231 Cps U/Load w/ Z-Modem"));
     QCOMPARE(update.append[2].substr(0, 7), std::string("00003: "));
     QCOMPARE(update.select, std::optional<int>(2));
 

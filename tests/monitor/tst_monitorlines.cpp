@@ -77,7 +77,8 @@ void TestMonitorLines::nodeLine_data()
         << bytes(" 3 Waiting" + blanks(70));
     QTest::newRow("dash user waiting for a call")
         << 0 << QByteArray("-") << QByteArray("-") << 255 << -1 << QByteArray() << 9 << false
-        << bytes(" 0 -" + blanks(17) + "-" + blanks(15) + " -     " + "    " + "Waiting for call" + blanks(13));
+        << bytes(
+               " 0 -" + blanks(17) + "-" + blanks(15) + " -     " + "    " + "Waiting for call" + blanks(13));
     QTest::newRow("dash user is never looked up")
         << 0 << QByteArray("-") << QByteArray() << 2400 << -2 << QByteArray() << 9 << true
         << bytes(" 0 -" + blanks(17) + blanks(16) + " 2400  " + "    " + "Resetting node" + blanks(15));
@@ -96,17 +97,19 @@ void TestMonitorLines::nodeLine_data()
     QTest::newRow("30-character name and location are cut")
         << 9 << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123") << QByteArray("abcdefghijklmnopqrstuvwxyz0123")
         << 14400 << 1 << QByteArray("FILE.ZIP") << 1 << true
-        << bytes(" 9 ABCDEFGHIJKLMNOPQR" + std::string("abcdefghijklmnop") + " 14400 " + "  1 " + "U/Load: FILE.ZIP"
-                 + blanks(13));
+        << bytes(" 9 ABCDEFGHIJKLMNOPQR" + std::string("abcdefghijklmnop") + " 14400 " + "  1 "
+               + "U/Load: FILE.ZIP" + blanks(13));
     QTest::newRow("long detail is cut to the column")
-        << 5 << QByteArray("Ann") << QByteArray() << 255 << 10 << QByteArray("ABCDEFGHIJKLMNOPQRST") << 1 << true
+        << 5 << QByteArray("Ann") << QByteArray() << 255 << 10 << QByteArray("ABCDEFGHIJKLMNOPQRST") << 1
+        << true
         << bytes(" 5 Ann" + blanks(15) + blanks(16) + " -     " + "  1 " + "Filecheck: ABCDEFGHIJKLMNOPQR");
     QTest::newRow("unknown action code")
         << 6 << QByteArray("Ann") << QByteArray() << 255 << 30 << QByteArray("X") << 1 << true
         << bytes(" 6 Ann" + blanks(15) + blanks(16) + " -     " + "  1 " + blanks(29));
     QTest::newRow("waiting user keeps the location")
         << 7 << QByteArray() << QByteArray("Left behind") << 28800 << 2 << QByteArray("A.ZIP") << 1 << true
-        << bytes(" 7 Waiting" + blanks(14) + "Left behind" + blanks(5) + " " + blanks(6) + blanks(4) + blanks(29));
+        << bytes(" 7 Waiting" + blanks(14) + "Left behind" + blanks(5) + " " + blanks(6) + blanks(4)
+               + blanks(29));
 }
 
 void TestMonitorLines::nodeLine()
@@ -139,12 +142,11 @@ void TestMonitorLines::nodeActionTexts_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("expected");
-    const char *texts[] = {"Browsing", "U/Load: D", "D/Load: D", "Chatting", "Door: D", "Reading Mail", "Config",
-                           "D", "Scanning Mail", "Newuser: D", "Filecheck: D", "FileId: D", "View: D",
-                           "View Bulltins", "Dosshell", "Receiving Fax", "Logging Off", "Scan new files",
-                           "Watching Filelist", "Paging Sysop", "Flagging Files", "Writing Mail",
-                           "Contacting Sysop", "Search in Mail", "Scanning Mail", "Voice connect",
-                           "Terminal started"};
+    const char *texts[] = { "Browsing", "U/Load: D", "D/Load: D", "Chatting", "Door: D", "Reading Mail",
+        "Config", "D", "Scanning Mail", "Newuser: D", "Filecheck: D", "FileId: D", "View: D", "View Bulltins",
+        "Dosshell", "Receiving Fax", "Logging Off", "Scan new files", "Watching Filelist", "Paging Sysop",
+        "Flagging Files", "Writing Mail", "Contacting Sysop", "Search in Mail", "Scanning Mail",
+        "Voice connect", "Terminal started" };
     for (int code = 0; code <= 26; ++code) {
         QTest::newRow(qPrintable(QString::number(code))) << code << QByteArray(texts[code]);
     }
@@ -165,14 +167,14 @@ void TestMonitorLines::nodeActionTexts()
 void TestMonitorLines::nodeUserLookupMatchesIndexSearch()
 {
     Board board;
-    board.writeUsers({"Mary Major", "JOHN DOE", "John Doe", "Zoe", "", "\x84gir", "Bob"});
+    board.writeUsers({ "Mary Major", "JOHN DOE", "John Doe", "Zoe", "", "\x84gir", "Bob" });
     const auto index = LoadUserIndex(board.programDir);
     QVERIFY(index->valid());
     const std::vector<std::string> names
-        = {"john doe", "Bob", "", "-", "John Doe ", "\x8Egir", "\x84GIR", "zoe", "Nobody", "bob"};
+        = { "john doe", "Bob", "", "-", "John Doe ", "\x8Egir", "\x84GIR", "zoe", "Nobody", "bob" };
     const std::vector<std::int32_t> found = FindUsersInSnapshot(*index, names);
     QCOMPARE(found.size(), names.size());
-    const std::vector<std::int32_t> expected = {1, 6, -1, -1, -1, -1, 5, 3, -1, 6};
+    const std::vector<std::int32_t> expected = { 1, 6, -1, -1, -1, -1, 5, 3, -1, 6 };
     for (std::size_t i = 0; i < names.size(); ++i) {
         QCOMPARE(found[i], expected[i]);
         if (NodeHasUser(names[i])) {
@@ -211,8 +213,8 @@ void TestMonitorLines::formatLogLine_data()
 
     const std::string tail = " Bytes ";
     const std::string zmodem = "Z  46532 2400 bps 231 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 1234";
-    QTest::newRow("Z-Modem upload")
-        << bytes(zmodem) << bytes("....DEMO.ZIP ......46.532 Bytes ...231 Cps U/Load w/ Z-Modem");
+    QTest::newRow("Z-Modem upload") << bytes(zmodem)
+                                    << bytes("....DEMO.ZIP ......46.532 Bytes ...231 Cps U/Load w/ Z-Modem");
     QTest::newRow("two blanks before the speed")
         << QByteArray("Z  46532 2400 bps  231 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 1234")
         << QByteArray("....DEMO.ZIP ......46.532 Bytes ...... Cps U/Load w/ Z-Modem");
@@ -225,18 +227,20 @@ void TestMonitorLines::formatLogLine_data()
     QTest::newRow("L is an error line") << QByteArray("L 5 2400 bps 1 cps whatever") << QByteArray("Error ");
     QTest::newRow("l is an error line") << QByteArray("l") << QByteArray("Error ");
     QTest::newRow("HS-Link upload") << QByteArray("H 2048 9600 bps 900 cps 0 errors 1 D:\\UP\\A.ARJ 3")
-                                    << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps U/Load w/ HS-Link");
-    QTest::newRow("HS-Link download") << QByteArray("h 2048 9600 bps 900 cps 0 errors 1 D:\\UP\\A.ARJ 3")
-                                      << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps D/Load w/ HS-Link");
+                                    << QByteArray(
+                                           ".......A.ARJ .......2.048 Bytes ...900 Cps U/Load w/ HS-Link");
+    QTest::newRow("HS-Link download")
+        << QByteArray("h 2048 9600 bps 900 cps 0 errors 1 D:\\UP\\A.ARJ 3")
+        << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps D/Load w/ HS-Link");
     QTest::newRow("HydraCom H into the playpen")
         << QByteArray("H 2048 9600 bps 900 cps 0 errors 1 D:\\PLAYPEN\\A.ARJ -1")
         << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps U/Load w/ HydraCom");
     QTest::newRow("HydraCom H elsewhere")
         << QByteArray("H 2048 9600 bps 900 cps 0 errors 1 D:\\FILES\\A.ARJ -1")
         << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps D/Load w/ HydraCom");
-    QTest::newRow("HydraCom h")
-        << QByteArray("h 2048 9600 bps 900 cps 0 errors 1 D:\\PLAYPEN\\A.ARJ -1")
-        << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps D/Load with HydraCom");
+    QTest::newRow("HydraCom h") << QByteArray("h 2048 9600 bps 900 cps 0 errors 1 D:\\PLAYPEN\\A.ARJ -1")
+                                << QByteArray(
+                                       ".......A.ARJ .......2.048 Bytes ...900 Cps D/Load with HydraCom");
     QTest::newRow("HydraCom R into the playpen")
         << QByteArray("R 2048 9600 bps 900 cps 0 errors 1 D:\\PLAYPEN\\A.ARJ -1")
         << QByteArray(".......A.ARJ .......2.048 Bytes ...900 Cps U/Load w/ HydraCom");
@@ -252,15 +256,19 @@ void TestMonitorLines::formatLogLine_data()
     QTest::newRow("long name, forward slashes, lower case")
         << QByteArray("Z 1 2400 bps 9 cps 0 errors 1 c:/files/verylongname.zip 1")
         << QByteArray("VERYLONGNAME ...........1 Bytes .....9 Cps U/Load w/ Z-Modem");
-    QTest::newRow("size fills the column") << QByteArray("Z 2147483647 1 bps 9 cps X.Y")
-                                           << QByteArray(".........X.Y2.147.483.647 Bytes .....9 Cps U/Load w/ Z-Modem");
-    QTest::newRow("size too big for a number") << QByteArray("Z 2147483648 1 bps 9 cps X.Y")
-                                               << QByteArray(".........X.Y ...........0 Bytes .....9 Cps U/Load w/ Z-Modem");
-    QTest::newRow("unknown letter, no parts") << QByteArray("x")
-                                              << bytes("............ ...........0" + tail + "......" + " Cps ");
-    QTest::newRow("empty line") << QByteArray() << bytes("............ ...........0" + tail + "......" + " Cps ");
-    QTest::newRow("speed cut to six") << QByteArray("Z 10 2400 bps 12345678 cps X.Y")
-                                      << QByteArray(".........X.Y ..........10 Bytes 123456 Cps U/Load w/ Z-Modem");
+    QTest::newRow("size fills the column")
+        << QByteArray("Z 2147483647 1 bps 9 cps X.Y")
+        << QByteArray(".........X.Y2.147.483.647 Bytes .....9 Cps U/Load w/ Z-Modem");
+    QTest::newRow("size too big for a number")
+        << QByteArray("Z 2147483648 1 bps 9 cps X.Y")
+        << QByteArray(".........X.Y ...........0 Bytes .....9 Cps U/Load w/ Z-Modem");
+    QTest::newRow("unknown letter, no parts")
+        << QByteArray("x") << bytes("............ ...........0" + tail + "......" + " Cps ");
+    QTest::newRow("empty line") << QByteArray()
+                                << bytes("............ ...........0" + tail + "......" + " Cps ");
+    QTest::newRow("speed cut to six")
+        << QByteArray("Z 10 2400 bps 12345678 cps X.Y")
+        << QByteArray(".........X.Y ..........10 Bytes 123456 Cps U/Load w/ Z-Modem");
 }
 
 void TestMonitorLines::formatLogLine()
@@ -275,12 +283,15 @@ void TestMonitorLines::splitTextLines_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::newRow("empty") << QByteArray() << QList<QByteArray> {};
-    QTest::newRow("crlf, last line open") << QByteArray("a\r\nb") << QList<QByteArray> {"a", "b"};
-    QTest::newRow("final line end") << QByteArray("a\r\n") << QList<QByteArray> {"a"};
-    QTest::newRow("lf and cr alone") << QByteArray("a\nb\rc") << QList<QByteArray> {"a", "b", "c"};
-    QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb\r\n") << QList<QByteArray> {"a", "", "b"};
-    QTest::newRow("ctrl-z ends the text") << QByteArray("a\r\n\x1a" "b\r\n") << QList<QByteArray> {"a"};
-    QTest::newRow("long line cut") << QByteArray(300, 'x') + "\r\ny" << QList<QByteArray> {QByteArray(255, 'x'), "y"};
+    QTest::newRow("crlf, last line open") << QByteArray("a\r\nb") << QList<QByteArray> { "a", "b" };
+    QTest::newRow("final line end") << QByteArray("a\r\n") << QList<QByteArray> { "a" };
+    QTest::newRow("lf and cr alone") << QByteArray("a\nb\rc") << QList<QByteArray> { "a", "b", "c" };
+    QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb\r\n") << QList<QByteArray> { "a", "", "b" };
+    QTest::newRow("ctrl-z ends the text") << QByteArray("a\r\n\x1a"
+                                                        "b\r\n")
+                                          << QList<QByteArray> { "a" };
+    QTest::newRow("long line cut") << QByteArray(300, 'x') + "\r\ny"
+                                   << QList<QByteArray> { QByteArray(255, 'x'), "y" };
 }
 
 void TestMonitorLines::splitTextLines()
@@ -305,16 +316,16 @@ void TestMonitorLines::lastCallerLine_data()
     const std::string head = " 1 John Doe          ";
     const std::string when = "02-07 14:05-14:40 ";
     QTest::newRow("upload and download flags")
-        << QByteArray("28800") << QList<int> {99, 100} << 1023 << 1048576
+        << QByteArray("28800") << QList<int> { 99, 100 } << 1023 << 1048576
         << bytes(head + " 28800 " + when + "-------UD " + "      0 " + "   1024");
     QTest::newRow("every flag in its place")
-        << QByteArray("LOCAL") << QList<int> {99, 100, 101, 102, 103, 104, 109, 110, 111} << 0 << 0
+        << QByteArray("LOCAL") << QList<int> { 99, 100, 101, 102, 103, 104, 109, 110, 111 } << 0 << 0
         << bytes(head + " LOCAL " + when + "SHLCWRPUD " + "      0 " + "      0");
     QTest::newRow("S, H and L keep their order")
-        << QByteArray("2400") << QList<int> {109, 111} << 2048 << 0
+        << QByteArray("2400") << QList<int> { 109, 111 } << 2048 << 0
         << bytes(head + "  2400 " + when + "SH------- " + "      2 " + "      0");
     QTest::newRow("wide speed and counts")
-        << QByteArray("12345678") << QList<int> {110} << 2147483647 << -2147483647
+        << QByteArray("12345678") << QList<int> { 110 } << 2147483647 << -2147483647
         << bytes(head + "12345678 " + when + "--L------ " + "2097151 " + "2097151");
 }
 
@@ -399,13 +410,13 @@ void TestMonitorLines::statsWarnings()
     s.set(BbsStatsRecord::SecondSysopMessages, 0);
     s.set(BbsStatsRecord::SecondPrivateUploads, 1);
     QCOMPARE(bytes(warnings.check(s, 4, "Sysop")),
-             QByteArray("\r\n    <<< 1 privat-uploads >>>    \r\n\r\n<<< 4 Newuser on system >>>    \r\n"));
+        QByteArray("\r\n    <<< 1 privat-uploads >>>    \r\n\r\n<<< 4 Newuser on system >>>    \r\n"));
 
     // A change lists every count that is not 0, not only the one that changed.
     s.set(BbsStatsRecord::SecondSysopMessages, 3);
     QCOMPARE(bytes(warnings.check(s, 4, "Sysop")),
-             QByteArray("<<< 3 Msg's for Sysop  >>>    \r\n\r\n    <<< 1 privat-uploads >>>    \r\n\r\n"
-                        "<<< 4 Newuser on system >>>    \r\n"));
+        QByteArray("<<< 3 Msg's for Sysop  >>>    \r\n\r\n    <<< 1 privat-uploads >>>    \r\n\r\n"
+                   "<<< 4 Newuser on system >>>    \r\n"));
 
     // Back to nothing: the counts changed, but there is nothing to say.
     QCOMPARE(bytes(warnings.check(BbsStatsRecord(), 0, "Sysop")), QByteArray());
@@ -415,13 +426,14 @@ void TestMonitorLines::statsWarnings()
 void TestMonitorLines::onlineMessageLayout()
 {
     const QByteArray h(1, char(196));
-    const QByteArray text = bytes(OnlineMessageText("Sysop", {"Hello @X0Ethere", "", "bye"}));
+    const QByteArray text = bytes(OnlineMessageText("Sysop", { "Hello @X0Ethere", "", "bye" }));
     QByteArray expected;
     expected += "\r\n";
     expected += "@X94" + QByteArray(1, char(218)) + h.repeated(78) + "\r\n";
     expected += QByteArray(1, char(179)) + "@X92  Message from @X93Sysop@X92\r\n";
     expected += "@X94" + QByteArray(1, char(192)) + h.repeated(77) + QByteArray(1, char(191)) + "\r\n";
-    expected += QByteArray(36, ' ') + "@X92Message created by Dravik  @X94" + QByteArray(1, char(179)) + "\r\n";
+    expected
+        += QByteArray(36, ' ') + "@X92Message created by Dravik  @X94" + QByteArray(1, char(179)) + "\r\n";
     expected += h.repeated(78) + QByteArray(1, char(217)) + "\r\n";
     expected += "@X91\r\n";
     expected += "Hello @X0Ethere\r\n\r\nbye\r\n";
@@ -443,14 +455,14 @@ void TestMonitorLines::onlineMessageBody_data()
     QTest::addColumn<QList<QByteArray>>("memo");
     QTest::addColumn<QList<QByteArray>>("body");
     QTest::newRow("empty") << QList<QByteArray> {} << QList<QByteArray> {};
-    QTest::newRow("marker ends the text") << QList<QByteArray> {"one", "{##}[EOF]{##}", "two"}
-                                          << QList<QByteArray> {"one"};
-    QTest::newRow("line beginning with the marker is written and ends")
-        << QList<QByteArray> {"one", "{##}[EOF]{##} bye", "two"} << QList<QByteArray> {"one", "{##}[EOF]{##} bye"};
-    QTest::newRow("marker elsewhere in a line") << QList<QByteArray> {"a {##}[EOF]{##}", "b"}
-                                                << QList<QByteArray> {"a {##}[EOF]{##}", "b"};
-    QTest::newRow("long line cut") << QList<QByteArray> {QByteArray(300, 'x')}
-                                   << QList<QByteArray> {QByteArray(255, 'x')};
+    QTest::newRow("marker ends the text")
+        << QList<QByteArray> { "one", "{##}[EOF]{##}", "two" } << QList<QByteArray> { "one" };
+    QTest::newRow("line beginning with the marker is written and ends") << QList<QByteArray> { "one",
+        "{##}[EOF]{##} bye", "two" } << QList<QByteArray> { "one", "{##}[EOF]{##} bye" };
+    QTest::newRow("marker elsewhere in a line")
+        << QList<QByteArray> { "a {##}[EOF]{##}", "b" } << QList<QByteArray> { "a {##}[EOF]{##}", "b" };
+    QTest::newRow("long line cut") << QList<QByteArray> { QByteArray(300, 'x') }
+                                   << QList<QByteArray> { QByteArray(255, 'x') };
     QList<QByteArray> many;
     for (int i = 1; i <= 300; ++i) {
         many.append(QByteArray::number(i));

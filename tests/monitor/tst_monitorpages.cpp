@@ -27,16 +27,17 @@ using namespace korvale::test;
 namespace {
 
 // One board with the three monitor pages on it, in their start-up state.
-struct Monitor {
+struct Monitor
+{
     Board board;
     BbsState state;
-    FakeFrame frame {state};
+    FakeFrame frame { state };
     std::unique_ptr<NodeWatcherPage> watcher;
     std::unique_ptr<LastCallerPage> callers;
     std::unique_ptr<SystemInfoPage> info;
     QStringList boxes;
 
-    explicit Monitor(const std::vector<std::string> &users = {"Zed", "Ann", "Bob", "Cy"})
+    explicit Monitor(const std::vector<std::string> &users = { "Zed", "Ann", "Bob", "Cy" })
     {
         state.bbsDir = board.path;
         state.programDir = board.programDir;
@@ -59,8 +60,7 @@ struct Monitor {
     }
     ~Monitor() { MessageBoxGui::resetHandler(); }
 
-    template <typename T = QWidget>
-    T *control(QWidget *page, const char *name) const
+    template <typename T = QWidget> T *control(QWidget *page, const char *name) const
     {
         T *w = page->findChild<T *>(QString::fromLatin1(name));
         if (!w) {
@@ -156,7 +156,7 @@ void TestMonitorPages::firstRefreshWritesEveryLine()
     QCOMPARE(m.frame.setStatiCalls, 0);
     QCOMPARE(m.frame.lastCallerCalls, 0);
     QCOMPARE(m.control<QLabel>(m.watcher.get(), "Label2")->text(),
-             QStringLiteral(" # Username          Location/Group   Bps  Conf Action                    "));
+        QStringLiteral(" # Username          Location/Group   Bps  Conf Action                    "));
 }
 
 void TestMonitorPages::userLogsOnAndOff()
@@ -174,7 +174,8 @@ void TestMonitorPages::userLogsOnAndOff()
     QCOMPARE(m.state.nodeUsers[3], std::string("bob"));
     QCOMPARE(m.frame.setStatiCalls, 1);
     QCOMPARE(m.frame.lastCallerCalls, 1);
-    QVERIFY(m.nodeLine(3).startsWith(QStringLiteral(" 3 bob               Springfield      28800  12 Browsing")));
+    QVERIFY(
+        m.nodeLine(3).startsWith(QStringLiteral(" 3 bob               Springfield      28800  12 Browsing")));
 
     // The same users at the next refresh: the dependent pages stay as they are.
     const int writes = m.frame.markWrites;
@@ -271,10 +272,11 @@ void TestMonitorPages::clearingNodeFour_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QString>("line");
-    QTest::newRow("Delete") << int(Qt::Key_Delete) << QByteArray() << QStringLiteral(" 4 Waiting") + QString(70, ' ');
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << QByteArray()
+                            << QStringLiteral(" 4 Waiting") + QString(70, ' ');
     QTest::newRow("Insert") << int(Qt::Key_Insert) << QByteArray("-")
-                            << QStringLiteral(" 4 -") + QString(17, ' ') + QStringLiteral("-") + QString(15, ' ')
-            + QStringLiteral(" -         Waiting for call") + QString(13, ' ');
+                            << QStringLiteral(" 4 -") + QString(17, ' ') + QStringLiteral("-")
+            + QString(15, ' ') + QStringLiteral(" -         Waiting for call") + QString(13, ' ');
 }
 
 void TestMonitorPages::clearingNodeFour()
@@ -317,7 +319,7 @@ void TestMonitorPages::keysAndHandlers()
     QListWidget *list = m.nodeList();
     QTest::keyClick(list, Qt::Key_F2);
     QTest::keyClick(list, Qt::Key_Escape);
-    QCOMPARE(m.frame.keys, (QList<int> {Qt::Key_F2, Qt::Key_Escape}));
+    QCOMPARE(m.frame.keys, (QList<int> { Qt::Key_F2, Qt::Key_Escape }));
 
     QListWidget *callers = m.control<QListWidget>(m.callers.get(), "ListBox2");
     QTest::keyClick(callers, Qt::Key_F4);
@@ -331,8 +333,8 @@ void TestMonitorPages::keysAndHandlers()
     QVERIFY(m.frame.mouseControls.contains(callers));
     QWidget *olm = m.control(m.watcher.get(), "TButtonOlm");
     QVERIFY(!m.frame.keyControls.contains(olm) && !m.frame.mouseControls.contains(olm));
-    for (const char *name : {"TOlmMemo", "TButtonOlmSend", "TButtonOlmSendAll", "TButtonOlmAbort", "ListBox3",
-                             "InstallSwitch"}) {
+    for (const char *name : { "TOlmMemo", "TButtonOlmSend", "TButtonOlmSendAll", "TButtonOlmAbort",
+             "ListBox3", "InstallSwitch" }) {
         QWidget *w = m.control(m.watcher.get(), name);
         QVERIFY2(m.frame.keyControls.contains(w) && m.frame.mouseControls.contains(w), name);
     }
@@ -344,11 +346,11 @@ void TestMonitorPages::pickUpUser()
     Monitor m;
     m.setNode(2, busyNode("COY", 0));
     m.setNode(6, busyNode("Stranger", 0));
-    m.board.writeUsers({"Zed", "Ann", "Bob", "Coy"});
+    m.board.writeUsers({ "Zed", "Ann", "Bob", "Coy" });
     m.watcher->NodeWatcher();
     QListWidget *list = m.nodeList();
 
-    for (int row : {0, 6}) { // nobody, and somebody the user base does not know
+    for (int row : { 0, 6 }) { // nobody, and somebody the user base does not know
         list->setCurrentRow(row);
         QTest::keyClick(list, Qt::Key_Return);
     }
@@ -377,7 +379,7 @@ void TestMonitorPages::onlineMessageEditor()
     QCOMPARE(label->text(), QStringLiteral(" DSZ-Logfile Viewer") + QString(56, ' '));
     QVERIFY(!memo->isVisible());
     QVERIFY(m.control(page, "ListBox3")->isVisible());
-    for (const char *hidden : {"TButtonOlmSend", "TButtonOlmSendAll", "TButtonOlmAbort"}) {
+    for (const char *hidden : { "TButtonOlmSend", "TButtonOlmSendAll", "TButtonOlmAbort" }) {
         QVERIFY2(!m.control(page, hidden)->isVisible(), hidden);
     }
 
@@ -422,10 +424,11 @@ void TestMonitorPages::twoSendsBeforePickup()
     auto *send = m.control<QPushButton>(page, "TButtonOlmSend");
     QTest::mouseClick(send, Qt::LeftButton);
     QTest::mouseClick(send, Qt::LeftButton);
-    QCOMPARE(m.boxes, (QStringList {QStringLiteral("<<< Message for Ann saved! >>>"),
-                                    QStringLiteral("<<< Message for Ann saved! >>>")}));
+    QCOMPARE(m.boxes,
+        (QStringList { QStringLiteral("<<< Message for Ann saved! >>>"),
+            QStringLiteral("<<< Message for Ann saved! >>>") }));
     const QByteArray one
-        = QByteArray::fromStdString(OnlineMessageText("Sysop", {"Hi Ann,", "dinner is ready \x82"}));
+        = QByteArray::fromStdString(OnlineMessageText("Sysop", { "Hi Ann,", "dinner is ready \x82" }));
     QCOMPARE(m.board.readBytes(QStringLiteral("VLMNODE1.TXT")), one + one);
     QCOMPARE(memo->toPlainText(), QStringLiteral("Hi Ann,\ndinner is ready \u00E9"));
     QVERIFY(memo->isVisible());
@@ -436,8 +439,9 @@ void TestMonitorPages::twoSendsBeforePickup()
     QTest::mouseClick(send, Qt::LeftButton);
     m.nodeList()->setCurrentRow(-1);
     QTest::mouseClick(send, Qt::LeftButton);
-    QCOMPARE(m.boxes, (QStringList {QStringLiteral("<<< No User on Node# 0 online! >>>"),
-                                    QStringLiteral("<<< No User on Node# 255 online! >>>")}));
+    QCOMPARE(m.boxes,
+        (QStringList { QStringLiteral("<<< No User on Node# 0 online! >>>"),
+            QStringLiteral("<<< No User on Node# 255 online! >>>") }));
     QVERIFY(!FileExists(m.board.path + "VLMNODE0.TXT"));
 }
 
@@ -448,7 +452,7 @@ void TestMonitorPages::sendToAll()
     auto *sendAll = m.control<QPushButton>(page, "TButtonOlmSendAll");
     m.watcher->NodeWatcher();
     QTest::mouseClick(sendAll, Qt::LeftButton);
-    QCOMPARE(m.boxes, QStringList {QStringLiteral("<<< No User online on system! >>>")});
+    QCOMPARE(m.boxes, QStringList { QStringLiteral("<<< No User online on system! >>>") });
 
     m.setNode(1, busyNode("Ann", 0));
     m.setNode(4, busyNode("Somebody", 0)); // not in the user base, still a user on the node
@@ -456,7 +460,7 @@ void TestMonitorPages::sendToAll()
     m.watcher->NodeWatcher();
     m.boxes.clear();
     QTest::mouseClick(sendAll, Qt::LeftButton);
-    QCOMPARE(m.boxes, QStringList {QStringLiteral("<<< Message for 2 User saved! >>>")});
+    QCOMPARE(m.boxes, QStringList { QStringLiteral("<<< Message for 2 User saved! >>>") });
     const QByteArray empty = QByteArray::fromStdString(OnlineMessageText("Sysop", {}));
     QCOMPARE(m.board.readBytes(QStringLiteral("VLMNODE1.TXT")), empty);
     QCOMPARE(m.board.readBytes(QStringLiteral("VLMNODE4.TXT")), empty);
@@ -482,7 +486,7 @@ void TestMonitorPages::transferLogFollowsTheSelection()
     QCOMPARE(list->currentRow(), 5);
     QCOMPARE(log->count(), 2);
     QCOMPARE(log->item(0)->text(),
-             QStringLiteral("00001: ....DEMO.ZIP ......46.532 Bytes ...231 Cps U/Load w/ Z-Modem"));
+        QStringLiteral("00001: ....DEMO.ZIP ......46.532 Bytes ...231 Cps U/Load w/ Z-Modem"));
     QCOMPARE(log->currentRow(), 1);
     QCOMPARE(label->text(), QStringLiteral(" DSZ-Logfile Viewer for Node # 5") + QString(43, ' '));
 
@@ -510,11 +514,11 @@ void TestMonitorPages::transferLogFollowsTheSelection()
 void TestMonitorPages::lastCallersLoadAndUpdate()
 {
     Monitor m;
-    std::vector<LastCallRecord> calls = {call(1, "Ann"), call(2, "Bob"), call(3, "Cy")};
+    std::vector<LastCallRecord> calls = { call(1, "Ann"), call(2, "Bob"), call(3, "Cy") };
     m.board.writeCalls(calls);
     auto *list = m.control<QListWidget>(m.callers.get(), "ListBox2");
     QCOMPARE(m.control<QLabel>(m.callers.get(), "Label1")->text(),
-             QStringLiteral(" # Username           Bps   Date  Time        Action      Up-Kb   Do-Kb   "));
+        QStringLiteral(" # Username           Bps   Date  Time        Action      Up-Kb   Do-Kb   "));
 
     m.callers->LastCaller();
     QCOMPARE(list->count(), 3);
@@ -547,7 +551,7 @@ void TestMonitorPages::lastCallersLoadAndUpdate()
     Monitor empty;
     empty.frame.Timer1Timer();
     QVERIFY(!empty.state.lastCallersLoaded);
-    empty.board.writeCalls({call(1, "Ann")});
+    empty.board.writeCalls({ call(1, "Ann") });
     empty.state.lastCallersDue = true;
     empty.frame.Timer1Timer();
     QVERIFY(empty.state.lastCallersLoaded);
@@ -558,7 +562,7 @@ void TestMonitorPages::pickUpCaller()
 {
     Monitor m;
     // The newest call has no name and gives no line: line 0 is Bob's call.
-    m.board.writeCalls({call(1, "Ann"), call(2, "bob"), call(3, "")});
+    m.board.writeCalls({ call(1, "Ann"), call(2, "bob"), call(3, "") });
     m.callers->LastCaller();
     auto *list = m.control<QListWidget>(m.callers.get(), "ListBox2");
     QCOMPARE(list->count(), 2);
@@ -574,7 +578,7 @@ void TestMonitorPages::pickUpCaller()
     QCOMPARE(m.frame.openUserCalls, 2);
 
     // A caller who is no longer in the user base: nothing happens.
-    m.board.writeUsers({"Zed", "Ann"});
+    m.board.writeUsers({ "Zed", "Ann" });
     list->setCurrentRow(0);
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(m.frame.openUserCalls, 2);
@@ -599,19 +603,19 @@ void TestMonitorPages::systemInfoLabels()
     m.state.usersOnline = 2;
     m.info->SetStati();
     const QList<QPair<const char *, QString>> expected = {
-        {"TSBBSName", QStringLiteral("Test Board")},
-        {"TSBBSSysOp", QStringLiteral("Sysop")},
-        {"TSMaxUser", QStringLiteral("____4")},
-        {"TSUserNew", QStringLiteral("____0")},
-        {"TSOnline", QStringLiteral("2")},
-        {"TSTotalCalls", QStringLiteral("_4711")},
-        {"TSTodayCalls", QStringLiteral("005/012")},
-        {"TSTodayUL", QStringLiteral("____3 files / __1024 kb")},
-        {"TSTodayDL", QStringLiteral("____0 files / _____0 kb")},
-        {"TSmsgTotal", QStringLiteral("000/000")},
-        {"TSMsgSysOp", QStringLiteral("000/000")},
-        {"TSPrivateUL", QStringLiteral("000/000")},
-        {"TSSysOpPaging", QStringLiteral("000/000")},
+        { "TSBBSName", QStringLiteral("Test Board") },
+        { "TSBBSSysOp", QStringLiteral("Sysop") },
+        { "TSMaxUser", QStringLiteral("____4") },
+        { "TSUserNew", QStringLiteral("____0") },
+        { "TSOnline", QStringLiteral("2") },
+        { "TSTotalCalls", QStringLiteral("_4711") },
+        { "TSTodayCalls", QStringLiteral("005/012") },
+        { "TSTodayUL", QStringLiteral("____3 files / __1024 kb") },
+        { "TSTodayDL", QStringLiteral("____0 files / _____0 kb") },
+        { "TSmsgTotal", QStringLiteral("000/000") },
+        { "TSMsgSysOp", QStringLiteral("000/000") },
+        { "TSPrivateUL", QStringLiteral("000/000") },
+        { "TSSysOpPaging", QStringLiteral("000/000") },
     };
     for (const auto &[name, text] : expected) {
         QCOMPARE(m.control<QLabel>(page, name)->text(), text);
@@ -637,7 +641,7 @@ void TestMonitorPages::warningBoxAtFirstTickAndOnChange()
     QCOMPARE(m.control<QLabel>(m.info.get(), "TSMsgSysOp")->text(), QStringLiteral("000/002"));
 
     m.frame.Timer1Timer();
-    QCOMPARE(m.boxes, QStringList {QStringLiteral("<<< 2 Msg's for Sysop  >>>    \r\n")});
+    QCOMPARE(m.boxes, QStringList { QStringLiteral("<<< 2 Msg's for Sysop  >>>    \r\n") });
     m.frame.Timer1Timer();
     m.info->SetStati();
     QCOMPARE(m.boxes.size(), 1);
@@ -647,13 +651,14 @@ void TestMonitorPages::warningBoxAtFirstTickAndOnChange()
     m.board.writeStats(stats);
     m.info->SetStati();
     QCOMPARE(m.boxes.size(), 2);
-    QCOMPARE(m.boxes.last(), QStringLiteral("<<< 2 Msg's for Sysop  >>>    \r\n\r\n    <<< 1 privat-uploads >>>    \r\n"));
+    QCOMPARE(m.boxes.last(),
+        QStringLiteral("<<< 2 Msg's for Sysop  >>>    \r\n\r\n    <<< 1 privat-uploads >>>    \r\n"));
 
     // A new user counted by the index rebuild when somebody logs on.
     UserRecord fresh;
     fresh.set(UserRecord::UserName, "Newbie");
     m.board.appendBytes(QStringLiteral("USERS.DAT"),
-                        QByteArray(reinterpret_cast<const char *>(fresh.data()), UserRecord::Size));
+        QByteArray(reinterpret_cast<const char *>(fresh.data()), UserRecord::Size));
     m.setNode(0, busyNode("Ann", 0));
     m.frame.Timer1Timer();
     QCOMPARE(m.state.newUserCount, std::uint16_t(1));
