@@ -3,6 +3,7 @@
 // an empty Qt window of the same size plus one read of USERS.DAT. Peak memory of
 // the Korvale process against the empty window's.
 
+#include "BenchSupport.h"
 #include "bench_userlist_board.h"
 
 #include "shell/DelayGui.h"
@@ -10,6 +11,7 @@
 #include "shell/TTabbedNotebookDlg.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -35,14 +37,8 @@ int runChild(int argc, char **argv, bool korvaleWindow)
     QApplication app(argc, argv);
     if (korvaleWindow) {
         korvale::InstallGuiDelay();
-        const double tApp = timer.nsecsElapsed() / 1e6;
         korvale::TTabbedNotebookDlg window;
-        const double tBuilt = timer.nsecsElapsed() / 1e6;
         window.show();
-        const double tShown = timer.nsecsElapsed() / 1e6;
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
-            std::fprintf(stderr, "app %.2f built %.2f shown %.2f\n", tApp, tBuilt, tShown);
-        }
         while (!window.started()) {
             QCoreApplication::processEvents();
         }
@@ -65,8 +61,7 @@ int runChild(int argc, char **argv, bool korvaleWindow)
     return 0;
 }
 
-struct Start
-{
+struct Start {
     double seconds = 1e300;
     double peakMegabytes = 0;
 };
@@ -76,7 +71,7 @@ Start bestStart(const QString &program, const char *mode, int runs)
     Start best;
     for (int i = 0; i < runs; ++i) {
         QProcess child;
-        child.start(program, { QString::fromLatin1(mode) });
+        child.start(program, {QString::fromLatin1(mode)});
         child.waitForFinished(120000);
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
         if (fields.size() != 2) {
@@ -119,18 +114,17 @@ int main(int argc, char **argv)
     qputenv("BENCH_WITH_TEXT", "1");
     const Start text = bestStart(self, "--empty", 5);
     qunsetenv("BENCH_WITH_TEXT");
-    const double readUsers = benchboard::bestOf(5, [&] { return benchboard::readOnce(users); });
+    const double readUsers = korvale::bench::medianSeconds([&] { benchboard::readWhole(users); });
 
     std::printf("users: %d, USERS.DAT %lld bytes\n", Users,
-        static_cast<long long>(QFile(QString::fromStdString(users)).size()));
-    std::printf(
-        "empty window start %.2f ms, one read of USERS.DAT %.2f ms\n", empty.seconds * 1e3, readUsers * 1e3);
-    std::printf(
-        "start-up until shown: %.2f ms = %.2f x (empty window start + one read of USERS.DAT) (limit 2)\n",
-        korvale.seconds * 1e3, korvale.seconds / (empty.seconds + readUsers));
+                static_cast<long long>(QFile(QString::fromStdString(users)).size()));
+    std::printf("empty window start %.2f ms, one read of USERS.DAT %.2f ms\n", empty.seconds * 1e3,
+                readUsers * 1e3);
+    korvale::bench::printRatio("start-up until shown", korvale.seconds, empty.seconds + readUsers,
+                               "(empty window start + one read of USERS.DAT)", 2);
     std::printf("(for reference: a window with one line of text starts in %.2f ms; the toolkit's fonts are "
                 "loaded with the first text)\n",
-        text.seconds * 1e3);
+                text.seconds * 1e3);
     std::printf(
         "peak memory: %.1f MB against an empty window's %.1f MB: %.1f MB more = %.2f x 40 MB (limit 1)\n",
         korvale.peakMegabytes, empty.peakMegabytes, korvale.peakMegabytes - empty.peakMegabytes,

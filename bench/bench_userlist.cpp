@@ -1,17 +1,18 @@
 // The user list at 65,535 users: filling it (DisplayUsersList) against one read
 // of KORVALE.IDX, and one quick-search keystroke against the same read.
 
+#include "BenchSupport.h"
 #include "bench_userlist_board.h"
 
 #include "bbsfiles/UserIndex.h"
 #include "shell/DelayGui.h"
 #include "shell/TTabbedNotebookDlg.h"
-#include "usereditor/QuickSearch.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
@@ -48,61 +49,30 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const double read = benchboard::bestOf(7, [&] { return benchboard::readOnce(index); });
+    using korvale::bench::medianSeconds;
+    const double read = medianSeconds([&] { benchboard::readWhole(index); }, 9);
 
     // The list is filled from a fresh read: the file is touched so that the
     // index in memory is stale each time. (The grid paints only its visible rows
     // later, in the event loop.)
-    const double display = benchboard::bestOf(7, [&] {
-        utime(index.c_str(), nullptr);
-        QFile::setPermissions(
-            QString::fromStdString(index), QFile::permissions(QString::fromStdString(index)));
-        QElapsedTimer timer;
-        timer.start();
-        window.DisplayUsersList();
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
+    const double display = medianSeconds(
+        [&] {
+            utime(index.c_str(), nullptr);
+            window.DisplayUsersList();
+        },
+        9);
 
     // One keystroke: a name near the end, so the search reads every entry.
-    const QString name = QStringLiteral("Greta Dahl 6553");
-    const double keystroke = benchboard::bestOf(21, [&] {
-        list->searchField()->setText(name);
-        QElapsedTimer timer;
-        timer.start();
-        list->TUKeywordSearch(QChar(u'4'));
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
+    list->searchField()->setText(QStringLiteral("Greta Dahl 6553"));
+    const double keystroke = medianSeconds([&] { list->TUKeywordSearch(QChar(u'4')); }, 21);
     if (list->selectedRow() != 65534) {
-        std::fprintf(stderr, "search selected row %d\n", list->selectedRow());
+        std::fprintf(stderr, "the search selected row %d\n", list->selectedRow());
+        return 1;
     }
 
-    const double load = benchboard::bestOf(7, [&] {
-        utime(index.c_str(), nullptr);
-        QElapsedTimer timer;
-        timer.start();
-        korvale::LoadUserIndex(window.state().programDir);
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
-    const auto snapshot = korvale::LoadUserIndex(window.state().programDir);
-    const double scan = benchboard::bestOf(21, [&] {
-        QElapsedTimer timer;
-        timer.start();
-        korvale::QuickSearchEntries(snapshot->entries(), "GRETA DAHL 65534");
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
-    const double cached = benchboard::bestOf(21, [&] {
-        QElapsedTimer timer;
-        timer.start();
-        korvale::LoadUserIndex(window.state().programDir);
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
-    std::printf("(scan alone: %.3f ms, cached index check: %.3f ms)\n", scan * 1e3, cached * 1e3);
-    std::printf("(loading the index alone: %.3f ms)\n", load * 1e3);
-    std::printf("users: %d, KORVALE.IDX %lld bytes, one read %.3f ms\n", Users,
-        static_cast<long long>(QFile(QString::fromStdString(index)).size()), read * 1e3);
-    std::printf("DisplayUsersList: %.3f ms = %.2f x one read of KORVALE.IDX (limit 2)\n", display * 1e3,
-        display / read);
-    std::printf("quick-search keystroke: %.3f ms = %.2f x one read of KORVALE.IDX (limit 1)\n",
-        keystroke * 1e3, keystroke / read);
+    std::printf("users: %d, KORVALE.IDX %lld bytes\n", Users,
+                static_cast<long long>(QFile(QString::fromStdString(index)).size()));
+    korvale::bench::printRatio("DisplayUsersList", display, read, "one read of KORVALE.IDX", 2);
+    korvale::bench::printRatio("quick-search keystroke", keystroke, read, "one read of KORVALE.IDX", 1);
     return 0;
 }

@@ -16,7 +16,7 @@ namespace korvale {
 namespace {
 
 constexpr int IndexOpenAttempts = 41;
-constexpr std::size_t RecordsPerBlock = 512;
+constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 
 int openUsersForIndex(const std::string &bbsDir, DosFile &users)
 {
@@ -33,22 +33,7 @@ int openUsersForIndex(const std::string &bbsDir, DosFile &users)
     return code;
 }
 
-// The entry of a record, built from the record's bytes in place: the same bytes
-// UserIndexRecord::fromUser gives, without copying the record first.
-void entryFromRecord(const std::uint8_t *record, std::uint8_t *entry)
-{
-    const auto copyString = [&](StringField from, StringField to) {
-        const std::size_t length = std::min<std::size_t>(record[from.offset], from.room);
-        entry[to.offset] = static_cast<std::uint8_t>(length);
-        std::memcpy(entry + to.offset + 1, record + from.offset + 1, length);
-    };
-    copyString(UserRecord::UserName, UserIndexRecord::IndexName);
-    copyString(UserRecord::LastDate, UserIndexRecord::IndexLastDate);
-    entry[UserIndexRecord::IndexLevel.offset] = record[UserRecord::SecurityLevel.offset]; // the low byte
-}
-
-struct FileSignature
-{
+struct FileSignature {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = -1;
@@ -62,8 +47,7 @@ struct FileSignature
     }
 };
 
-struct IndexCache
-{
+struct IndexCache {
     std::mutex mutex;
     std::string path;
     FileSignature signature;
@@ -76,12 +60,13 @@ IndexCache &indexCache()
     return cache;
 }
 
+// The file is about to change: the next load must read it again. The old
+// snapshot stays as a buffer the next load may reuse.
 void forgetCachedIndex()
 {
     IndexCache &cache = indexCache();
     std::lock_guard<std::mutex> guard(cache.mutex);
-    cache.snapshot.reset();
-    cache.path.clear();
+    cache.signature = FileSignature {};
 }
 
 } // namespace
@@ -108,34 +93,35 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(records) * UserIndexRecord::Size);
-    std::size_t written = 0;
+    std::size_t entries = 0;
     std::uint16_t fresh = 0;
     for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
         const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
-        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size),
-            block.data(), static_cast<std::size_t>(want) * UserRecord::Size);
+        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size), block.data(),
+                                             static_cast<std::size_t>(want) * UserRecord::Size);
         const std::size_t whole = got / UserRecord::Size;
         for (std::size_t i = 0; i < whole; ++i) {
             const std::uint8_t *record = block.data() + i * UserRecord::Size;
-            entryFromRecord(record, out.data() + written);
-            written += UserIndexRecord::Size;
+            UserIndexRecord::fillFromUserBytes(record, out.data() + entries * UserIndexRecord::Size);
             if (record[UserRecord::Cleared.offset] == 0) {
                 ++fresh;
             }
+            ++entries;
         }
         if (whole < static_cast<std::size_t>(want)) {
             break; // the file shrank under us: what is left is not whole
         }
     }
+    out.resize(entries * UserIndexRecord::Size);
     users.close();
-    index.writeAt(0, out.data(), written);
+    index.writeAt(0, out.data(), out.size());
     index.close();
     newUserCount = fresh;
     return DosOk;
 }
 
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-    UserRecord &currentUser, bool *recordReread)
+                     UserRecord &currentUser, bool *recordReread)
 {
     if (recordReread) {
         *recordReread = false;
@@ -149,8 +135,8 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         return code;
     }
     UserRecord reread;
-    if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size),
-            reread.data(), UserRecord::Size)
+    if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size), reread.data(),
+                     UserRecord::Size)
         != UserRecord::Size) {
         return DosReadError;
     }
@@ -167,25 +153,36 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         return code;
     }
     return index.tryWriteAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserIndexRecord::Size),
-        entry.data(), UserIndexRecord::Size);
+                            entry.data(), UserIndexRecord::Size);
 }
 
 std::int32_t UserIndexSnapshot::find(const std::string &name) const
 {
     const std::string key = UpperText(name);
-    const auto upper
-        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    const std::size_t keyLength = key.size();
+    if (keyLength > UserIndexRecord::IndexName.room) {
+        return -1;
+    }
+    const auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const std::uint8_t *e = m_entries[i].data();
-        const std::size_t len = std::min<std::size_t>(e[0], UserIndexRecord::IndexName.room);
-        if (len != key.size()) {
+        if (e[0] != keyLength) {
             continue;
         }
-        std::size_t k = 0;
-        while (k < len && upper(e[1 + k]) == static_cast<std::uint8_t>(key[k])) {
-            ++k;
+        if (keyLength == 0) {
+            return static_cast<std::int32_t>(i);
         }
-        if (k == len) {
+        // Names of one length often share their start ("User 1", "User 2"):
+        // the last character rejects most of them at once.
+        if (upper(e[keyLength]) != k[keyLength - 1]) {
+            continue;
+        }
+        std::size_t j = 0;
+        while (j < keyLength && upper(e[1 + j]) == k[j]) {
+            ++j;
+        }
+        if (j == keyLength) {
             return static_cast<std::int32_t>(i);
         }
     }
@@ -200,12 +197,10 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
     }
-    struct stat st
-    {
-    };
+    struct stat st {};
     FileSignature signature;
     if (::fstat(file.descriptor(), &st) == 0) {
-        signature = { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
+        signature = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     }
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
@@ -213,11 +208,22 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
             return cache.snapshot;
         }
     }
-    auto snapshot = std::make_shared<UserIndexSnapshot>();
+    std::shared_ptr<UserIndexSnapshot> snapshot;
+    {
+        // Reuse the last snapshot's memory when nobody holds it any more.
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.snapshot && cache.snapshot.use_count() == 1) {
+            snapshot = std::const_pointer_cast<UserIndexSnapshot>(cache.snapshot);
+            cache.snapshot.reset();
+            snapshot->m_valid = false;
+        }
+    }
+    if (!snapshot) {
+        snapshot = std::make_shared<UserIndexSnapshot>();
+    }
     const std::int64_t length = file.size();
     const std::size_t count = static_cast<std::size_t>(length) / UserIndexRecord::Size;
-    // The entries are the file's bytes: read them straight into place.
-    static_assert(sizeof(UserIndexRecord) == UserIndexRecord::Size);
+    static_assert(sizeof(UserIndexRecord) == UserIndexRecord::Size, "entries are read straight into the vector");
     snapshot->m_entries.resize(count);
     const std::size_t got
         = count == 0 ? 0 : file.readAt(0, snapshot->m_entries.data(), count * UserIndexRecord::Size);

@@ -2,6 +2,7 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,14 +23,14 @@ ProtocolNames sampleProtocols();
 // Conference names 1..count ("General", "Files", ...).
 std::vector<std::string> sampleConferenceNames(int count = 12);
 
-void writeUsers(const QString &dir, const std::vector<UserRecord> &users);
+// writeUsers (TestSupport.h) writes USERS.DAT.
 void writeConfig(const QString &dir, const BbsConfig &config);
 void writeProtocols(const QString &dir, const ProtocolNames &protocols);
 void writeConferences(const QString &dir, const std::vector<std::string> &names);
 
 // A small board in dir: users, Velmora.Cf0, PROTOCOL.CFG and CONFER.CFG.
-void writeBoard(
-    const QString &dir, const std::vector<UserRecord> &users, const BbsConfig &config = sampleConfig());
+void writeBoard(const QString &dir, const std::vector<UserRecord> &users,
+                const BbsConfig &config = sampleConfig());
 
 // Record n of dir/USERS.DAT as stored.
 UserRecord readUser(const QString &dir, int n);
