@@ -117,7 +117,6 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     onTabClick(m_tools, this, [this]() { TimerSelect(); });
 
     buildPopupMenu();
-    useGeneralHandlersOnPage(m_nodeWatcher);
     useGeneralHandlersOnPage(m_editor);
     useGeneralHandlers(m_cancel);
 }
