@@ -3,6 +3,7 @@
 #include "bbsfiles/UserIndex.h"
 #include "shell/BbsState.h"
 #include "shell/Cp437Gui.h"
+#include "shell/DosError.h"
 #include "shell/MainFrame.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserListModel.h"
@@ -161,7 +162,13 @@ QPushButton *UserListPage::button(const char *objectName) const
 
 void UserListPage::fillList()
 {
-    m_model->showIndex(LoadUserIndex(m_state.programDir));
+    auto snapshot = LoadUserIndex(m_state.programDir);
+    if (!snapshot->valid()) {
+        // The rows keep their text; the error box tells the sysop. The timer
+        // builds a missing index again within one tick.
+        throw IoError(DosFileNotFound, UserIndexPath(m_state.programDir));
+    }
+    m_model->showIndex(std::move(snapshot));
     selectRow(m_state.currentUserNumber);
     m_search->setFocus(Qt::OtherFocusReason);
 }

@@ -27,7 +27,8 @@ public:
     QLineEdit *searchField() const { return m_search; }
 
     // Fills the rows from the index in memory, selects the current user's row
-    // and puts the focus on the quick search.
+    // and puts the focus on the quick search. Throws IoError when the index
+    // cannot be read; the rows then keep what they showed.
     void fillList();
     // Makes row n the selected row (the "marked user") and scrolls to it.
     void selectRow(std::int32_t row);

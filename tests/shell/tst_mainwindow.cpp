@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/UserRecord.h"
+#include "shell/DosError.h"
 #include "shell/DosFile.h"
 #include "shell/Helpers.h"
 #include "shell/MessageBoxGui.h"
@@ -632,6 +633,15 @@ void TestMainWindow::timerRebuildsMissingIndex()
     QVERIFY(QFile::exists(s.indexPath()));
     QCOMPARE(QFile(s.indexPath()).size(), 3 * 46);
     QVERIFY(s.window->state().warningsArmed);
+
+    // Without an index the list cannot be filled: an I/O error for the error
+    // box, and the rows keep their text.
+    s.key(Qt::Key_F4);
+    const QString name = s.window->userEditor()->listPage()->model()->cellText(2, 1);
+    QVERIFY(QFile::remove(s.indexPath()));
+    QVERIFY_THROWS_EXCEPTION(IoError, s.window->goPage1());
+    QCOMPARE(s.window->userEditor()->listPage()->model()->cellText(2, 1), name);
+    QCOMPARE(s.window->userEditor()->listPage()->SearchUser(name), -1);
 }
 
 QTEST_MAIN(TestMainWindow)
