@@ -47,7 +47,7 @@ Cp437Edit *UserFieldsPage::addText(const char *objectName, StringField field, bo
     if (password) {
         edit->setEchoMode(QLineEdit::Password);
     }
-    m_texts.push_back({edit, field});
+    m_texts.push_back({edit, field, QString()});
     return edit;
 }
 
@@ -56,7 +56,7 @@ MaskEdit *UserFieldsPage::addDate(const char *objectName, StringField field, con
 {
     auto *edit = new MaskEdit(shape, this);
     edit->setObjectName(QString::fromLatin1(objectName));
-    m_dates.push_back({edit, field, fieldForm});
+    m_dates.push_back({edit, field, fieldForm, QString()});
     return edit;
 }
 
@@ -89,12 +89,14 @@ void UserFieldsPage::displayFields(const UserRecord &user)
         b.edit->setFieldText(QString::fromLatin1(text));
         m_shownNumbers[i] = b.edit->text();
     }
-    for (const TextBinding &b : m_texts) {
+    for (TextBinding &b : m_texts) {
         b.edit->setBytes(user.get(b.field));
+        b.shown = b.edit->text();
     }
-    for (const DateBinding &b : m_dates) {
+    for (DateBinding &b : m_dates) {
         const std::string stored = user.get(b.field);
         b.edit->setFieldText(fromCp437(b.fieldForm ? DateFieldText(stored) : stored));
+        b.shown = b.edit->text();
     }
     for (const FlagBinding &b : m_flags) {
         b.box->setChecked(user.get(b.field));
@@ -118,10 +120,16 @@ void UserFieldsPage::readBackFields(UserRecord &user) const
         b.set(user, value);
     }
     for (const TextBinding &b : m_texts) {
-        user.set(b.field, b.edit->bytes());
+        if (b.edit->text() != b.shown) {
+            user.set(b.field, b.edit->bytes());
+        }
     }
     for (const DateBinding &b : m_dates) {
-        user.set(b.field, toCp437(b.edit->text()).substr(0, 8));
+        // An untouched date keeps its stored form (empty, or with '/'); a changed
+        // one is stored as the field shows it, blanks included.
+        if (b.edit->text() != b.shown) {
+            user.set(b.field, toCp437(b.edit->text()).substr(0, 8));
+        }
     }
     for (const FlagBinding &b : m_flags) {
         user.set(b.field, b.box->isChecked());

@@ -28,7 +28,9 @@ public:
 
     // Shows the bound fields of user in their controls.
     void displayFields(const UserRecord &user);
-    // Reads the bound controls back into user with their limits.
+    // Reads the bound controls back into user with their limits. A control the
+    // sysop did not change leaves its field as stored, so that a user saved
+    // unchanged stays byte for byte what the BBS wrote.
     void readBackFields(UserRecord &user) const;
 
     // The step, presets, save and restore buttons every form page carries.
@@ -82,11 +84,13 @@ private:
     struct TextBinding {
         Cp437Edit *edit;
         StringField field;
+        QString shown;
     };
     struct DateBinding {
         MaskEdit *edit;
         StringField field;
         bool fieldForm;
+        QString shown;
     };
     struct FlagBinding {
         QCheckBox *box;

@@ -418,10 +418,19 @@ void TestMainWindow::saveUnchangedIsByteIdentical()
     users[2].set(UserRecord::Language, 9); // beyond the configured languages
     users[2].set(UserRecord::ComputerType, 40); // beyond the listed computer types
     users[3].set(UserRecord::UserName, "Ren\x82 \x9a\xe1"); // code page 437 letters
+    users[0].set(UserRecord::FirstDate, "12/05/95");
+    users[0].set(UserRecord::BirthDate, "1-5-95");
+    users[0].set(UserRecord::SubscriptionDate, "");
     Session s(users);
     const QByteArray before = s.usersFile();
     s.key(Qt::Key_F5);
+    QCOMPARE(s.text("TUFirstDate"), QStringLiteral("12-05-95"));
+    QCOMPARE(s.text("TUBirthdate"), QStringLiteral("__-__-__"));
+    QCOMPARE(s.text("TUName"), QString::fromStdString(users[0].get(UserRecord::UserName)));
     for (int n = 0; n < 4; ++n) {
+        if (n == 3) {
+            QCOMPARE(s.text("TUName"), QStringLiteral("Ren\u00e9 \u00dc\u00df"));
+        }
         if (n == 1) {
             QCOMPARE(s.text("TUTimeDay"), QStringLiteral("440")); // its last digits
             QCOMPARE(s.text("TULastConf"), QStringLiteral("_-1"));
@@ -440,11 +449,17 @@ void TestMainWindow::numbersAreLimited()
     s.retype("TUSeclvl", QStringLiteral("999"));
     s.retype("TUdowns", QStringLiteral("99999"));
     s.retype("TUupk", QStringLiteral("9999999999"));
-    s.click("ButtonUserSave");
+    s.retype("TUBirthdate", QStringLiteral("010270"));
+    s.key(Qt::Key_F7);
+    s.retype("TUSubDate", QStringLiteral("1"));
+    QTest::keyClick(s.find("TUSubDate"), Qt::Key_Backspace);
+    s.click("ButtonUserSave3");
     const UserRecord stored = test::readUser(s.board, 0);
     QCOMPARE(stored.get(UserRecord::SecurityLevel), std::uint16_t(255));
     QCOMPARE(stored.get(UserRecord::FilesDown), std::uint16_t(65535));
     QCOMPARE(stored.get(UserRecord::BytesUp), 0); // too large for 32 bits
+    QCOMPARE(stored.get(UserRecord::BirthDate), std::string("01-02-70"));
+    QCOMPARE(stored.get(UserRecord::SubscriptionDate), std::string("__-__-__")); // cleared: the mask's text
     QCOMPARE(s.text("TUSeclvl"), QStringLiteral("255"));
     QCOMPARE(s.text("TUupk"), QStringLiteral("_.___.___.__0"));
     // The list row shows the stored record right away.
