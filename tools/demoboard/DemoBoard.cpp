@@ -386,12 +386,7 @@ private:
 
 std::string BoardWriter::dos(const std::string &relativeFolder) const
 {
-    std::string d = m_dosDir + relativeFolder;
-    std::replace(d.begin(), d.end(), '/', '\\');
-    if (d.empty() || d.back() != '\\') {
-        d += '\\';
-    }
-    return d;
+    return DemoDosDirectory(m_dosDir + relativeFolder);
 }
 
 bool BoardWriter::makeFolder(const std::string &relative)
@@ -1352,16 +1347,6 @@ int BoardWriter::run()
 }
 
 } // namespace
-
-std::string DemoDosDirectory(const std::string &hostDir)
-{
-    std::string d = hostDir;
-    std::replace(d.begin(), d.end(), '/', '\\');
-    if (d.empty() || d.back() != '\\') {
-        d += '\\';
-    }
-    return d;
-}
 
 int GenerateDemoBoard(const DemoBoardOptions &options, DemoBoardReport *report)
 {
