@@ -33,11 +33,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export DISPLAY="$display"
     sleep 1
     shot="${KORVALE_SCREENSHOT:-$here/korvale-screenshot.png}"
-    KORVALE_SCREENSHOT="$shot" "$build/korvale" &
-    app_pid=$!
-    echo "No display here: Korvale runs under Xvfb on $display; a screenshot of its window is saved to $shot a few seconds after start"
-    echo "Stop it with Ctrl+C."
-    wait "$app_pid"
+    echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY): Korvale runs under Xvfb on $display."
+    KORVALE_SCREENSHOT="$shot" KORVALE_SCREENSHOT_EXIT=1 "$build/korvale"
+    echo "A screenshot of its window is at $shot"
 else
     "$build/korvale"
 fi

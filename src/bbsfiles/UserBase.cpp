@@ -79,6 +79,17 @@ int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord 
         DosFile file;
         code = file.open(UserBasePath(bbsDir), ShareMode::ReadWrite);
         if (code == DosOk) {
+            // A record may be appended, but never written past the end: that
+            // would leave a gap of records nobody wrote.
+            std::int64_t length = 0;
+            try {
+                length = file.size();
+            } catch (const IoError &error) {
+                return error.code();
+            }
+            if (offset > length) {
+                return DosReadError;
+            }
             code = file.tryWriteAt(offset, source.data(), UserRecord::Size);
             file.close();
         }

@@ -16,7 +16,7 @@ namespace korvale {
 namespace {
 
 constexpr int IndexOpenAttempts = 41;
-constexpr std::size_t RecordsPerBlock = 512;
+constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 
 int openUsersForIndex(const std::string &bbsDir, DosFile &users)
 {
@@ -60,12 +60,13 @@ IndexCache &indexCache()
     return cache;
 }
 
+// The file is about to change: the next load must read it again. The old
+// snapshot stays as a buffer the next load may reuse.
 void forgetCachedIndex()
 {
     IndexCache &cache = indexCache();
     std::lock_guard<std::mutex> guard(cache.mutex);
-    cache.snapshot.reset();
-    cache.path.clear();
+    cache.signature = FileSignature {};
 }
 
 } // namespace
@@ -91,27 +92,27 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(records) * UserIndexRecord::Size);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(records) * UserIndexRecord::Size);
+    std::size_t entries = 0;
     std::uint16_t fresh = 0;
-    UserRecord scratch;
     for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
         const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
         const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size), block.data(),
                                              static_cast<std::size_t>(want) * UserRecord::Size);
         const std::size_t whole = got / UserRecord::Size;
         for (std::size_t i = 0; i < whole; ++i) {
-            std::memcpy(scratch.data(), block.data() + i * UserRecord::Size, UserRecord::Size);
-            const UserIndexRecord entry = UserIndexRecord::fromUser(scratch);
-            if (!scratch.get(UserRecord::Cleared)) {
+            const std::uint8_t *record = block.data() + i * UserRecord::Size;
+            UserIndexRecord::fillFromUserBytes(record, out.data() + entries * UserIndexRecord::Size);
+            if (record[UserRecord::Cleared.offset] == 0) {
                 ++fresh;
             }
-            out.insert(out.end(), entry.bytes.begin(), entry.bytes.end());
+            ++entries;
         }
         if (whole < static_cast<std::size_t>(want)) {
             break; // the file shrank under us: what is left is not whole
         }
     }
+    out.resize(entries * UserIndexRecord::Size);
     users.close();
     index.writeAt(0, out.data(), out.size());
     index.close();
@@ -120,8 +121,11 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 }
 
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-                     UserRecord &currentUser)
+                     UserRecord &currentUser, bool *recordReread)
 {
+    if (recordReread) {
+        *recordReread = false;
+    }
     if (n < 0) {
         return DosReadError;
     }
@@ -138,6 +142,9 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
     }
     users.close();
     currentUser = reread;
+    if (recordReread) {
+        *recordReread = true;
+    }
     const UserIndexRecord entry = UserIndexRecord::fromUser(currentUser);
     forgetCachedIndex();
     DosFile index;
@@ -152,18 +159,30 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
 std::int32_t UserIndexSnapshot::find(const std::string &name) const
 {
     const std::string key = UpperText(name);
+    const std::size_t keyLength = key.size();
+    if (keyLength > UserIndexRecord::IndexName.room) {
+        return -1;
+    }
     const auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const std::uint8_t *e = m_entries[i].data();
-        const std::size_t len = std::min<std::size_t>(e[0], UserIndexRecord::IndexName.room);
-        if (len != key.size()) {
+        if (e[0] != keyLength) {
             continue;
         }
-        std::size_t k = 0;
-        while (k < len && upper(e[1 + k]) == static_cast<std::uint8_t>(key[k])) {
-            ++k;
+        if (keyLength == 0) {
+            return static_cast<std::int32_t>(i);
         }
-        if (k == len) {
+        // Names of one length often share their start ("User 1", "User 2"):
+        // the last character rejects most of them at once.
+        if (upper(e[keyLength]) != k[keyLength - 1]) {
+            continue;
+        }
+        std::size_t j = 0;
+        while (j < keyLength && upper(e[1 + j]) == k[j]) {
+            ++j;
+        }
+        if (j == keyLength) {
             return static_cast<std::int32_t>(i);
         }
     }
@@ -189,16 +208,26 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
             return cache.snapshot;
         }
     }
-    auto snapshot = std::make_shared<UserIndexSnapshot>();
+    std::shared_ptr<UserIndexSnapshot> snapshot;
+    {
+        // Reuse the last snapshot's memory when nobody holds it any more.
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.snapshot && cache.snapshot.use_count() == 1) {
+            snapshot = std::const_pointer_cast<UserIndexSnapshot>(cache.snapshot);
+            cache.snapshot.reset();
+            snapshot->m_valid = false;
+        }
+    }
+    if (!snapshot) {
+        snapshot = std::make_shared<UserIndexSnapshot>();
+    }
     const std::int64_t length = file.size();
     const std::size_t count = static_cast<std::size_t>(length) / UserIndexRecord::Size;
-    std::vector<std::uint8_t> raw(count * UserIndexRecord::Size);
-    const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
-    const std::size_t whole = got / UserIndexRecord::Size;
-    snapshot->m_entries.resize(whole);
-    for (std::size_t i = 0; i < whole; ++i) {
-        std::memcpy(snapshot->m_entries[i].data(), raw.data() + i * UserIndexRecord::Size, UserIndexRecord::Size);
-    }
+    static_assert(sizeof(UserIndexRecord) == UserIndexRecord::Size, "entries are read straight into the vector");
+    snapshot->m_entries.resize(count);
+    const std::size_t got
+        = count == 0 ? 0 : file.readAt(0, snapshot->m_entries.data(), count * UserIndexRecord::Size);
+    snapshot->m_entries.resize(got / UserIndexRecord::Size);
     snapshot->m_valid = true;
     std::shared_ptr<const UserIndexSnapshot> result = snapshot;
     {

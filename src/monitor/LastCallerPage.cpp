@@ -1,12 +1,37 @@
 #include "monitor/LastCallerPage.h"
 
+#include "bbsfiles/UserIndex.h"
+#include "monitor/LastCalls.h"
+#include "monitor/MonitorGui.h"
 #include "shell/BbsState.h"
+#include "shell/Cp437Gui.h"
 #include "shell/MainFrame.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 
 namespace korvale {
+
+namespace {
+
+const QString CallerHeader
+    = QStringLiteral(" # Username           Bps   Date  Time        Action      Up-Kb   Do-Kb   ");
+
+// Each line keeps the name of the caller it shows, so that a double click opens
+// that caller whatever calls the list left out.
+constexpr int CallerNameRole = Qt::UserRole;
+
+QListWidgetItem *callerItem(const std::string &line, const std::string &callerName)
+{
+    auto *item = new QListWidgetItem(fromCp437(line));
+    item->setData(CallerNameRole, QByteArray::fromStdString(callerName));
+    return item;
+}
+
+} // namespace
 
 LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *parent)
     : QWidget(parent)
@@ -14,18 +39,87 @@ LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *paren
     , m_frame(frame)
 {
     auto *layout = new QVBoxLayout(this);
-    auto *list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("ListBox2"));
-    layout->addWidget(list);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    m_header = new QLabel(CallerHeader, this);
+    m_header->setObjectName(QStringLiteral("Label1"));
+    m_header->setFont(monitorFixedFont());
+    m_header->setFrameShape(QFrame::Panel);
+    m_header->setFrameShadow(QFrame::Raised);
+    layout->addWidget(m_header);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("ListBox2"));
+    setUpColumnList(m_list);
+    layout->addWidget(m_list, 1);
+
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this]() { PickUpCaller(); });
+    m_list->installEventFilter(this);
+    m_frame.useGeneralHandlers(m_list, false, true);
+}
+
+bool LastCallerPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        if (KeyPickUpCaller(static_cast<QKeyEvent *>(event)->key())) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LastCallerPage::LastCaller()
 {
+    if (!m_state.lastCallersDue) {
+        return;
+    }
+    m_state.lastCallersDue = false;
+    const bool update = m_state.lastCallersLoaded;
+    const LastCallLoad load = LoadLastCalls(m_state.bbsDir, update, m_lastTopLine);
+    if (!load.opened) {
+        return;
+    }
+    for (std::size_t i = 0; i < load.lines.size(); ++i) {
+        QListWidgetItem *item = callerItem(load.lines[i], load.callerNames[i]);
+        if (update) {
+            m_list->insertItem(0, item);
+        } else {
+            m_list->addItem(item);
+        }
+    }
+    if (load.complete) {
+        m_state.lastCallersLoaded = true;
+    }
 }
 
 void LastCallerPage::clearList()
 {
-    findChild<QListWidget *>(QStringLiteral("ListBox2"))->clear();
+    m_list->clear();
+}
+
+void LastCallerPage::PickUpCaller()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    if (item == nullptr) {
+        return;
+    }
+    const std::string name = item->data(CallerNameRole).toByteArray().toStdString();
+    const std::int32_t found = FindUserInIndex(m_state.programDir, name);
+    if (found < 0) {
+        return;
+    }
+    m_state.currentUserNumber = found;
+    m_frame.OpenUser();
+    m_frame.goPage2();
+}
+
+bool LastCallerPage::KeyPickUpCaller(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        PickUpCaller();
+        return true;
+    }
+    m_frame.keycheck(key);
+    return false;
 }
 
 } // namespace korvale

@@ -8,15 +8,15 @@ namespace korvale {
 class NodeRecord : public FixedRecord<346>
 {
 public:
-    static constexpr StringField NodeUserName {0, 30};
-    static constexpr StringField NodeLocation {31, 30};
-    static constexpr U16Field NodeBps {62};
-    static constexpr ByteField NodeByte64 {64};   // cleared to 0 with the node
-    static constexpr ByteField NodeByte320 {320}; // cleared to 0 with the node
-    static constexpr ByteField NodeActionByte {321};
-    static constexpr ByteField NodeNumber {322};
-    static constexpr StringField NodeActionDetail {323, 20};
-    static constexpr I16Field NodeConference {344};
+    static constexpr StringField NodeUserName { 0, 30 };
+    static constexpr StringField NodeLocation { 31, 30 };
+    static constexpr U16Field NodeBps { 62 };
+    static constexpr ByteField NodeByte64 { 64 }; // cleared to 0 with the node
+    static constexpr ByteField NodeByte320 { 320 }; // cleared to 0 with the node
+    static constexpr ByteField NodeActionByte { 321 };
+    static constexpr ByteField NodeNumber { 322 };
+    static constexpr StringField NodeActionDetail { 323, 20 };
+    static constexpr I16Field NodeConference { 344 };
 
     static constexpr std::uint16_t LocalBps = 0;
     static constexpr std::uint16_t NoConnectionBps = 255;

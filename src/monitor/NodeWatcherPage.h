@@ -1,13 +1,23 @@
 #pragma once
 
+#include "monitor/TransferLog.h"
+
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QListWidget;
 class QPushButton;
 
 namespace korvale {
 
 struct BbsState;
 class MainFrame;
+class OlmMemoEdit;
 
 // The "Nodewatcher   F1" page: node list, online messages, transfer log viewer
 // and the hidden installation switch.
@@ -24,10 +34,57 @@ public:
     void resetForStart();
     QPushButton *installSwitch() const { return m_installSwitch; }
 
+    // The node list's handlers.
+    void ListBox1Click();
+    void PickUpUser();
+    // Enter opens the node's user, Delete and Insert clear the node; any other key
+    // goes on to the window. True when the key was used here.
+    bool DelUserfromNodecfg(int key);
+
+    // Transfer log of a node into the lower pane.
+    void ReadDsz(int node);
+
+    // Online messages.
+    void OlmWrite(int node);
+    void TButtonOlmClick();
+    void TButtonOlmSendClick();
+    void TButtonOlmSendAllClick();
+    void TButtonOlmAbortClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void updateNodeLine(int node, const std::string &line);
+    void selectNodeLine(int row);
+    void markOnlineUsers(const std::vector<std::pair<std::int32_t, int>> &marks);
+
     BbsState &m_state;
     MainFrame &m_frame;
+
+    QLabel *m_header = nullptr;
+    QListWidget *m_nodes = nullptr;
     QPushButton *m_installSwitch = nullptr;
+    QLabel *m_logLabel = nullptr;
+    QListWidget *m_log = nullptr;
+    OlmMemoEdit *m_memo = nullptr;
+    QPushButton *m_olm = nullptr;
+    QPushButton *m_olmSend = nullptr;
+    QPushButton *m_olmSendAll = nullptr;
+    QPushButton *m_olmAbort = nullptr;
+
+    // What the last refresh read, and what each list line was built with.
+    std::array<int, 10> m_nodeActions {};
+    std::array<std::string, 10> m_nodeActionDetails;
+    std::array<std::string, 10> m_shownNodeActionDetails;
+    // Rows of the user list that carry an "N:" mark from the last refresh.
+    std::vector<std::int32_t> m_markedRows;
+    // Set while the program itself changes the node list, whose row changes then
+    // are not the sysop's clicks.
+    bool m_settingNodes = false;
+
+    TransferLogView m_logView;
+    int m_messagesWritten = 0;
 };
 
 } // namespace korvale

@@ -1,19 +1,130 @@
 #include "monitor/SystemInfoPage.h"
 
+#include "monitor/MonitorGui.h"
 #include "shell/BbsState.h"
+#include "shell/Cp437Gui.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageBoxGui.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace korvale {
+
+namespace {
+
+QFrame *makePanel(const QString &name, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setColumnStretch(1, 1);
+    return panel;
+}
+
+} // namespace
 
 SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_frame(frame)
 {
+    auto *layout = new QVBoxLayout(this);
+    auto *group = new QGroupBox(QStringLiteral("SystemInfo"), this);
+    group->setObjectName(QStringLiteral("GroupBox7"));
+    layout->addWidget(group);
+    auto *panels = new QVBoxLayout(group);
+    panels->setSpacing(4);
+
+    QFrame *panel = makePanel(QStringLiteral("Panel14"), group);
+    m_bbsName
+        = addValue(panel, QStringLiteral("BBS-Name:"), QStringLiteral("TSBBSName"), QStringLiteral("My BBS"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel15"), group);
+    m_sysopName = addValue(
+        panel, QStringLiteral("SysOp-Name:"), QStringLiteral("TSBBSSysOp"), QStringLiteral("My Name"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel7"), group);
+    m_maxUser = addValue(panel, QStringLiteral("Total users:"), QStringLiteral("TSMaxUser"));
+    m_userNew = addValue(panel, QStringLiteral("NewUser on System:"), QStringLiteral("TSUserNew"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel9"), group);
+    m_online = addValue(panel, QStringLiteral("User's logged in:"), QStringLiteral("TSOnline"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel10"), group);
+    m_totalCalls = addValue(panel, QStringLiteral("Total calls:"), QStringLiteral("TSTotalCalls"));
+    m_todayCalls = addValue(panel, QStringLiteral("Today calls:"), QStringLiteral("TSTodayCalls"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel11"), group);
+    m_msgTotal = addValue(panel, QStringLiteral("Today written msgs total:"), QStringLiteral("TSmsgTotal"));
+    m_msgSysOp = addValue(panel, QStringLiteral("Today written SysOp Msgs:"), QStringLiteral("TSMsgSysOp"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel12"), group);
+    m_todayUL = addValue(panel, QStringLiteral("Today UL:"), QStringLiteral("TSTodayUL"));
+    m_todayDL = addValue(panel, QStringLiteral("Today DL:"), QStringLiteral("TSTodayDL"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel13"), group);
+    m_privateUL = addValue(panel, QStringLiteral("Today private UL:"), QStringLiteral("TSPrivateUL"));
+    m_sysOpPaging = addValue(panel, QStringLiteral("Today SysOp paging:"), QStringLiteral("TSSysOpPaging"));
+    panels->addWidget(panel);
+    // Two framed panels that stay empty.
+    panels->addWidget(makePanel(QStringLiteral("Panel17"), group));
+    panels->addWidget(makePanel(QStringLiteral("Panel18"), group));
+    panels->addStretch(1);
+}
+
+QLabel *SystemInfoPage::addValue(
+    QWidget *panel, const QString &caption, const QString &name, const QString &initial)
+{
+    auto *grid = static_cast<QGridLayout *>(panel->layout());
+    const int row = grid->rowCount() > 0 && grid->itemAtPosition(0, 0) != nullptr ? grid->rowCount() : 0;
+    auto *fixed = new QLabel(caption, panel);
+    auto *value = new QLabel(initial, panel);
+    value->setObjectName(name);
+    value->setFont(monitorFixedFont());
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(fixed, row, 0);
+    grid->addWidget(value, row, 1);
+    return value;
 }
 
 void SystemInfoPage::SetStati()
 {
+    ReadBbsStats(m_state.bbsDir, m_stats);
+    StatsContext context;
+    context.bbsName = m_state.config.get(BbsConfig::BbsName);
+    context.sysopName = m_state.sysopName();
+    context.userCount = m_state.userCount;
+    context.newUserCount = m_state.newUserCount;
+    context.usersOnline = m_state.usersOnline;
+    const StatsCaptions captions = BuildStatsCaptions(m_stats, context);
+    m_bbsName->setText(fromCp437(captions.bbsName));
+    m_sysopName->setText(fromCp437(captions.sysopName));
+    m_maxUser->setText(fromCp437(captions.maxUser));
+    m_userNew->setText(fromCp437(captions.userNew));
+    m_online->setText(fromCp437(captions.online));
+    m_totalCalls->setText(fromCp437(captions.totalCalls));
+    m_todayCalls->setText(fromCp437(captions.todayCalls));
+    m_msgTotal->setText(fromCp437(captions.msgTotal));
+    m_msgSysOp->setText(fromCp437(captions.msgSysOp));
+    m_todayUL->setText(fromCp437(captions.todayUL));
+    m_todayDL->setText(fromCp437(captions.todayDL));
+    m_privateUL->setText(fromCp437(captions.privateUL));
+    m_sysOpPaging->setText(fromCp437(captions.sysOpPaging));
+
+    if (!m_state.warningsArmed) {
+        return;
+    }
+    const std::string warning = m_warnings.check(m_stats, m_state.newUserCount, context.sysopName);
+    if (!warning.empty()) {
+        MessageBoxGui::information(this, messageTextFromCp437(warning));
+    }
 }
 
 } // namespace korvale

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "monitor/BbsStatsRecord.h"
+#include "monitor/SystemStats.h"
+
 #include <QWidget>
+
+class QLabel;
 
 namespace korvale {
 
@@ -18,8 +23,28 @@ public:
     void SetStati();
 
 private:
+    QLabel *addValue(
+        QWidget *panel, const QString &caption, const QString &name, const QString &initial = QString());
+
     BbsState &m_state;
     MainFrame &m_frame;
+    // The last record read (zeros before the first read) and the warned counts.
+    BbsStatsRecord m_stats;
+    StatsWarnings m_warnings;
+
+    QLabel *m_bbsName = nullptr;
+    QLabel *m_sysopName = nullptr;
+    QLabel *m_maxUser = nullptr;
+    QLabel *m_userNew = nullptr;
+    QLabel *m_online = nullptr;
+    QLabel *m_totalCalls = nullptr;
+    QLabel *m_todayCalls = nullptr;
+    QLabel *m_msgTotal = nullptr;
+    QLabel *m_msgSysOp = nullptr;
+    QLabel *m_todayUL = nullptr;
+    QLabel *m_todayDL = nullptr;
+    QLabel *m_privateUL = nullptr;
+    QLabel *m_sysOpPaging = nullptr;
 };
 
 } // namespace korvale

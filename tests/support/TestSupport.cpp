@@ -1,7 +1,11 @@
 #include "TestSupport.h"
 
+#include "shell/Helpers.h"
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace korvale::test {
 
@@ -12,6 +16,67 @@ QString makeTempDir()
     const QString dir = root.path() + QStringLiteral("/t%1").arg(++counter);
     QDir().mkpath(dir);
     return dir;
+}
+
+std::string dosDir(const QString &dir)
+{
+    return dir.toStdString() + "/";
+}
+
+void WaitCounter::start()
+{
+    m_count = 0;
+    SetDelayHandler([this](int) { ++m_count; });
+}
+
+void WaitCounter::stop()
+{
+    SetDelayHandler(nullptr);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFAIL(qPrintable(QStringLiteral("cannot write %1").arg(path)));
+    }
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return f.readAll();
+}
+
+UserRecord makePatternUser(const std::string &name, std::uint16_t level, const std::string &lastDate, bool cleared)
+{
+    UserRecord user;
+    for (std::size_t i = 0; i < UserRecord::Size; ++i) {
+        user.bytes[i] = static_cast<std::uint8_t>((i * 31 + name.size()) & 0xff);
+    }
+    user.set(UserRecord::UserName, name);
+    user.set(UserRecord::LastDate, lastDate);
+    user.set(UserRecord::SecurityLevel, level);
+    user.set(UserRecord::Cleared, cleared);
+    return user;
+}
+
+QByteArray recordsBytes(const std::vector<UserRecord> &users)
+{
+    QByteArray bytes;
+    for (const UserRecord &u : users) {
+        bytes.append(reinterpret_cast<const char *>(u.data()), UserRecord::Size);
+    }
+    return bytes;
+}
+
+void writeUsers(const QString &dir, const std::vector<UserRecord> &users)
+{
+    writeFile(dir + QStringLiteral("/USERS.DAT"), recordsBytes(users));
 }
 
 } // namespace korvale::test

@@ -1,10 +1,41 @@
 #pragma once
 
+#include "bbsfiles/UserRecord.h"
+
+#include <QByteArray>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 namespace korvale::test {
 
-// A fresh temporary folder for one test, removed with the object.
+// A fresh temporary folder for one test, removed at the end of the test run.
 QString makeTempDir();
+// The folder as the program names directories: with a trailing separator.
+std::string dosDir(const QString &dir);
+
+// Stands in for the wait between two retries of a locked file: counts the waits
+// instead of sleeping, from start() until stop().
+class WaitCounter
+{
+public:
+    void start();
+    void stop();
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// A user record with a name, a level and a last date; every other byte filled
+// with a pattern, so that a writer that touches bytes it should not is caught.
+UserRecord makePatternUser(const std::string &name, std::uint16_t level = 10, const std::string &lastDate = "01-02-95",
+                    bool cleared = true);
+QByteArray recordsBytes(const std::vector<UserRecord> &users);
+void writeUsers(const QString &dir, const std::vector<UserRecord> &users);
 
 } // namespace korvale::test

@@ -1,0 +1,42 @@
+#include "monitor/MonitorGui.h"
+
+#include "shell/Cp437Gui.h"
+
+#include <QFontDatabase>
+#include <QListWidget>
+
+namespace korvale {
+
+QFont monitorFixedFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(12);
+    return font;
+}
+
+QString messageTextFromCp437(const std::string &bytes)
+{
+    QString text;
+    std::string run;
+    for (char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            text += fromCp437(run);
+            run.clear();
+            text += QLatin1Char(c);
+        } else {
+            run += c;
+        }
+    }
+    return text + fromCp437(run);
+}
+
+void setUpColumnList(QListWidget *list)
+{
+    list->setFont(monitorFixedFont());
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+} // namespace korvale

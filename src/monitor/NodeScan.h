@@ -1,0 +1,34 @@
+#pragma once
+
+#include "monitor/NodeStatus.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace korvale {
+
+// One node as a refresh of the node watcher sees it.
+struct NodeScanEntry
+{
+    std::string line; // the node's list line
+    int action = 0; // NodeAction
+    std::string detail; // NodeActionDetail
+    std::string userName; // NodeUserName as stored
+    std::int32_t userRecord = -1; // record of the user in the name index, or -1
+};
+
+// What one refresh reads: NODE.CFG and the index lookups of its users.
+struct NodeScan
+{
+    bool opened = false; // false: NODE.CFG could not be opened; nothing was read
+    int count = 0; // nodes read; fewer than ten when the file is short
+    std::array<NodeScanEntry, MonitoredNodes> nodes {};
+    int usersOnline = 0; // nodes read whose user was found in the index
+};
+
+// Reads NODE.CFG and looks its users up in KORVALE.IDX (one pass over the index
+// snapshot for all nodes; the index file is read again only when it changed).
+NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir);
+
+} // namespace korvale

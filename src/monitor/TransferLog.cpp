@@ -1,0 +1,246 @@
+#include "monitor/TransferLog.h"
+
+#include "shell/DosError.h"
+#include "shell/DosFile.h"
+#include "shell/Helpers.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace korvale {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+
+// The transfer kind from the first character of a log line.
+std::string transferKind(const std::string &line)
+{
+    const char first = line.empty() ? '\0' : line[0];
+    std::string kind;
+    switch (first) {
+    case 'E':
+        kind = "Err UL";
+        break;
+    case 'e':
+        kind = "Err DL";
+        break;
+    case 'z':
+        kind = "D/Load w/ Z-Modem";
+        break;
+    case 'Z':
+        kind = "U/Load w/ Z-Modem";
+        break;
+    case 'h':
+        kind = "D/Load w/ HS-Link";
+        break;
+    case 'H':
+        kind = "U/Load w/ HS-Link";
+        break;
+    default:
+        break;
+    }
+    // HydraCom marks its lines with a trailing -1 (the first "-1" of the line is
+    // its last two characters); uploads land in a \PLAYPEN\ directory.
+    const std::size_t minusOne = line.find("-1");
+    const bool endsInMinusOne = minusOne != std::string::npos && minusOne + 2 == line.size();
+    const bool playpen = line.find("\\PLAYPEN\\") != std::string::npos;
+    if (first == 'H' && endsInMinusOne) {
+        kind = "D/Load w/ HydraCom";
+    }
+    if (first == 'R' && endsInMinusOne && playpen) {
+        kind = "U/Load w/ HydraCom";
+    }
+    if (first == 'h' && endsInMinusOne) {
+        kind = "D/Load with HydraCom";
+    }
+    if (first == 'H' && endsInMinusOne && playpen) {
+        kind = "U/Load w/ HydraCom";
+    }
+    return kind;
+}
+
+// The text up to the first blank; empty when there is no blank.
+std::string upToBlank(const std::string &text)
+{
+    const std::size_t blank = text.find(' ');
+    return blank == std::string::npos ? std::string() : text.substr(0, blank);
+}
+
+// Removes the text up to and including the first occurrence of marker.
+void removeThrough(std::string &text, const std::string &marker)
+{
+    const std::size_t at = text.find(marker);
+    if (at != std::string::npos) {
+        text.erase(0, at + marker.size());
+    }
+}
+
+} // namespace
+
+std::string TransferLogPath(const std::string &bbsDir, int node)
+{
+    return bbsDir + "DSZLOG." + IntToText(node);
+}
+
+std::string DottedNumber(std::int32_t n, std::uint8_t width)
+{
+    std::string text = IntToText(n);
+    while (text.size() > 1 && text[0] == '0') {
+        text.erase(0, 1);
+    }
+    // A dot before every third character from the end, down to the second one.
+    // The walk stops at the second character, so "-123" becomes "-.123".
+    for (auto at = static_cast<std::ptrdiff_t>(text.size()) - 3; at >= 1; at -= 3) {
+        text.insert(static_cast<std::size_t>(at), ".");
+    }
+    if (text.size() < width) {
+        text.insert(0, width - text.size(), ' ');
+    }
+    return text;
+}
+
+std::string FormatLogLine(const std::string &rawLine)
+{
+    const std::string line = rawLine.substr(0, MaxTextLength);
+    if (!line.empty() && (line[0] == 'l' || line[0] == 'L')) {
+        return "Error ";
+    }
+    const std::string kind = transferKind(line);
+
+    std::string text = line.empty() ? std::string() : line.substr(1);
+    const std::size_t firstNonBlank = text.find_first_not_of(' ');
+    text.erase(0, firstNonBlank == std::string::npos ? text.size() : firstNonBlank);
+
+    std::string bytes = DottedNumber(TextToInt(upToBlank(text)), 13);
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        if (bytes[i] == ' ') {
+            bytes[i] = '.';
+        }
+    }
+
+    const std::size_t bps = text.find(" bps ");
+    text.erase(0, bps == std::string::npos ? std::min<std::size_t>(4, text.size()) : bps + 5);
+
+    std::string speed = upToBlank(text).substr(0, 6);
+    speed.insert(0, 6 - speed.size(), '.');
+
+    removeThrough(text, " cps ");
+    for (char &c : text) {
+        if (c == '/') {
+            c = '\\';
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    const std::size_t lastSlash = text.rfind('\\');
+    if (lastSlash != std::string::npos) {
+        text.erase(0, lastSlash + 1);
+    }
+    std::string name = text.substr(0, text.find(' ')).substr(0, 12);
+    name.insert(0, 12 - name.size(), '.');
+
+    return name + bytes + " Bytes " + speed + " Cps " + kind;
+}
+
+std::vector<std::string> SplitTextLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::string current;
+    bool open = false; // a line has begun and is not yet ended
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == CtrlZ) {
+            break;
+        }
+        if (c == '\r' || c == '\n') {
+            lines.push_back(current);
+            current.clear();
+            open = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            continue;
+        }
+        if (current.size() < MaxTextLength) {
+            current += c;
+        }
+        open = true;
+    }
+    if (open) {
+        lines.push_back(current);
+    }
+    return lines;
+}
+
+TransferLogRead ReadTransferLog(const std::string &bbsDir, int node)
+{
+    TransferLogRead read;
+    DosFile file;
+    const int code = file.open(TransferLogPath(bbsDir, node), ShareMode::ReadShared);
+    if (code == DosAccessDenied) {
+        read.result = TransferLogRead::Result::Locked;
+        return read;
+    }
+    if (code != DosOk) {
+        read.result = TransferLogRead::Result::Missing;
+        return read;
+    }
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(file.size()));
+        text.resize(text.empty() ? 0 : file.readAt(0, text.data(), text.size()));
+    } catch (const IoError &) {
+        read.result = TransferLogRead::Result::ReadFailed;
+        return read;
+    }
+    file.close();
+    read.result = TransferLogRead::Result::Read;
+    read.lines = SplitTextLines(text);
+    return read;
+}
+
+std::string TransferLogView::titleFor(int node)
+{
+    return " DSZ-Logfile Viewer for Node # " + IntToText(node) + std::string(43, ' ');
+}
+
+TransferLogView::Update TransferLogView::load(const std::string &bbsDir, int node)
+{
+    return apply(node, ReadTransferLog(bbsDir, node));
+}
+
+TransferLogView::Update TransferLogView::apply(int node, const TransferLogRead &read)
+{
+    Update update;
+    if (node < 0 || node >= static_cast<int>(m_shownLogLines.size())) {
+        return update;
+    }
+    if (read.result == TransferLogRead::Result::Locked) {
+        return update;
+    }
+    if (read.result == TransferLogRead::Result::Missing) {
+        m_shownLogLines[node] = 0;
+        return update;
+    }
+    update.changed = true;
+    if (m_shownLogLines[node] == 0 || node != m_lastLogNode) {
+        update.restart = true;
+        update.title = titleFor(node);
+        m_shownLogLines[node] = 0;
+    }
+    m_lastLogNode = node;
+    if (read.result == TransferLogRead::Result::ReadFailed) {
+        return update;
+    }
+    const auto count = static_cast<std::int32_t>(read.lines.size());
+    for (std::int32_t number = m_shownLogLines[node] + 1; number <= count; ++number) {
+        update.append.push_back(RightText(std::string(5, '0') + IntToText(number), 5) + ": "
+            + FormatLogLine(read.lines[static_cast<std::size_t>(number - 1)]));
+        m_shownLogLines[node] = number;
+    }
+    update.select = count - 1;
+    return update;
+}
+
+} // namespace korvale

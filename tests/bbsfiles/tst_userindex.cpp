@@ -1,0 +1,211 @@
+#include "TestSupport.h"
+
+#include "bbsfiles/UserBase.h"
+#include "bbsfiles/UserIndex.h"
+#include "shell/DosError.h"
+#include "shell/DosFile.h"
+#include "shell/Helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace korvale;
+using namespace korvale::test;
+
+class TestUserIndex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_waits.start(); }
+    void cleanup() { m_waits.stop(); }
+
+    void buildWritesOneEntryPerRecord();
+    void buildCountsNewUsers();
+    void buildOnBadUserBases_data();
+    void buildOnBadUserBases();
+    void buildGivesUpOnALockedUserBase();
+    void find_data();
+    void find();
+    void findWithoutIndex();
+    void findSeesAChangedFile();
+    void updateEntry();
+    void updateEntryFailsWithoutTouchingTheUser();
+
+private:
+    WaitCounter m_waits;
+};
+
+void TestUserIndex::buildWritesOneEntryPerRecord()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice", 300, "01/31/96"), makePatternUser("Bob", 20, "")});
+    std::uint16_t fresh = 99;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    const QByteArray idx = readFile(prog + "/KORVALE.IDX");
+    QCOMPARE(idx.size(), 2 * 46);
+    UserIndexRecord e;
+    memcpy(e.data(), idx.constData(), 46);
+    QCOMPARE(e.get(UserIndexRecord::IndexName), std::string("Alice"));
+    QCOMPARE(e.get(UserIndexRecord::IndexLastDate), std::string("01/31/96"));
+    QCOMPARE(int(e.get(UserIndexRecord::IndexLevel)), 300 & 0xff); // low byte: 44
+    // An existing, longer index is emptied first.
+    writeUsers(bbs, {makePatternUser("Alice")});
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 46);
+}
+
+void TestUserIndex::buildCountsNewUsers()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 1200; ++i) { // more than one block of reading
+        users.push_back(makePatternUser("U" + std::to_string(i), 10, "01-01-95", i % 3 != 0));
+    }
+    writeUsers(bbs, users);
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(int(fresh), 400);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "u1199"), 1199);
+}
+
+void TestUserIndex::buildOnBadUserBases_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("empty") << QByteArray("") << 0 << 0;
+    QTest::newRow("missing") << QByteArray() << int(DosFileNotFound) << 0;
+    QTest::newRow("partial last record") << recordsBytes({makePatternUser("A")}) + QByteArray(50, 'x') << 0 << 1;
+}
+
+void TestUserIndex::buildOnBadUserBases()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+    QFETCH(int, entries);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    if (!content.isNull()) {
+        writeFile(bbs + "/USERS.DAT", content);
+    }
+    std::uint16_t fresh = 7;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), result);
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), entries * 46);
+    QCOMPARE(int(fresh), result == 0 ? 0 : 7);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "A"), entries > 0 ? 0 : -1);
+}
+
+void TestUserIndex::buildGivesUpOnALockedUserBase()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice")});
+    DosFile node;
+    QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), int(DosAccessDenied));
+    QCOMPARE(m_waits.count(), 40); // 41 attempts
+    QVERIFY(QFile::exists(prog + "/KORVALE.IDX"));
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 0);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "Alice"), -1);
+    // A program folder that cannot hold the index fails before USERS.DAT is opened.
+    QCOMPARE(BuildUserIndex(dosDir(prog) + "missing/", dosDir(bbs), fresh), int(DosPathNotFound));
+}
+
+void TestUserIndex::find_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("record");
+    QTest::newRow("first of equal names") << "john doe" << 0;
+    QTest::newRow("exact") << "John Doe" << 0;
+    QTest::newRow("trailing blank") << "John Doe " << -1;
+    QTest::newRow("accented must match exactly") << QString::fromLatin1("J\x81rgen") << 2;
+    QTest::newRow("accent case is not folded") << QString::fromLatin1("J\x9argen") << -1;
+    QTest::newRow("empty name") << "" << 3;
+    QTest::newRow("unknown") << "Nobody" << -1;
+}
+
+void TestUserIndex::find()
+{
+    QFETCH(QString, name);
+    QFETCH(int, record);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("JOHN DOE"), makePatternUser("John Doe"), makePatternUser("J\x81rgen"), makePatternUser("")});
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(FindUserInIndex(dosDir(prog), name.toLatin1().toStdString()), record);
+}
+
+void TestUserIndex::findWithoutIndex()
+{
+    const QString prog = makeTempDir();
+    QCOMPARE(FindUserInIndex(dosDir(prog), "Alice"), -1);
+    writeFile(prog + "/KORVALE.IDX", "");
+    QCOMPARE(FindUserInIndex(dosDir(prog), ""), -1);
+    const QString folderAsIndex = makeTempDir();
+    QDir().mkpath(folderAsIndex + "/KORVALE.IDX");
+    QCOMPARE(FindUserInIndex(dosDir(folderAsIndex), ""), -1);
+}
+
+void TestUserIndex::findSeesAChangedFile()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    std::uint16_t fresh = 0;
+    writeUsers(bbs, {makePatternUser("Alice")});
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
+    QFile::remove(prog + "/KORVALE.IDX");
+    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
+}
+
+void TestUserIndex::updateEntry()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+
+    // The BBS renamed Bob; the update rereads the record and patches entry 1 only.
+    QCOMPARE(WriteUserRecord(dosDir(bbs), 1, makePatternUser("Robert", 301)), 0);
+    UserRecord current = makePatternUser("stale");
+    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 1, current), 0);
+    QCOMPARE(current.get(UserRecord::UserName), std::string("Robert"));
+    QCOMPARE(FindUserInIndex(dosDir(prog), "robert"), 1);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), -1);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "alice"), 0);
+
+    // A user appended after the rebuild: the entry past the end extends the file.
+    QCOMPARE(WriteUserRecord(dosDir(bbs), 2, makePatternUser("Carol")), 0);
+    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 2, current), 0);
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 3 * 46);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "CAROL"), 2);
+}
+
+void TestUserIndex::updateEntryFailsWithoutTouchingTheUser()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice")});
+    const UserRecord before = makePatternUser("in the form");
+    UserRecord current = before;
+    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 5, current), int(DosReadError));
+    QCOMPARE(current, before);
+
+    DosFile node;
+    QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
+    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 0, current), int(DosAccessDenied));
+    QCOMPARE(m_waits.count(), 40);
+    QCOMPARE(current, before);
+}
+
+QTEST_GUILESS_MAIN(TestUserIndex)
+#include "tst_userindex.moc"
