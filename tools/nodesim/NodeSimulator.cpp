@@ -24,35 +24,11 @@ namespace korvale::nodesim {
 namespace {
 
 using demo::DemoRandom;
+using demo::names::BpsRates;
+using demo::names::Doors;
+using demo::names::UploadNames;
 
 constexpr int NodeCount = 10;
-constexpr int BpsRates[] = { 2400, 9600, 14400, 14400, 19200, 28800, 28800, 28800, 33600, 38400, 57600 };
-
-constexpr std::string_view Doors[] = {
-    "LORD",
-    "TradeWars 2002",
-    "BRE",
-    "Usurper",
-    "Global War",
-    "Pimp Wars",
-    "Solar Realms",
-};
-
-constexpr std::string_view UploadNames[] = {
-    "NEWSCAN.ZIP",
-    "MAILER.ZIP",
-    "QWKTOOL.ZIP",
-    "ANSIDRAW.ZIP",
-    "FONTS.RAR",
-    "MYDEMO.ZIP",
-    "PICS0396.ZIP",
-    "TETRIS.ZIP",
-    "VIRSCAN.ZIP",
-    "SONG.MOD",
-    "README.TXT",
-    "CONFIG.ZIP",
-};
-
 // Words for the event lines.
 std::string activityWords(int code)
 {
@@ -732,8 +708,7 @@ std::string NodeSimulator::registerUser(int r)
     UserRecord rec;
     rec.set(UserRecord::UserName, n.name);
     rec.set(UserRecord::Location, n.location);
-    static constexpr std::string_view Words[] = { "AMIGA", "ZMODEM", "DRAGON", "MODEM", "TIGER", "SUNSHINE" };
-    rec.set(UserRecord::Password, std::string(m_rng.pick(Words)) + std::to_string(m_rng.between(0, 99)));
+    rec.set(UserRecord::Password, demo::MakePassword(m_rng));
     rec.set(UserRecord::Phone,
         "0" + std::to_string(m_rng.between(30, 999)) + "-" + std::to_string(m_rng.between(100000, 9999999)));
     rec.set(UserRecord::FirstDate, today);
@@ -748,7 +723,8 @@ std::string NodeSimulator::registerUser(int r)
     for (int c = 1; c <= UserRecord::ConferenceCount; ++c) {
         rec.setConferenceAccess(c, m_newUserAccess[static_cast<std::size_t>(c)] != 0);
     }
-    rec.set(UserRecord::ComputerType, static_cast<std::uint16_t>(m_rng.between(0, 12)));
+    rec.set(UserRecord::ComputerType,
+        static_cast<std::uint16_t>(m_rng.between(0, demo::names::RealComputerTypes - 1)));
     rec.set(UserRecord::Protocol, 1);
     rec.set(UserRecord::Language, static_cast<std::uint8_t>(m_rng.between(1, 5)));
     rec.set(UserRecord::SendClearScreen, true);
@@ -765,10 +741,6 @@ std::string NodeSimulator::registerUser(int r)
     n.record = number;
 
     // The answers: the BBS closes the previous block when the next one begins.
-    static constexpr std::string_view Heard[]
-        = { "From a friend", "BBS list in a magazine", "FidoNet nodelist", "At the computer club" };
-    static constexpr std::string_view Expect[]
-        = { "Files and chat", "Doors", "Messages and echomail", "Meet people from the area" };
     std::string block;
     DosFile answers;
     if (openLocked(answers, m_answers, true)) {
@@ -780,14 +752,9 @@ std::string NodeSimulator::registerUser(int r)
         if (size > 0 && std::string_view(tail, 5) != "---\r\n") {
             block += "---\r\n";
         }
-        block += " " + n.name + " - " + today + " " + clockText().substr(0, 5) + " Node " + std::to_string(r)
-            + "\r\n";
+        block += demo::AnswerHeading(' ', n.name, today, clockText().substr(0, 5), r);
         block += "========================================\r\n";
-        block += " 1. Your real name ..........: " + n.name + "\r\n";
-        block += " 2. Calling from ............: " + n.location + "\r\n";
-        block += " 3. Your modem ..............: " + std::to_string(n.bps) + " bps\r\n";
-        block += " 4. How did you find us? ....: " + std::string(m_rng.pick(Heard)) + "\r\n";
-        block += " 5. What do you expect here? : " + std::string(m_rng.pick(Expect)) + "\r\n";
+        block += demo::AnswerQuestions(m_rng, n.name, n.location);
         answers.writeAt(size, block.data(), block.size());
         release(answers);
     }
