@@ -819,8 +819,9 @@ std::string NodeSimulator::pickUpMessage(int r)
     text.resize(file.readAt(0, text.data(), text.size()));
     // The message is gone once shown: removed while the node still holds it, so
     // that a message written right now goes into a new file and is not lost.
+    // The node lets go at once: the sysop may be writing the next one.
     DosErase(path);
-    release(file);
+    file.close();
     ++m_stats.messagesPickedUp;
     m_stats.lastMessage = text;
     return say(r, m_nodes[r].name + " is shown the sysop's message");
