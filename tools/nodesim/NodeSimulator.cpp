@@ -246,9 +246,9 @@ void NodeSimulator::syncNode(int r)
     n.detail = rec.get(NodeRecord::NodeActionDetail);
     n.conference = rec.get(NodeRecord::NodeConference);
     n.timeOn = clockText();
-    if (n.action == 1 || n.action == 2 || n.action == 9) {
-        n.action = 0; // a transfer or registration this run did not start
-    }
+    // A caller found filling in the questionnaire is a new user still to be
+    // registered; a transfer found running finishes with the file it names.
+    n.newUser = n.action == 9;
 }
 
 // --- Writing as a node writes ---------------------------------------------
@@ -651,6 +651,9 @@ std::string NodeSimulator::finishTransfer(int r)
     t.serial = m_rng.between(1000, 9999);
     t.paddedSpeed = m_rng.chance(5);
     std::string name = n.detail;
+    if (upload && (name.empty() || name.find(' ') != std::string::npos)) {
+        name = std::string(m_rng.pick(UploadNames));
+    }
     if (upload) {
         t.path = m_dosBoard + (demo::DszIsHydra(t.kind) ? "PLAYPEN\\" : "UPLOAD\\") + name;
         t.size = static_cast<std::int32_t>(m_rng.range(3000, 1500000));
