@@ -159,7 +159,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 
 void NodeWatcherPage::NodeWatcher()
 {
-    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir);
+    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir, m_userCache);
     if (!scan.opened) {
         return;
     }
