@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     korvale::KorvaleApplication::setApplicationDisplayName(QStringLiteral("Korvale 1.14"));
     korvale::InstallGuiDelay();
     korvale::TTabbedNotebookDlg window;
+    QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
+                     [](int code) { QCoreApplication::exit(code); });
     window.show();
 
     // On a machine without a screen the run script asks for a picture of the
@@ -21,6 +23,13 @@ int main(int argc, char *argv[])
     // program once the picture is taken.
     if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
         const QString path = QString::fromLocal8Bit(shot);
+        // KORVALE_SCREENSHOT_PAGE picks the page as its key would: 1..3 the Tools
+        // pages (F1..F3), 4..8 the user editor's pages (F4..F8).
+        const int page = qEnvironmentVariableIntValue("KORVALE_SCREENSHOT_PAGE");
+        if (page >= 1 && page <= 8) {
+            QTimer::singleShot(1500, &window, [&window, page]() { window.keycheck(Qt::Key_F1 + page - 1); });
+        }
+        
         const bool quitAfter = std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr;
         QTimer::singleShot(3000, &window, [&window, path, quitAfter]() {
             if (window.grab().save(path)) {

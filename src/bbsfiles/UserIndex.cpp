@@ -121,8 +121,11 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 }
 
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-                     UserRecord &currentUser)
+                     UserRecord &currentUser, bool *recordReread)
 {
+    if (recordReread) {
+        *recordReread = false;
+    }
     if (n < 0) {
         return DosReadError;
     }
@@ -139,6 +142,9 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
     }
     users.close();
     currentUser = reread;
+    if (recordReread) {
+        *recordReread = true;
+    }
     const UserIndexRecord entry = UserIndexRecord::fromUser(currentUser);
     forgetCachedIndex();
     DosFile index;

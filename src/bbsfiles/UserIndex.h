@@ -21,9 +21,9 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 // The file side of bringing one user's entry up to date: rereads record n into
 // currentUser (shared open, 41 attempts on a lock), then writes its entry at n.
 // 0 when the entry was written; otherwise the DOS code, and currentUser changes
-// only when the reread succeeded.
+// only when the reread succeeded. recordReread (when given) tells whether it did.
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-                     UserRecord &currentUser);
+                     UserRecord &currentUser, bool *recordReread = nullptr);
 
 // Record number of the first entry whose name equals name, ignoring the case of
 // 'a'..'z'; -1 when there is none or the index cannot be read.

@@ -39,6 +39,13 @@ public:
 
     // User editor: show the user at CurrentUserNumber in the form.
     virtual void OpenUser() = 0;
+    // Makes page 1..5 of the user editor and then the outer page "Usereditor"
+    // the active ones (no focus or timer change).
+    virtual void showUserEditorPage(int page) = 0;
+    // Refills the user list from the name index (and loads page 5 when shown).
+    virtual void DisplayUsersList() = 0;
+    // Rereads the current user, patches its index entry and rewrites its row.
+    virtual int UpdateIndex() = 0;
     // The "Onl." column of the user list for a user number (row): "N:3" or empty.
     virtual void setUserOnlineMark(std::int32_t userNumber, const QString &mark) = 0;
 

@@ -1,31 +1,107 @@
 #pragma once
 
 #include "shell/BbsState.h"
+#include "shell/MainFrame.h"
 
-#include <QDialog>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
 
+class QPushButton;
 class QTabWidget;
 
 namespace korvale {
 
-// The main window: a frame of notebooks, keys, popup menu and timer.
-class TTabbedNotebookDlg : public QDialog
+class LastCallerPage;
+class NodeWatcherPage;
+class PopupMenuWidget;
+class SystemInfoPage;
+class UserEditorWidget;
+
+// The main window: a frame of two notebooks, the Exit button, the navigation
+// popup menu, the window-wide keys and the main timer. The pages own their
+// controls and reach the frame through MainFrame.
+class TTabbedNotebookDlg : public QWidget, public MainFrame
 {
     Q_OBJECT
 public:
+    static const QString ToolsCaptions[3];
+
     explicit TTabbedNotebookDlg(QWidget *parent = nullptr);
 
     BbsState &state() { return m_state; }
+    UserEditorWidget *userEditor() const { return m_editor; }
+    NodeWatcherPage *nodeWatcherPage() const { return m_nodeWatcher; }
+    QTimer &timer() { return m_timer; }
+    bool started() const { return m_started; }
+
+    // The start-up sequence; runs once per window, however often it is activated.
+    void Start();
+
+    // MainFrame.
+    void goNodewatcher() override;
+    void goLastCaller() override;
+    void goSystemInfo() override;
+    void goPage1() override;
+    void goPage2() override;
+    void goPage3() override;
+    void goPage4() override;
+    void goPage5() override;
+    void RestorePage5() override;
+    void Timer1Timer() override;
+    void useGeneralHandlers(QWidget *control, bool keys = true, bool mouse = true) override;
+    void keycheck(int key) override;
+    void InstallSwitchClick() override;
+    void OpenUser() override;
+    void showUserEditorPage(int page) override;
+    void DisplayUsersList() override;
+    int UpdateIndex() override;
+    void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override;
+    void NodeWatcher() override;
+    void LastCaller() override;
+    void SetStati() override;
+
+    // The tab click of the outer notebook and of the Tools notebook.
+    void TimerSelect();
+    // Exit: the name index is deleted, the window closes, the program ends with 0.
+    void CancelBtnClick();
+    // Opens the navigation menu at a point on the screen.
+    void mousemenu(const QPoint &globalPosition);
+
+signals:
+    // The program is to end with this code (after Exit or Esc).
+    void exitRequested(int code);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void Start();
+    // Runs the window-wide keys for a key-down on control; true when the key
+    // was used and must not reach the control.
+    bool handleKey(QWidget *control, const QKeyEvent *event, int key);
+    void jumpTo(const QString &outer, QTabWidget *inner, const QString &innerCaption);
+    void setTimerInterval(int ms);
+    void focusControl(const char *objectName);
+    bool outerIs(const QString &caption) const;
+    void useGeneralHandlersOnPage(QWidget *page);
+    void buildPopupMenu();
 
     BbsState m_state;
     bool m_started = false;
+    bool m_startQueued = false;
     QTabWidget *m_outer = nullptr;
+    QTabWidget *m_tools = nullptr;
+    NodeWatcherPage *m_nodeWatcher = nullptr;
+    LastCallerPage *m_lastCaller = nullptr;
+    SystemInfoPage *m_systemInfo = nullptr;
+    UserEditorWidget *m_editor = nullptr;
+    QPushButton *m_cancel = nullptr;
+    PopupMenuWidget *m_popup = nullptr;
+    QTimer m_timer;
+    QSet<QObject *> m_keyControls;
+    QSet<QObject *> m_mouseControls;
 };
 
 } // namespace korvale

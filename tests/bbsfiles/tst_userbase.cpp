@@ -68,7 +68,7 @@ void TestUserBase::accessorsAreLittleEndian()
 
 void TestUserBase::stringsKeepBytesBehindTheirLength()
 {
-    UserRecord r = makeUser("A long user name here");
+    UserRecord r = makePatternUser("A long user name here");
     const UserRecord before = r;
     r.set(UserRecord::UserName, "Bob");
     QCOMPARE(r.get(UserRecord::UserName), std::string("Bob"));
@@ -98,7 +98,7 @@ void TestUserBase::flagTwoReadsAsOn()
 void TestUserBase::roundTripIsByteIdentical()
 {
     const QString dir = makeTempDir();
-    std::vector<UserRecord> users {makeUser("Alice"), makeUser("Bj\x94rn"), makeUser("Carol")};
+    std::vector<UserRecord> users {makePatternUser("Alice"), makePatternUser("Bj\x94rn"), makePatternUser("Carol")};
     users[1].bytes[1184] = 2; // an odd flag value survives a read and write unchanged
     writeUsers(dir, users);
     const QByteArray before = readFile(dir + "/USERS.DAT");
@@ -137,7 +137,7 @@ void TestUserBase::badFiles()
         writeFile(dir + "/USERS.DAT", content);
     }
     QCOMPARE(CountUsers(dosDir(dir)), count);
-    const UserRecord marker = makeUser("unchanged");
+    const UserRecord marker = makePatternUser("unchanged");
     for (int n = -1; n <= readable; ++n) {
         UserRecord r = marker;
         const bool ok = ReadUserRecord(dosDir(dir), n, r);
@@ -151,10 +151,10 @@ void TestUserBase::badFiles()
 void TestUserBase::writeInPlaceAndAppend()
 {
     const QString dir = makeTempDir();
-    writeUsers(dir, {makeUser("A"), makeUser("B")});
+    writeUsers(dir, {makePatternUser("A"), makePatternUser("B")});
     const QByteArray before = readFile(dir + "/USERS.DAT");
 
-    UserRecord changed = makeUser("B2");
+    UserRecord changed = makePatternUser("B2");
     QCOMPARE(WriteUserRecord(dosDir(dir), 1, changed), 0);
     QByteArray after = readFile(dir + "/USERS.DAT");
     QCOMPARE(after.size(), before.size());
@@ -162,9 +162,9 @@ void TestUserBase::writeInPlaceAndAppend()
     QCOMPARE(after.mid(1781), QByteArray(reinterpret_cast<const char *>(changed.data()), 1781));
 
     // Past the end would leave a gap of unwritten records: refused, nothing changes.
-    QCOMPARE(WriteUserRecord(dosDir(dir), 3, makeUser("D")), int(DosReadError));
+    QCOMPARE(WriteUserRecord(dosDir(dir), 3, makePatternUser("D")), int(DosReadError));
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 2);
-    QCOMPARE(WriteUserRecord(dosDir(dir), 2, makeUser("C")), 0);
+    QCOMPARE(WriteUserRecord(dosDir(dir), 2, makePatternUser("C")), 0);
     QCOMPARE(CountUsers(dosDir(dir)), 3);
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 3);
     // USERS.DAT is never created by a write.
@@ -176,10 +176,10 @@ void TestUserBase::writeInPlaceAndAppend()
 void TestUserBase::writeOverPartialTail()
 {
     const QString dir = makeTempDir();
-    QByteArray bytes = recordsBytes({makeUser("A")});
+    QByteArray bytes = recordsBytes({makePatternUser("A")});
     bytes.append(QByteArray(100, 't'));
     writeFile(dir + "/USERS.DAT", bytes);
-    QCOMPARE(WriteUserRecord(dosDir(dir), CountUsers(dosDir(dir)), makeUser("B")), 0);
+    QCOMPARE(WriteUserRecord(dosDir(dir), CountUsers(dosDir(dir)), makePatternUser("B")), 0);
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 2);
 }
 
@@ -189,7 +189,7 @@ void TestUserBase::unreadableFile()
         QSKIP("file permissions do not stop root");
     }
     const QString dir = makeTempDir();
-    writeUsers(dir, {makeUser("A")});
+    writeUsers(dir, {makePatternUser("A")});
     QFile::setPermissions(dir + "/USERS.DAT", QFileDevice::Permissions());
     QCOMPARE(CountUsers(dosDir(dir)), 0);
     UserRecord r;

@@ -44,7 +44,7 @@ void TestUserIndex::buildWritesOneEntryPerRecord()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("Alice", 300, "01/31/96"), makeUser("Bob", 20, "")});
+    writeUsers(bbs, {makePatternUser("Alice", 300, "01/31/96"), makePatternUser("Bob", 20, "")});
     std::uint16_t fresh = 99;
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     const QByteArray idx = readFile(prog + "/KORVALE.IDX");
@@ -55,7 +55,7 @@ void TestUserIndex::buildWritesOneEntryPerRecord()
     QCOMPARE(e.get(UserIndexRecord::IndexLastDate), std::string("01/31/96"));
     QCOMPARE(int(e.get(UserIndexRecord::IndexLevel)), 300 & 0xff); // low byte: 44
     // An existing, longer index is emptied first.
-    writeUsers(bbs, {makeUser("Alice")});
+    writeUsers(bbs, {makePatternUser("Alice")});
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 46);
 }
@@ -66,7 +66,7 @@ void TestUserIndex::buildCountsNewUsers()
     const QString prog = makeTempDir();
     std::vector<UserRecord> users;
     for (int i = 0; i < 1200; ++i) { // more than one block of reading
-        users.push_back(makeUser("U" + std::to_string(i), 10, "01-01-95", i % 3 != 0));
+        users.push_back(makePatternUser("U" + std::to_string(i), 10, "01-01-95", i % 3 != 0));
     }
     writeUsers(bbs, users);
     std::uint16_t fresh = 0;
@@ -82,7 +82,7 @@ void TestUserIndex::buildOnBadUserBases_data()
     QTest::addColumn<int>("entries");
     QTest::newRow("empty") << QByteArray("") << 0 << 0;
     QTest::newRow("missing") << QByteArray() << int(DosFileNotFound) << 0;
-    QTest::newRow("partial last record") << recordsBytes({makeUser("A")}) + QByteArray(50, 'x') << 0 << 1;
+    QTest::newRow("partial last record") << recordsBytes({makePatternUser("A")}) + QByteArray(50, 'x') << 0 << 1;
 }
 
 void TestUserIndex::buildOnBadUserBases()
@@ -106,7 +106,7 @@ void TestUserIndex::buildGivesUpOnALockedUserBase()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("Alice")});
+    writeUsers(bbs, {makePatternUser("Alice")});
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     std::uint16_t fresh = 0;
@@ -138,7 +138,7 @@ void TestUserIndex::find()
     QFETCH(int, record);
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("JOHN DOE"), makeUser("John Doe"), makeUser("J\x81rgen"), makeUser("")});
+    writeUsers(bbs, {makePatternUser("JOHN DOE"), makePatternUser("John Doe"), makePatternUser("J\x81rgen"), makePatternUser("")});
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(dosDir(prog), name.toLatin1().toStdString()), record);
@@ -160,10 +160,10 @@ void TestUserIndex::findSeesAChangedFile()
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
     std::uint16_t fresh = 0;
-    writeUsers(bbs, {makeUser("Alice")});
+    writeUsers(bbs, {makePatternUser("Alice")});
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
-    writeUsers(bbs, {makeUser("Alice"), makeUser("Bob")});
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
     QFile::remove(prog + "/KORVALE.IDX");
@@ -174,13 +174,13 @@ void TestUserIndex::updateEntry()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("Alice"), makeUser("Bob")});
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
 
     // The BBS renamed Bob; the update rereads the record and patches entry 1 only.
-    QCOMPARE(WriteUserRecord(dosDir(bbs), 1, makeUser("Robert", 301)), 0);
-    UserRecord current = makeUser("stale");
+    QCOMPARE(WriteUserRecord(dosDir(bbs), 1, makePatternUser("Robert", 301)), 0);
+    UserRecord current = makePatternUser("stale");
     QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 1, current), 0);
     QCOMPARE(current.get(UserRecord::UserName), std::string("Robert"));
     QCOMPARE(FindUserInIndex(dosDir(prog), "robert"), 1);
@@ -188,7 +188,7 @@ void TestUserIndex::updateEntry()
     QCOMPARE(FindUserInIndex(dosDir(prog), "alice"), 0);
 
     // A user appended after the rebuild: the entry past the end extends the file.
-    QCOMPARE(WriteUserRecord(dosDir(bbs), 2, makeUser("Carol")), 0);
+    QCOMPARE(WriteUserRecord(dosDir(bbs), 2, makePatternUser("Carol")), 0);
     QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 2, current), 0);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 3 * 46);
     QCOMPARE(FindUserInIndex(dosDir(prog), "CAROL"), 2);
@@ -198,8 +198,8 @@ void TestUserIndex::updateEntryFailsWithoutTouchingTheUser()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("Alice")});
-    const UserRecord before = makeUser("in the form");
+    writeUsers(bbs, {makePatternUser("Alice")});
+    const UserRecord before = makePatternUser("in the form");
     UserRecord current = before;
     QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 5, current), int(DosReadError));
     QCOMPARE(current, before);

@@ -77,6 +77,9 @@ public:
     void keycheck(int key) override { keys.append(key); }
     void InstallSwitchClick() override { }
     void OpenUser() override { ++openUserCalls; }
+    void showUserEditorPage(int) override { }
+    void DisplayUsersList() override { }
+    int UpdateIndex() override { return 0; }
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override
     {
         ++markWrites;

@@ -102,7 +102,7 @@ void TestStartup::reloadReadsEverything()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("Alice", 10, "", false), makeUser("Bob")});
+    writeUsers(bbs, {makePatternUser("Alice", 10, "", false), makePatternUser("Bob")});
     BbsConfig config;
     config.set(BbsConfig::SysopName, "QeVoRiN");
     writeFile(bbs + "/VELMORA.CF0", QByteArray(reinterpret_cast<const char *>(config.data()), BbsConfig::Size));
@@ -116,7 +116,7 @@ void TestStartup::reloadReadsEverything()
     BbsState state;
     state.programDir = dosDir(prog);
     state.bbsDir = dosDir(bbs);
-    const UserRecord editing = makeUser("In the form");
+    const UserRecord editing = makePatternUser("In the form");
     state.currentUser = editing;
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 2);
@@ -149,7 +149,7 @@ void TestStartup::reloadWithALockedUserBase()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makeUser("Alice")});
+    writeUsers(bbs, {makePatternUser("Alice")});
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     BbsState state;

@@ -39,7 +39,7 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-UserRecord makeUser(const std::string &name, std::uint16_t level, const std::string &lastDate, bool cleared)
+UserRecord makePatternUser(const std::string &name, std::uint16_t level, const std::string &lastDate, bool cleared)
 {
     UserRecord user;
     for (std::size_t i = 0; i < UserRecord::Size; ++i) {

@@ -20,7 +20,7 @@ QByteArray readFile(const QString &path);
 
 // A user record with a name, a level and a last date; every other byte filled
 // with a pattern, so that a writer that touches bytes it should not is caught.
-UserRecord makeUser(const std::string &name, std::uint16_t level = 10, const std::string &lastDate = "01-02-95",
+UserRecord makePatternUser(const std::string &name, std::uint16_t level = 10, const std::string &lastDate = "01-02-95",
                     bool cleared = true);
 QByteArray recordsBytes(const std::vector<UserRecord> &users);
 void writeUsers(const QString &dir, const std::vector<UserRecord> &users);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "bbsfiles/UserIndexRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+// The result of a quick search over the name index.
+struct QuickSearchResult {
+    std::int32_t exact = -1;  // position of the first entry equal to the text, else -1
+    std::int32_t select = -1; // the row to select: the exact match, else the last prefix match, else -1
+};
+
+// Compares names ignoring the case of 'a'..'z' only. Entries are read in file
+// order; the first exact match ends the search; without one, the last entry whose
+// name begins with the text is the one to select. An empty text matches only an
+// empty name.
+QuickSearchResult QuickSearchEntries(const std::vector<UserIndexRecord> &entries, const std::string &text);
+
+} // namespace korvale

@@ -1,0 +1,224 @@
+#include "usereditor/UserEditorWidget.h"
+
+#include "bbsfiles/UserBase.h"
+#include "bbsfiles/UserIndex.h"
+#include "shell/BbsState.h"
+#include "shell/FixedsysGui.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageBoxGui.h"
+#include "usereditor/ConferencePage.h"
+#include "usereditor/FlaggedFilesPage.h"
+#include "usereditor/TTPresetsDialog.h"
+#include "usereditor/UserListModel.h"
+#include "usereditor/UserListPage.h"
+#include "usereditor/UserListRows.h"
+#include "usereditor/UserMainPage.h"
+#include "usereditor/UserPresets.h"
+#include "usereditor/UserSettingsPage.h"
+
+#include <QPushButton>
+#include <QTabBar>
+
+namespace korvale {
+
+const QString UserEditorWidget::PageCaptions[5] = {
+    QStringLiteral("Page 1   F4"), QStringLiteral("Page 2   F5"), QStringLiteral("Page 3   F6"),
+    QStringLiteral("Page 4   F7"), QStringLiteral("Page 5   F8"),
+};
+
+namespace {
+const char *const FocusTargets[5] = {"TUSearchUser", "TUName", "TUConfAll", "TUTimesPosted",
+                                     "TUButtonAddFlaggedFile"};
+} // namespace
+
+UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *parent)
+    : QTabWidget(parent)
+    , m_state(state)
+    , m_frame(frame)
+{
+    setObjectName(QStringLiteral("TabbedNotebook2"));
+    tabBar()->setFont(systemBoldFont());
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabBar()->setExpanding(true);
+    m_list = new UserListPage(state, frame, this);
+    m_main = new UserMainPage(this);
+    m_conferences = new ConferencePage(state.currentUser, state.conferences, this);
+    m_settings = new UserSettingsPage(this);
+    m_flagged = new FlaggedFilesPage(state, frame, this);
+    addTab(m_list, PageCaptions[0]);
+    addTab(m_main, PageCaptions[1]);
+    addTab(m_conferences, PageCaptions[2]);
+    addTab(m_settings, PageCaptions[3]);
+    addTab(m_flagged, PageCaptions[4]);
+    m_presets = new TTPresets(this->window());
+
+    for (const UserFieldsPage *page : {static_cast<UserFieldsPage *>(m_main), static_cast<UserFieldsPage *>(m_conferences),
+                                       static_cast<UserFieldsPage *>(m_settings)}) {
+        const UserFieldsPage::CommonButtons &b = page->commonButtons();
+        connect(b.left, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserLeftClick);
+        connect(b.right, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRightClick);
+        connect(b.presets, &QPushButton::clicked, this, &UserEditorWidget::TUPresetsClick);
+        connect(b.save, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserSaveClick);
+        connect(b.restore, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRestoreClick);
+    }
+    connect(m_flagged->stepLeft(), &QPushButton::clicked, this, [this]() {
+        RestorePage5();
+        ButtonUserLeftClick();
+    });
+    connect(m_flagged->stepRight(), &QPushButton::clicked, this, [this]() {
+        RestorePage5();
+        ButtonUserRightClick();
+    });
+    // A click on a tab: the page changes first, then the list is refreshed.
+    connect(tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0) {
+            return;
+        }
+        setCurrentIndex(index);
+        DisplayUsersList();
+    });
+}
+
+QString UserEditorWidget::activeCaption() const
+{
+    return tabText(currentIndex());
+}
+
+bool UserEditorWidget::selectPage(const QString &caption)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (tabText(i).compare(caption, Qt::CaseInsensitive) == 0) {
+            setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+int UserEditorWidget::OpenUser(std::int32_t n)
+{
+    if (!ReadUserRecord(m_state.bbsDir, n, m_state.currentUser)) {
+        return 1;
+    }
+    UserDisplay();
+    return 0;
+}
+
+void UserEditorWidget::UserDisplay()
+{
+    m_main->display(m_state.currentUser, m_state.currentUserNumber, m_state.userCount);
+    m_conferences->fill();
+    m_settings->display(m_state.currentUser, m_state);
+    m_flagged->display();
+}
+
+void UserEditorWidget::UserGet()
+{
+    m_main->readBackFields(m_state.currentUser);
+    m_settings->readBack(m_state.currentUser);
+    m_frame.SetStati();
+}
+
+void UserEditorWidget::ButtonUserSaveClick()
+{
+    const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
+    UserGet();
+    const int code = WriteUserRecord(m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser);
+    if (code != 0) {
+        MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
+    } else {
+        if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
+            BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
+            DisplayUsersList();
+            OpenUser(m_state.currentUserNumber);
+        }
+        UserDisplay();
+    }
+    UpdateIndex();
+}
+
+void UserEditorWidget::ButtonUserRestoreClick()
+{
+    OpenUser(m_state.currentUserNumber);
+}
+
+void UserEditorWidget::ButtonUserRightClick()
+{
+    const std::int32_t remembered = m_state.currentUserNumber;
+    std::int32_t next = remembered + 1;
+    if (next > m_state.userCount - 1) {
+        next = 0;
+    }
+    m_state.currentUserNumber = next;
+    if (OpenUser(next) != 0) {
+        m_state.currentUserNumber = remembered;
+    }
+}
+
+void UserEditorWidget::ButtonUserLeftClick()
+{
+    const std::int32_t remembered = m_state.currentUserNumber;
+    std::int32_t previous = remembered - 1;
+    if (previous < 0) {
+        previous = m_state.userCount - 1;
+    }
+    m_state.currentUserNumber = previous;
+    if (OpenUser(previous) != 0) {
+        m_state.currentUserNumber = remembered;
+    }
+}
+
+void UserEditorWidget::TUPresetsClick()
+{
+    m_presets->exec();
+    const int choice = ReadPresetChoice(m_presets->presetFilePath());
+    if (choice < 1 || choice > 5) {
+        return;
+    }
+    UserGet();
+    ApplyUserPreset(m_state.currentUser, m_state.config, choice);
+    UserDisplay();
+}
+
+void UserEditorWidget::DisplayUsersList()
+{
+    RestorePage5();
+    const QString caption = activeCaption();
+    if (caption == PageCaptions[0]) {
+        m_list->fillList();
+    }
+    if (caption == PageCaptions[4]) {
+        m_flagged->reload();
+    }
+    for (int page = 1; page < 5; ++page) {
+        if (caption == PageCaptions[page]) {
+            if (auto *target = findChild<QWidget *>(QString::fromLatin1(FocusTargets[page]))) {
+                target->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+}
+
+int UserEditorWidget::UpdateIndex()
+{
+    bool reread = false;
+    const int code = UpdateIndexEntry(m_state.programDir, m_state.bbsDir, m_state.currentUserNumber,
+                                      m_state.currentUser, &reread);
+    if (reread) {
+        m_list->model()->setRow(m_state.currentUserNumber,
+                                UserListRowFromRecord(m_state.currentUserNumber, m_state.currentUser));
+    }
+    return code;
+}
+
+void UserEditorWidget::RestorePage5()
+{
+    m_flagged->restoreNormalView();
+}
+
+void UserEditorWidget::setListRows(std::int32_t userCount)
+{
+    m_list->model()->setRows(userCount < 1 ? 1 : userCount);
+}
+
+} // namespace korvale

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QTabWidget>
+
+#include <cstdint>
+
+namespace korvale {
+
+struct BbsState;
+class ConferencePage;
+class FlaggedFilesPage;
+class MainFrame;
+class TTPresets;
+class UserListPage;
+class UserMainPage;
+class UserSettingsPage;
+
+// The "Usereditor" notebook: the user list on page 1 and the form of the current
+// user on pages 2 to 5. It brings users into the form, reads the form back, saves,
+// restores, steps and applies presets.
+class UserEditorWidget : public QTabWidget
+{
+    Q_OBJECT
+public:
+    static const QString PageCaptions[5];
+
+    UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
+
+    UserListPage *listPage() const { return m_list; }
+    UserMainPage *mainPage() const { return m_main; }
+    ConferencePage *conferencePage() const { return m_conferences; }
+    UserSettingsPage *settingsPage() const { return m_settings; }
+    FlaggedFilesPage *flaggedFilesPage() const { return m_flagged; }
+    TTPresets *presetsDialog() const { return m_presets; }
+
+    // The caption of the active page, exactly as shown.
+    QString activeCaption() const;
+    // Makes the page with this caption active (letter case ignored).
+    bool selectPage(const QString &caption);
+
+    // Reads record n into the current user and shows it: 0, or 1 when the read
+    // failed (then nothing changes).
+    int OpenUser(std::int32_t n);
+    void UserDisplay();
+    void UserGet();
+
+    void ButtonUserSaveClick();
+    void ButtonUserRestoreClick();
+    void ButtonUserRightClick();
+    void ButtonUserLeftClick();
+    void TUPresetsClick();
+
+    // The tab click of the notebook: refills the list on page 1, loads page 5,
+    // and puts the focus on the page's first control.
+    void DisplayUsersList();
+    // Brings the current user's index entry and list row up to date after a
+    // save; rereads the record into the current user. 0 or the DOS code.
+    int UpdateIndex();
+    void RestorePage5();
+    // The list's row count for a user count (at least one row).
+    void setListRows(std::int32_t userCount);
+
+private:
+    BbsState &m_state;
+    MainFrame &m_frame;
+    UserListPage *m_list = nullptr;
+    UserMainPage *m_main = nullptr;
+    ConferencePage *m_conferences = nullptr;
+    UserSettingsPage *m_settings = nullptr;
+    FlaggedFilesPage *m_flagged = nullptr;
+    TTPresets *m_presets = nullptr;
+};
+
+} // namespace korvale

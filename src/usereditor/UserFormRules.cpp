@@ -1,0 +1,92 @@
+#include "usereditor/UserFormRules.h"
+
+#include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/UserRecord.h"
+#include "shell/Helpers.h"
+
+namespace korvale {
+
+namespace {
+
+std::vector<std::string> longNames(int first, int last, const auto &nameOf)
+{
+    std::vector<std::string> names;
+    for (int i = first; i <= last; ++i) {
+        std::string name = nameOf(i);
+        if (name.size() >= 2) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+std::int32_t FieldTextToInt(const std::string &text)
+{
+    std::string digits;
+    for (char c : text) {
+        if (c != ' ' && c != '.' && c != '_') {
+            digits += c;
+        }
+    }
+    return TextToInt(digits);
+}
+
+std::int32_t ClampFieldValue(std::int32_t value, std::int32_t limit)
+{
+    if (value > limit) {
+        return limit;
+    }
+    if (value < 0) {
+        return 1;
+    }
+    return value;
+}
+
+std::int32_t NumberFieldReadBack(const std::string &shown, const std::string &current, std::int32_t stored,
+                                 std::int32_t limit)
+{
+    if (current == shown) {
+        return stored;
+    }
+    return ClampFieldValue(FieldTextToInt(current), limit);
+}
+
+std::int32_t KbBeforeUp(const UserRecord &user)
+{
+    const std::uint32_t up = static_cast<std::uint32_t>(user.get(UserRecord::BytesUp) / 1024);
+    const std::uint32_t down = static_cast<std::uint32_t>(user.get(UserRecord::BytesDown) / 1024);
+    const std::uint32_t ratio = user.get(UserRecord::Ratio);
+    return static_cast<std::int32_t>(up * ratio - down);
+}
+
+std::string UserNumberPanelText(std::int32_t currentUserNumber, std::int32_t userCount)
+{
+    return "User # " + IntToText(currentUserNumber + 1) + " / " + IntToText(userCount);
+}
+
+std::vector<std::string> LanguageListNames(const BbsConfig &config)
+{
+    return longNames(1, BbsConfig::LanguageCount, [&](int l) { return config.languageName(l); });
+}
+
+std::vector<std::string> ProtocolListNames(const ProtocolNames &protocols)
+{
+    return longNames(1, ProtocolNames::Count, [&](int i) { return protocols.name(i); });
+}
+
+std::vector<std::string> ComputerTypeListNames(const BbsConfig &config)
+{
+    return longNames(0, BbsConfig::ComputerTypeCount - 1, [&](int t) { return config.computerTypeName(t); });
+}
+
+std::int32_t ListReadBack(int selectedPosition, int offset, std::int32_t stored, std::int32_t limit)
+{
+    if (selectedPosition < 0) {
+        return stored;
+    }
+    return ClampFieldValue(selectedPosition + offset, limit);
+}
+
+} // namespace korvale

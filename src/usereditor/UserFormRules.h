@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+class BbsConfig;
+class ProtocolNames;
+class UserRecord;
+
+// A numeric field's text as the form reads it back: blanks, dots and the mask's
+// '_' removed, then read as a number (0 when it is not one or does not fit 32 bits).
+std::int32_t FieldTextToInt(const std::string &text);
+// The limit when value exceeds it, 1 when value is negative, else value.
+std::int32_t ClampFieldValue(std::int32_t value, std::int32_t limit);
+
+// What a numeric control stores on read-back. A field whose text the sysop did not
+// change (it still shows what the display put there) keeps the stored value: a
+// number wider than its field, a negative rejoin conference or a level above the
+// typing limit survive an unchanged save. A changed field is read and limited.
+std::int32_t NumberFieldReadBack(const std::string &shown, const std::string &current, std::int32_t stored,
+                                 std::int32_t limit);
+
+// "KB BEFORE UP:" = (BytesUp div 1024) * Ratio - (BytesDown div 1024), 32-bit
+// arithmetic that wraps on overflow.
+std::int32_t KbBeforeUp(const UserRecord &user);
+
+// The number panel of page 2: "User # 3 / 57".
+std::string UserNumberPanelText(std::int32_t currentUserNumber, std::int32_t userCount);
+
+// The names a list of page 4 shows, in table order, leaving out every entry of
+// fewer than two characters. A stored number is a position in this list.
+std::vector<std::string> LanguageListNames(const BbsConfig &config);
+std::vector<std::string> ProtocolListNames(const ProtocolNames &protocols);
+std::vector<std::string> ComputerTypeListNames(const BbsConfig &config);
+
+// What a list stores on read-back: the selected position plus offset, limited;
+// the stored value when nothing is selected (position -1).
+std::int32_t ListReadBack(int selectedPosition, int offset, std::int32_t stored, std::int32_t limit);
+
+} // namespace korvale

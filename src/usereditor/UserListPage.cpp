@@ -1,0 +1,274 @@
+#include "usereditor/UserListPage.h"
+
+#include "bbsfiles/UserIndex.h"
+#include "shell/BbsState.h"
+#include "shell/Cp437Gui.h"
+#include "shell/MainFrame.h"
+#include "usereditor/QuickSearch.h"
+#include "usereditor/UserListModel.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace korvale {
+
+namespace {
+
+constexpr int ColumnWidths[UserListModel::ColumnCount] = {48, 184, 72, 40, 40};
+constexpr int RowHeight = 18;
+constexpr int SearchLength = 30;
+
+// Vertical grid lines only, between the columns.
+class ColumnLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+// The key-press of the grid and the button: characters only, not Tab or Esc.
+bool isSearchCharacter(const QKeyEvent *event, QChar &key)
+{
+    const QString text = event->text();
+    if (text.size() != 1 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        return false;
+    }
+    key = text.at(0);
+    if (key == u'\r' || key == u'\b') {
+        return true;
+    }
+    return key.isPrint();
+}
+
+} // namespace
+
+UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_frame(frame)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto *page = new QGroupBox(this);
+    page->setObjectName(QStringLiteral("TUPage1"));
+    outer->addWidget(page);
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(6, 6, 6, 6);
+
+    auto *usersBox = new QGroupBox(QStringLiteral("Users on System"), page);
+    usersBox->setObjectName(QStringLiteral("TUUsersOnSystem"));
+    auto *usersLayout = new QVBoxLayout(usersBox);
+    usersLayout->setContentsMargins(4, 4, 4, 4);
+    m_model = new UserListModel(this);
+    m_grid = new QTableView(usersBox);
+    m_grid->setObjectName(QStringLiteral("TUUsersListe"));
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new ColumnLineDelegate(m_grid));
+    m_grid->setShowGrid(false);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setWordWrap(false);
+    m_grid->setCornerButtonEnabled(false);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+    m_grid->verticalHeader()->setMinimumSectionSize(RowHeight);
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setObjectName(QStringLiteral("Header1"));
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    int gridWidth = 0;
+    for (int c = 0; c < UserListModel::ColumnCount; ++c) {
+        m_grid->setColumnWidth(c, ColumnWidths[c]);
+        gridWidth += ColumnWidths[c];
+    }
+    header->setStretchLastSection(false);
+    QPalette palette = m_grid->palette();
+    palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+    m_grid->setPalette(palette);
+    m_grid->setFixedWidth(gridWidth + m_grid->verticalScrollBar()->sizeHint().width() + 2 * m_grid->frameWidth());
+    m_grid->installEventFilter(this);
+    connect(m_grid, &QTableView::doubleClicked, this, [this]() { DisplayUser(); });
+    usersLayout->addWidget(m_grid);
+    row->addWidget(usersBox);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(4);
+    auto *searchBox = new QGroupBox(QStringLiteral(" User-Quicksearch "), page);
+    searchBox->setObjectName(QStringLiteral("GroupBox4"));
+    auto *searchLayout = new QVBoxLayout(searchBox);
+    searchLayout->setContentsMargins(6, 4, 6, 6);
+    m_search = new QLineEdit(searchBox);
+    m_search->setObjectName(QStringLiteral("TUSearchUser"));
+    m_search->setMaxLength(SearchLength);
+    m_search->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_search->installEventFilter(this);
+    searchLayout->addWidget(m_search);
+    side->addWidget(searchBox);
+
+    const auto addButton = [&](const char *name, const QString &caption) {
+        auto *button = new QPushButton(caption, page);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        side->addWidget(button);
+        return button;
+    };
+    m_editUser = addButton("TUButtonEditUser", QStringLiteral("Edit User"));
+    m_editUser->installEventFilter(this);
+    connect(m_editUser, &QPushButton::clicked, this, [this]() { TUButtonEditUserClick(); });
+    side->addSpacing(8);
+    addButton("Button1", QStringLiteral("Add new User"));
+    addButton("Button2", QStringLiteral("Delete marked User"));
+    addButton("TUCopyUser", QStringLiteral("Copy marked User"));
+    addButton("TUButtonSortUser", QStringLiteral("Menu Sort User"));
+    addButton("TUButtonCrunchUserbase", QStringLiteral("Crunch Userbase"));
+    addButton("TUButtonShowAnswerFile", QStringLiteral("Show Answerfile"));
+    addButton("TUButtonPrint", QStringLiteral("Print"));
+    side->addStretch(1);
+    row->addLayout(side, 1);
+}
+
+QPushButton *UserListPage::button(const char *objectName) const
+{
+    return findChild<QPushButton *>(QString::fromLatin1(objectName));
+}
+
+void UserListPage::fillList()
+{
+    m_model->showIndex(LoadUserIndex(m_state.programDir));
+    selectRow(m_state.currentUserNumber);
+    m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void UserListPage::selectRow(std::int32_t row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    m_grid->selectionModel()->setCurrentIndex(index,
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(index);
+}
+
+std::int32_t UserListPage::selectedRow() const
+{
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+std::int32_t UserListPage::SearchUser(const QString &text)
+{
+    const auto snapshot = LoadUserIndex(m_state.programDir);
+    if (!snapshot->valid()) {
+        return -1;
+    }
+    const QuickSearchResult result = QuickSearchEntries(snapshot->entries(), toCp437(text));
+    if (result.select >= 0) {
+        selectRow(result.select);
+    }
+    return result.exact;
+}
+
+void UserListPage::TUKeywordSearch(QChar key)
+{
+    QString text = m_search->text().left(SearchLength);
+    if (key != u'\b') {
+        text += key;
+    }
+    SearchUser(text);
+    if (key == u'\r') {
+        TUButtonEditUserClick();
+    }
+}
+
+void UserListPage::KeyDisplayUser(QChar key)
+{
+    if (key == u'\r') {
+        TUButtonEditUserClick();
+        return;
+    }
+    TUKeywordSearch(key);
+}
+
+bool UserListPage::openMarkedUser()
+{
+    // With an empty user base the grid keeps one empty row that stands for nobody.
+    const std::int32_t row = selectedRow();
+    if (row < 0 || m_state.userCount <= 0) {
+        return false;
+    }
+    m_state.currentUserNumber = row;
+    m_frame.OpenUser();
+    selectRow(row);
+    return true;
+}
+
+void UserListPage::TUButtonEditUserClick()
+{
+    if (openMarkedUser()) {
+        m_frame.showUserEditorPage(2);
+    }
+}
+
+void UserListPage::DisplayUser()
+{
+    if (openMarkedUser()) {
+        m_frame.showUserEditorPage(2);
+        if (auto *name = window()->findChild<QWidget *>(QStringLiteral("TUName"))) {
+            name->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+bool UserListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto *key = static_cast<QKeyEvent *>(event);
+    QChar character;
+    if (!isSearchCharacter(key, character)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_search) {
+        // The search runs on the text as it will be, before the field takes the key.
+        TUKeywordSearch(character);
+        return character == u'\r';
+    }
+    if (watched == m_grid) {
+        KeyDisplayUser(character);
+        return true;
+    }
+    if (watched == m_editUser) {
+        KeyDisplayUser(character);
+        return character == u'\r';
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace korvale

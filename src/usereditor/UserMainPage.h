@@ -1,0 +1,27 @@
+#pragma once
+
+#include "usereditor/UserFieldsPage.h"
+
+class QLabel;
+
+namespace korvale {
+
+class MaskEdit;
+
+// Page 2 of the user editor: the record's main fields, the ratio type, the flags
+// and the number panel.
+class UserMainPage : public UserFieldsPage
+{
+    Q_OBJECT
+public:
+    explicit UserMainPage(QWidget *parent = nullptr);
+
+    // Shows the user, the number panel and "KB BEFORE UP:".
+    void display(const UserRecord &user, std::int32_t currentUserNumber, std::int32_t userCount);
+
+private:
+    QLabel *m_userNumber = nullptr;
+    MaskEdit *m_kbBeforeUp = nullptr;
+};
+
+} // namespace korvale

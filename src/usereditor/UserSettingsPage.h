@@ -1,0 +1,33 @@
+#pragma once
+
+#include "usereditor/UserFieldsPage.h"
+
+#include <string>
+#include <vector>
+
+class QGroupBox;
+class QListWidget;
+
+namespace korvale {
+
+struct BbsState;
+
+// Page 4 of the user editor: message counters, dates, mail scan, and the user's
+// language, protocol and computer type from the lists of the configuration.
+class UserSettingsPage : public UserFieldsPage
+{
+    Q_OBJECT
+public:
+    explicit UserSettingsPage(QWidget *parent = nullptr);
+
+    void display(const UserRecord &user, const BbsState &state);
+    void readBack(UserRecord &user) const;
+
+private:
+    QGroupBox *m_page = nullptr;
+    QListWidget *m_language = nullptr;
+    QListWidget *m_protocol = nullptr;
+    QListWidget *m_computerType = nullptr;
+};
+
+} // namespace korvale
