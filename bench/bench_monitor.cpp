@@ -45,6 +45,9 @@ public:
     void keycheck(int) override { }
     void InstallSwitchClick() override { }
     void OpenUser() override { }
+    void showUserEditorPage(int) override { }
+    void DisplayUsersList() override { }
+    int UpdateIndex() override { return 0; }
     void setUserOnlineMark(std::int32_t, const QString &) override { }
     void NodeWatcher() override { }
     void LastCaller() override { }
