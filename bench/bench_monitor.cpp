@@ -1,6 +1,8 @@
 // Speed of the system monitor on a big board: one timer tick of the node watcher
 // with ten users online among 65,535, and the full load of the last callers.
 #include "BenchSupport.h"
+// The stand-in main window of the monitor tests: it only records what is asked.
+#include "../tests/monitor/FakeFrame.h"
 
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
@@ -11,7 +13,6 @@
 #include "monitor/NodeWatcherPage.h"
 #include "shell/BbsState.h"
 #include "shell/Helpers.h"
-#include "shell/MainFrame.h"
 
 #include <QApplication>
 
@@ -26,33 +27,6 @@ using namespace korvale;
 using namespace korvale::bench;
 
 namespace {
-
-// The main window as far as the node watcher needs one.
-class QuietFrame : public MainFrame
-{
-public:
-    void goNodewatcher() override { }
-    void goLastCaller() override { }
-    void goSystemInfo() override { }
-    void goPage1() override { }
-    void goPage2() override { }
-    void goPage3() override { }
-    void goPage4() override { }
-    void goPage5() override { }
-    void RestorePage5() override { }
-    void Timer1Timer() override { }
-    void useGeneralHandlers(QWidget *, bool, bool) override { }
-    void keycheck(int) override { }
-    void InstallSwitchClick() override { }
-    void OpenUser() override { }
-    void showUserEditorPage(int) override { }
-    void DisplayUsersList() override { }
-    int UpdateIndex() override { return 0; }
-    void setUserOnlineMark(std::int32_t, const QString &) override { }
-    void NodeWatcher() override { }
-    void LastCaller() override { }
-    void SetStati() override { }
-};
 
 void writeWholeFile(const std::string &path, const void *bytes, std::size_t size)
 {
@@ -135,7 +109,7 @@ int main(int argc, char **argv)
     state.programDir = programDir;
     state.userCount = users;
     state.shownNodeActions.fill(199);
-    QuietFrame frame;
+    test::FakeFrame frame(state);
     NodeWatcherPage page(state, frame);
     page.NodeWatcher();
     if (state.usersOnline != 10) {
