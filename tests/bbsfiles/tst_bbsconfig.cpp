@@ -33,12 +33,8 @@ class TestBbsConfig : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_waits = 0;
-        SetDelayHandler([this](int) { ++m_waits; });
-    }
-    void cleanup() { SetDelayHandler(nullptr); }
+    void init() { m_waits.start(); }
+    void cleanup() { m_waits.stop(); }
 
     void fieldsAtTheirOffsets();
     void wholeRecordReaders_data();
@@ -48,7 +44,7 @@ private slots:
     void lockedConferenceFile();
 
 private:
-    int m_waits = 0;
+    WaitCounter m_waits;
 };
 
 void TestBbsConfig::fieldsAtTheirOffsets()
@@ -130,7 +126,7 @@ void TestBbsConfig::wholeRecordReaders()
     protocols.setName(1, "Kept");
     ReadProtocolNames(dosDir(dir), protocols);
     QCOMPARE(protocols.name(1), std::string(replaced ? "Xmodem" : "Kept"));
-    QCOMPARE(m_waits, 0); // these two retry back to back
+    QCOMPARE(m_waits.count(), 0); // these two retry back to back
 }
 
 void TestBbsConfig::conferenceNames_data()
@@ -172,7 +168,7 @@ void TestBbsConfig::conferenceNames()
     for (int k = keptFrom; k <= ConferenceNames::Count; ++k) {
         QCOMPARE(table.name(k), std::string("old"));
     }
-    QCOMPARE(m_waits, 0);
+    QCOMPARE(m_waits.count(), 0);
 }
 
 void TestBbsConfig::lockedConferenceFile()
@@ -183,7 +179,7 @@ void TestBbsConfig::lockedConferenceFile()
     QCOMPARE(node.open(dosDir(dir) + "CONFER.CFG", ShareMode::Exclusive), 0);
     ConferenceNames table;
     ReadConferenceNames(dosDir(dir), table);
-    QCOMPARE(m_waits, 39); // 40 attempts, 100 ms apart
+    QCOMPARE(m_waits.count(), 39); // 40 attempts, 100 ms apart
     QVERIFY(table.name(1).empty());
     node.close();
     ReadConferenceNames(dosDir(dir), table);

@@ -17,12 +17,8 @@ class TestUserIndex : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_waits = 0;
-        SetDelayHandler([this](int) { ++m_waits; });
-    }
-    void cleanup() { SetDelayHandler(nullptr); }
+    void init() { m_waits.start(); }
+    void cleanup() { m_waits.stop(); }
 
     void buildWritesOneEntryPerRecord();
     void buildCountsNewUsers();
@@ -37,7 +33,7 @@ private slots:
     void updateEntryFailsWithoutTouchingTheUser();
 
 private:
-    int m_waits = 0;
+    WaitCounter m_waits;
 };
 
 void TestUserIndex::buildWritesOneEntryPerRecord()
@@ -111,7 +107,7 @@ void TestUserIndex::buildGivesUpOnALockedUserBase()
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), int(DosAccessDenied));
-    QCOMPARE(m_waits, 40); // 41 attempts
+    QCOMPARE(m_waits.count(), 40); // 41 attempts
     QVERIFY(QFile::exists(prog + "/KORVALE.IDX"));
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 0);
     QCOMPARE(FindUserInIndex(dosDir(prog), "Alice"), -1);
@@ -207,7 +203,7 @@ void TestUserIndex::updateEntryFailsWithoutTouchingTheUser()
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 0, current), int(DosAccessDenied));
-    QCOMPARE(m_waits, 40);
+    QCOMPARE(m_waits.count(), 40);
     QCOMPARE(current, before);
 }
 

@@ -19,12 +19,8 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_waits = 0;
-        SetDelayHandler([this](int) { ++m_waits; });
-    }
-    void cleanup() { SetDelayHandler(nullptr); }
+    void init() { m_waits.start(); }
+    void cleanup() { m_waits.stop(); }
 
     void envDirectory_data();
     void envDirectory();
@@ -36,7 +32,7 @@ private slots:
     void reloadWithALockedUserBase();
 
 private:
-    int m_waits = 0;
+    WaitCounter m_waits;
 };
 
 void TestStartup::envDirectory_data()
@@ -126,7 +122,7 @@ void TestStartup::reloadReadsEverything()
     QCOMPARE(state.conferences.name(1), std::string("Main"));
     QCOMPARE(FindUserInIndex(state.programDir, "bob"), 1);
     QCOMPARE(state.currentUser, editing);
-    QCOMPARE(m_waits, 0);
+    QCOMPARE(m_waits.count(), 0);
 }
 
 void TestStartup::reloadOnAnEmptyBoard()
@@ -158,7 +154,7 @@ void TestStartup::reloadWithALockedUserBase()
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 0);
     // 41 rebuilds of 41 attempts each, then 41 counts of 40 attempts each.
-    QCOMPARE(m_waits, 41 * 40 + 41 * 39);
+    QCOMPARE(m_waits.count(), 41 * 40 + 41 * 39);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

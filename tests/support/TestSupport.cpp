@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "shell/Helpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +21,17 @@ QString makeTempDir()
 std::string dosDir(const QString &dir)
 {
     return dir.toStdString() + "/";
+}
+
+void WaitCounter::start()
+{
+    m_count = 0;
+    SetDelayHandler([this](int) { ++m_count; });
+}
+
+void WaitCounter::stop()
+{
+    SetDelayHandler(nullptr);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -15,6 +15,19 @@ QString makeTempDir();
 // The folder as the program names directories: with a trailing separator.
 std::string dosDir(const QString &dir);
 
+// Stands in for the wait between two retries of a locked file: counts the waits
+// instead of sleeping, from start() until stop().
+class WaitCounter
+{
+public:
+    void start();
+    void stop();
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
