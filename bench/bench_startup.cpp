@@ -61,7 +61,8 @@ int runChild(int argc, char **argv, bool korvaleWindow)
     return 0;
 }
 
-struct Start {
+struct Start
+{
     double seconds = 1e300;
     double peakMegabytes = 0;
 };
@@ -71,7 +72,7 @@ Start bestStart(const QString &program, const char *mode, int runs)
     Start best;
     for (int i = 0; i < runs; ++i) {
         QProcess child;
-        child.start(program, {QString::fromLatin1(mode)});
+        child.start(program, { QString::fromLatin1(mode) });
         child.waitForFinished(120000);
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
         if (fields.size() != 2) {
@@ -117,14 +118,14 @@ int main(int argc, char **argv)
     const double readUsers = korvale::bench::medianSeconds([&] { benchboard::readWhole(users); });
 
     std::printf("users: %d, USERS.DAT %lld bytes\n", Users,
-                static_cast<long long>(QFile(QString::fromStdString(users)).size()));
-    std::printf("empty window start %.2f ms, one read of USERS.DAT %.2f ms\n", empty.seconds * 1e3,
-                readUsers * 1e3);
+        static_cast<long long>(QFile(QString::fromStdString(users)).size()));
+    std::printf(
+        "empty window start %.2f ms, one read of USERS.DAT %.2f ms\n", empty.seconds * 1e3, readUsers * 1e3);
     korvale::bench::printRatio("start-up until shown", korvale.seconds, empty.seconds + readUsers,
-                               "(empty window start + one read of USERS.DAT)", 2);
+        "(empty window start + one read of USERS.DAT)", 2);
     std::printf("(for reference: a window with one line of text starts in %.2f ms; the toolkit's fonts are "
                 "loaded with the first text)\n",
-                text.seconds * 1e3);
+        text.seconds * 1e3);
     std::printf(
         "peak memory: %.1f MB against an empty window's %.1f MB: %.1f MB more = %.2f x 40 MB (limit 1)\n",
         korvale.peakMegabytes, empty.peakMegabytes, korvale.peakMegabytes - empty.peakMegabytes,

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("users: %d, KORVALE.IDX %lld bytes\n", Users,
-                static_cast<long long>(QFile(QString::fromStdString(index)).size()));
+        static_cast<long long>(QFile(QString::fromStdString(index)).size()));
     korvale::bench::printRatio("DisplayUsersList", display, read, "one read of KORVALE.IDX", 2);
     korvale::bench::printRatio("quick-search keystroke", keystroke, read, "one read of KORVALE.IDX", 1);
     return 0;

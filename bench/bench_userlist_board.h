@@ -21,11 +21,11 @@ namespace benchboard {
 inline void writeUsers(const QString &dir, int n)
 {
     using korvale::UserRecord;
-    const char *first[] = {"Alice", "Bert", "Carla", "Dirk", "Elena", "Fritz", "Greta", "Hugo"};
-    const char *last[] = {"Moreau", "Olsen", "Brandt", "Keller", "Varga", "Haas", "Novak", "Dahl"};
+    const char *first[] = { "Alice", "Bert", "Carla", "Dirk", "Elena", "Fritz", "Greta", "Hugo" };
+    const char *last[] = { "Moreau", "Olsen", "Brandt", "Keller", "Varga", "Haas", "Novak", "Dahl" };
     korvale::DosFile file;
     if (file.open((dir + QStringLiteral("/USERS.DAT")).toStdString(), korvale::ShareMode::ReadWrite,
-                  korvale::CreateMode::Truncate)
+            korvale::CreateMode::Truncate)
         != 0) {
         std::fprintf(stderr, "cannot write the board\n");
         std::exit(1);
@@ -36,7 +36,7 @@ inline void writeUsers(const QString &dir, int n)
     for (int i = 0; i < n; ++i) {
         UserRecord u;
         u.set(UserRecord::UserName,
-              std::string(first[i % 8]) + " " + last[(i / 8) % 8] + " " + std::to_string(i));
+            std::string(first[i % 8]) + " " + last[(i / 8) % 8] + " " + std::to_string(i));
         u.set(UserRecord::LastDate, "03-14-96");
         u.set(UserRecord::SecurityLevel, static_cast<std::uint16_t>(10 + i % 200));
         u.set(UserRecord::Cleared, i % 7 != 0);

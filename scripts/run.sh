@@ -7,16 +7,21 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVALE_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh"
 
+demo=""
 if [ -z "${VELMORA:-}" ]; then
     board="$here/demo-board"
+    # The board's file areas must fit CONFER.CFG's 66-character directories.
+    if [ "${#board}" -gt 50 ]; then board="/tmp/korvale-demo-board-$(id -u)"; fi
     if [ ! -f "$board/USERS.DAT" ]; then
         "$build/demoboard" --out "$board" --users "${KORVALE_DEMO_USERS:-500}" --seed 1
     fi
     export VELMORA="$board"
+    demo=1
 fi
 
+# The simulator writes callers into the board: only into the demo board, unless asked.
 sim_pid=""
-if [ -x "$build/nodesim" ]; then
+if [ -x "$build/nodesim" ] && { [ -n "$demo" ] || [ "${KORVALE_SIM:-}" = 1 ]; }; then
     "$build/nodesim" --board "$VELMORA" --rate "${KORVALE_SIM_RATE:-1}" > /dev/null 2>&1 &
     sim_pid=$!
 fi

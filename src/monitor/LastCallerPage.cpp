@@ -5,6 +5,7 @@
 #include "monitor/MonitorGui.h"
 #include "shell/BbsState.h"
 #include "shell/Cp437Gui.h"
+#include "shell/FixedsysGui.h"
 #include "shell/MainFrame.h"
 
 #include <QEvent>
@@ -43,7 +44,7 @@ LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *paren
     layout->setSpacing(2);
     m_header = new QLabel(CallerHeader, this);
     m_header->setObjectName(QStringLiteral("Label1"));
-    m_header->setFont(monitorFixedFont());
+    m_header->setFont(fixedsysFont());
     m_header->setFrameShape(QFrame::Panel);
     m_header->setFrameShadow(QFrame::Raised);
     layout->addWidget(m_header);
@@ -109,7 +110,7 @@ void LastCallerPage::PickUpCaller()
     }
     m_state.currentUserNumber = found;
     m_frame.OpenUser();
-    m_frame.goPage2();
+    m_frame.showUserEditorPage(2);
 }
 
 bool LastCallerPage::KeyPickUpCaller(int key)

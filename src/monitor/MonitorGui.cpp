@@ -1,19 +1,11 @@
 #include "monitor/MonitorGui.h"
 
 #include "shell/Cp437Gui.h"
+#include "shell/FixedsysGui.h"
 
-#include <QFontDatabase>
 #include <QListWidget>
 
 namespace korvale {
-
-QFont monitorFixedFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(12);
-    return font;
-}
 
 QString messageTextFromCp437(const std::string &bytes)
 {
@@ -33,7 +25,7 @@ QString messageTextFromCp437(const std::string &bytes)
 
 void setUpColumnList(QListWidget *list)
 {
-    list->setFont(monitorFixedFont());
+    list->setFont(fixedsysFont());
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

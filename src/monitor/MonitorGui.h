@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QString>
 
 #include <string>
@@ -9,8 +8,6 @@ class QListWidget;
 
 namespace korvale {
 
-// The fixed-pitch font of the monitor's column lists, so that their columns line up.
-QFont monitorFixedFont();
 // Code page 437 bytes to a message text, keeping carriage returns and line feeds
 // as line ends instead of showing their glyphs.
 QString messageTextFromCp437(const std::string &bytes);

@@ -131,6 +131,14 @@ std::vector<std::int32_t> FindUsersInSnapshot(
         return found;
     }
     constexpr std::size_t Room = UserIndexRecord::IndexName.room;
+    const auto upper
+        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    // The length and the last two letters of a name, folded into 16 bits. Names
+    // of one length often share their beginning ("User 1", "User 2"), so this
+    // rules out nearly every entry before a single name is compared.
+    const auto signature = [](std::size_t len, std::uint8_t last, std::uint8_t before) {
+        return static_cast<std::uint16_t>((len * 0x9E37u) ^ (unsigned(before) << 8) ^ last);
+    };
     std::vector<std::string> keys(names.size());
     std::vector<std::size_t> pending;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -139,23 +147,25 @@ std::vector<std::int32_t> FindUsersInSnapshot(
             pending.push_back(k);
         }
     }
-    // Entries are tested against every pending key of their length; a set bit per
-    // length skips the entries no key can match.
-    const auto lengthMask = [&]() {
-        std::uint64_t mask = 0;
-        for (std::size_t k : pending) {
-            mask |= std::uint64_t(1) << keys[k].size();
-        }
-        return mask;
+    const auto keySignature = [&](const std::string &key) {
+        const std::size_t len = key.size();
+        return signature(len, static_cast<std::uint8_t>(key[len - 1]),
+            len > 1 ? static_cast<std::uint8_t>(key[len - 2]) : 0);
     };
-    std::uint64_t mask = lengthMask();
-    const auto upper
-        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    std::vector<bool> wanted(65536);
+    const auto markPending = [&]() {
+        std::fill(wanted.begin(), wanted.end(), false);
+        for (std::size_t k : pending) {
+            wanted[keySignature(keys[k])] = true;
+        }
+    };
+    markPending();
+
     const auto &entries = index.entries();
     for (std::size_t i = 0; i < entries.size() && !pending.empty(); ++i) {
         const std::uint8_t *e = entries[i].data();
         const std::size_t len = std::min<std::size_t>(e[0], Room);
-        if ((mask & (std::uint64_t(1) << len)) == 0) {
+        if (len == 0 || !wanted[signature(len, upper(e[len]), len > 1 ? upper(e[len - 1]) : 0)]) {
             continue;
         }
         bool matched = false;
@@ -164,18 +174,18 @@ std::vector<std::int32_t> FindUsersInSnapshot(
             if (key.size() != len) {
                 continue;
             }
-            std::size_t c = 0;
-            while (c < len && upper(e[1 + c]) == static_cast<std::uint8_t>(key[c])) {
-                ++c;
+            std::size_t c = len;
+            while (c > 0 && upper(e[c]) == static_cast<std::uint8_t>(key[c - 1])) {
+                --c;
             }
-            if (c == len) {
+            if (c == 0) {
                 found[k] = static_cast<std::int32_t>(i);
                 matched = true;
             }
         }
         if (matched) {
             std::erase_if(pending, [&](std::size_t k) { return found[k] >= 0; });
-            mask = lengthMask();
+            markPending();
         }
     }
     return found;

@@ -3,11 +3,55 @@
 #include "bbsfiles/UserIndex.h"
 #include "monitor/NodeLines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korvale {
 
-NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir)
+namespace {
+
+std::vector<std::int32_t> lookUp(
+    const std::string &programDir, const std::vector<std::string> &names, NodeUserCache &cache)
+{
+    const auto index = LoadUserIndex(programDir);
+    if (index != cache.index) {
+        cache.index = index;
+        cache.found.clear();
+    }
+    std::vector<std::int32_t> found(names.size(), -1);
+    std::vector<std::string> unknown;
+    std::vector<std::size_t> unknownAt;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!NodeHasUser(names[i])) {
+            continue;
+        }
+        const auto known = std::find_if(cache.found.begin(), cache.found.end(),
+            [&](const auto &entry) { return entry.first == names[i]; });
+        if (known != cache.found.end()) {
+            found[i] = known->second;
+        } else {
+            unknown.push_back(names[i]);
+            unknownAt.push_back(i);
+        }
+    }
+    if (!unknown.empty()) {
+        const std::vector<std::int32_t> fresh = FindUsersInSnapshot(*index, unknown);
+        for (std::size_t k = 0; k < unknown.size(); ++k) {
+            found[unknownAt[k]] = fresh[k];
+            cache.found.emplace_back(unknown[k], fresh[k]);
+        }
+    }
+    // Names come and go with the callers; keep the cache as small as a board's nodes.
+    constexpr std::size_t Kept = 64;
+    if (cache.found.size() > Kept) {
+        cache.found.erase(cache.found.begin(), cache.found.end() - static_cast<std::ptrdiff_t>(Kept));
+    }
+    return found;
+}
+
+} // namespace
+
+NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir, NodeUserCache &cache)
 {
     NodeScan scan;
     const NodeStatusRead read = ReadNodeStatus(bbsDir);
@@ -24,8 +68,7 @@ NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir)
     }
     std::vector<std::int32_t> found(names.size(), -1);
     if (anyUser) {
-        const auto index = LoadUserIndex(programDir);
-        found = FindUsersInSnapshot(*index, names);
+        found = lookUp(programDir, names, cache);
     }
     for (int r = 0; r < read.count; ++r) {
         const NodeRecord &rec = read.records[r];

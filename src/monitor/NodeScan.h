@@ -4,9 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvale {
+
+class UserIndexSnapshot;
 
 // One node as a refresh of the node watcher sees it.
 struct NodeScanEntry
@@ -27,8 +32,17 @@ struct NodeScan
     int usersOnline = 0; // nodes read whose user was found in the index
 };
 
-// Reads NODE.CFG and looks its users up in KORVALE.IDX (one pass over the index
-// snapshot for all nodes; the index file is read again only when it changed).
-NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir);
+// The index lookups of earlier refreshes. The index snapshot is reused while the
+// file does not change, and so are the answers found in it.
+struct NodeUserCache
+{
+    std::shared_ptr<const UserIndexSnapshot> index;
+    std::vector<std::pair<std::string, std::int32_t>> found; // name, record or -1
+};
+
+// Reads NODE.CFG and looks its users up in KORVALE.IDX: the index file is read
+// again only when it changed, and the names the cache does not know are found
+// in one pass over it for all nodes.
+NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir, NodeUserCache &cache);
 
 } // namespace korvale

@@ -8,6 +8,7 @@
 #include "monitor/OnlineMessage.h"
 #include "shell/BbsState.h"
 #include "shell/Cp437Gui.h"
+#include "shell/FixedsysGui.h"
 #include "shell/Helpers.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageBoxGui.h"
@@ -59,7 +60,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
 
     m_header = new QLabel(NodeHeader, this);
     m_header->setObjectName(QStringLiteral("Label2"));
-    m_header->setFont(monitorFixedFont());
+    m_header->setFont(fixedsysFont());
     m_header->setFrameShape(QFrame::Panel);
     m_header->setFrameShadow(QFrame::Raised);
     layout->addWidget(m_header);
@@ -79,7 +80,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     paneLayout->setSpacing(2);
     m_logLabel = new QLabel(LogViewerTitle, panel);
     m_logLabel->setObjectName(QStringLiteral("TListBox3Label"));
-    m_logLabel->setFont(monitorFixedFont());
+    m_logLabel->setFont(fixedsysFont());
     m_logLabel->setFrameShape(QFrame::Panel);
     m_logLabel->setFrameShadow(QFrame::Raised);
     paneLayout->addWidget(m_logLabel);
@@ -89,7 +90,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     paneLayout->addWidget(m_log, 1);
     m_memo = new OlmMemoEdit(panel);
     m_memo->setObjectName(QStringLiteral("TOlmMemo"));
-    m_memo->setFont(monitorFixedFont());
+    m_memo->setFont(fixedsysFont());
     paneLayout->addWidget(m_memo, 1);
     layout->addWidget(panel, 1);
 
@@ -159,7 +160,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 
 void NodeWatcherPage::NodeWatcher()
 {
-    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir);
+    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir, m_userCache);
     if (!scan.opened) {
         return;
     }
@@ -269,7 +270,7 @@ void NodeWatcherPage::PickUpUser()
     }
     m_state.currentUserNumber = found;
     m_frame.OpenUser();
-    m_frame.goPage2();
+    m_frame.showUserEditorPage(2);
 }
 
 bool NodeWatcherPage::DelUserfromNodecfg(int key)

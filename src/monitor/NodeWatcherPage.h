@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/NodeScan.h"
 #include "monitor/TransferLog.h"
 
 #include <QWidget>
@@ -83,6 +84,7 @@ private:
     // are not the sysop's clicks.
     bool m_settingNodes = false;
 
+    NodeUserCache m_userCache;
     TransferLogView m_logView;
     int m_messagesWritten = 0;
 };

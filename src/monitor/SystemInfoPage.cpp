@@ -3,6 +3,7 @@
 #include "monitor/MonitorGui.h"
 #include "shell/BbsState.h"
 #include "shell/Cp437Gui.h"
+#include "shell/FixedsysGui.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageBoxGui.h"
 
@@ -87,7 +88,7 @@ QLabel *SystemInfoPage::addValue(
     auto *fixed = new QLabel(caption, panel);
     auto *value = new QLabel(initial, panel);
     value->setObjectName(name);
-    value->setFont(monitorFixedFont());
+    value->setFont(fixedsysFont());
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(fixed, row, 0);
     grid->addWidget(value, row, 1);

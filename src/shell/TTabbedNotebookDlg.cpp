@@ -50,8 +50,7 @@ bool selectByCaption(QTabWidget *notebook, const QString &caption)
 
 // A tab click: the page changes first, then the handler runs (also when the
 // tab clicked is already the active one).
-template <typename Handler>
-void onTabClick(QTabWidget *notebook, QObject *context, Handler handler)
+template <typename Handler> void onTabClick(QTabWidget *notebook, QObject *context, Handler handler)
 {
     QObject::connect(notebook->tabBar(), &QTabBar::tabBarClicked, context, [notebook, handler](int index) {
         if (index >= 0) {
@@ -71,8 +70,8 @@ const QString TTabbedNotebookDlg::ToolsCaptions[3] = {
 
 TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TabbedNotebookDlg"));
     setFont(fixedsysFont());
@@ -127,17 +126,17 @@ void TTabbedNotebookDlg::buildPopupMenu()
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->setFont(fixedsysFont());
     const auto item = [this](const char *name, const QString &text, const QString &key,
-                             void (TTabbedNotebookDlg::*jump)()) {
+                          void (TTabbedNotebookDlg::*jump)()) {
         QAction *action = m_popup->addItem(QString::fromLatin1(name), text, key);
         connect(action, &QAction::triggered, this, jump);
     };
     m_popup->addColumn(ToolsPage);
     item("PopupNodewatcher", QStringLiteral("Nodewatcher"), QStringLiteral("F1"),
-         &TTabbedNotebookDlg::goNodewatcher);
+        &TTabbedNotebookDlg::goNodewatcher);
     item("PopupLastcaller", QStringLiteral("Lastcaller"), QStringLiteral("F2"),
-         &TTabbedNotebookDlg::goLastCaller);
+        &TTabbedNotebookDlg::goLastCaller);
     item("PopupSysteminfo", QStringLiteral("Systeminfo"), QStringLiteral("F3"),
-         &TTabbedNotebookDlg::goSystemInfo);
+        &TTabbedNotebookDlg::goSystemInfo);
     m_popup->addColumn(EditorPage);
     item("PopupPage1", QStringLiteral("Page 1     F4"), QStringLiteral("F4"), &TTabbedNotebookDlg::goPage1);
     item("PopupPage2", QStringLiteral("Page 2     F5"), QStringLiteral("F5"), &TTabbedNotebookDlg::goPage2);
@@ -249,7 +248,7 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
             grid->setFocus(Qt::OtherFocusReason);
             if (event && control != grid) {
                 QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(),
-                               event->isAutoRepeat(), static_cast<quint16>(event->count()));
+                    event->isAutoRepeat(), static_cast<quint16>(event->count()));
                 QCoreApplication::sendEvent(grid, &copy);
             }
             used = true;

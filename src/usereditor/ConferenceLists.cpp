@@ -55,7 +55,7 @@ ConferenceLines FillConferenceLists(const UserRecord &user, const ConferenceName
 }
 
 std::vector<int> AddConferences(UserRecord &user, const ConferenceNames &names,
-                                const std::vector<bool> &selectedAll, ConferenceLines &lines)
+    const std::vector<bool> &selectedAll, ConferenceLines &lines)
 {
     std::vector<int> replaced;
     for (int k = 1; k <= Count; ++k) {
@@ -70,7 +70,7 @@ std::vector<int> AddConferences(UserRecord &user, const ConferenceNames &names,
 }
 
 std::vector<int> DelConferences(UserRecord &user, const ConferenceNames &names,
-                                const std::vector<bool> &selectedSel, ConferenceLines &lines)
+    const std::vector<bool> &selectedSel, ConferenceLines &lines)
 {
     std::vector<int> replaced;
     for (int k = 1; k <= Count; ++k) {

@@ -11,7 +11,8 @@ struct ConferenceNames;
 // The two parallel lists of the conference page: line k-1 of either list belongs
 // to conference k (1..200). For every conference one list holds its named line
 // ('007 : General') and the other its placeholder ('007 : ').
-struct ConferenceLines {
+struct ConferenceLines
+{
     std::vector<std::string> all; // "All Conferences:"
     std::vector<std::string> sel; // "Access to Conference:"
 };
@@ -27,9 +28,9 @@ ConferenceLines FillConferenceLists(const UserRecord &user, const ConferenceName
 // A conference without a name can never be granted: Add and AddAll leave or
 // put its flag off.
 std::vector<int> AddConferences(UserRecord &user, const ConferenceNames &names,
-                                const std::vector<bool> &selectedAll, ConferenceLines &lines);
+    const std::vector<bool> &selectedAll, ConferenceLines &lines);
 std::vector<int> DelConferences(UserRecord &user, const ConferenceNames &names,
-                                const std::vector<bool> &selectedSel, ConferenceLines &lines);
+    const std::vector<bool> &selectedSel, ConferenceLines &lines);
 std::vector<int> AddAllConferences(UserRecord &user, const ConferenceNames &names, ConferenceLines &lines);
 std::vector<int> DelAllConferences(UserRecord &user, const ConferenceNames &names, ConferenceLines &lines);
 

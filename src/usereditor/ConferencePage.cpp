@@ -66,8 +66,8 @@ ConferencePage::ConferencePage(UserRecord &currentUser, const ConferenceNames &n
 
 void ConferencePage::fill()
 {
-    m_page->setTitle(QStringLiteral("Conference Access for : ")
-                     + fromCp437(m_user.get(UserRecord::UserName)));
+    m_page->setTitle(
+        QStringLiteral("Conference Access for : ") + fromCp437(m_user.get(UserRecord::UserName)));
     m_lines = FillConferenceLists(m_user, m_names);
     // Both lists always hold 200 lines: refill them in place, no selection kept.
     const auto load = [](QListWidget *list, const std::vector<std::string> &lines) {
@@ -99,7 +99,7 @@ std::vector<bool> ConferencePage::selection(const QListWidget *list) const
 void ConferencePage::apply(const std::vector<int> &replaced)
 {
     for (int line : replaced) {
-        for (auto [list, texts] : {std::pair {m_all, &m_lines.all}, std::pair {m_sel, &m_lines.sel}}) {
+        for (auto [list, texts] : { std::pair { m_all, &m_lines.all }, std::pair { m_sel, &m_lines.sel } }) {
             QListWidgetItem *item = list->item(line);
             item->setText(fromCp437((*texts)[static_cast<std::size_t>(line)]));
             item->setSelected(false);

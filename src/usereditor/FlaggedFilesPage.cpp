@@ -36,10 +36,10 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     auto *filesLayout = new QVBoxLayout(m_flaggedFiles);
     m_grid = new QTableWidget(0, 6, m_flaggedFiles);
     m_grid->setObjectName(QStringLiteral("TUUsersFlags"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("File #"), QStringLiteral("Filename"),
-                                       QStringLiteral("Filesize"), QStringLiteral("Conf.#"),
-                                       QStringLiteral("Area"), QStringLiteral("P/F")});
-    const int widths[] = {54, 109, 85, 54, 38, 44};
+    m_grid->setHorizontalHeaderLabels(
+        { QStringLiteral("File #"), QStringLiteral("Filename"), QStringLiteral("Filesize"),
+            QStringLiteral("Conf.#"), QStringLiteral("Area"), QStringLiteral("P/F") });
+    const int widths[] = { 54, 109, 85, 54, 38, 44 };
     for (int c = 0; c < 6; ++c) {
         m_grid->setColumnWidth(c, widths[c]);
     }
@@ -93,7 +93,7 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_left->setObjectName(QStringLiteral("ButtonUserLeft4"));
     m_right = new QPushButton(QStringLiteral(">"), m_page);
     m_right->setObjectName(QStringLiteral("ButtonUserRight4"));
-    for (QPushButton *button : {m_left, m_right}) {
+    for (QPushButton *button : { m_left, m_right }) {
         button->setAutoDefault(false);
         button->setFixedWidth(40);
         steps->addWidget(button);
@@ -105,8 +105,8 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
 
 void FlaggedFilesPage::display()
 {
-    m_page->setTitle(QStringLiteral("Page 5 for : ")
-                     + fromCp437(m_state.currentUser.get(UserRecord::UserName)));
+    m_page->setTitle(
+        QStringLiteral("Page 5 for : ") + fromCp437(m_state.currentUser.get(UserRecord::UserName)));
     ReadFlagDb();
 }
 

@@ -10,7 +10,8 @@ namespace korvale {
 namespace {
 
 // 'a'..'z' folded to upper case, every other byte as it is.
-struct FoldTable {
+struct FoldTable
+{
     std::array<std::uint8_t, 256> byte {};
     constexpr FoldTable()
     {

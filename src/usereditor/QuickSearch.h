@@ -9,7 +9,8 @@
 namespace korvale {
 
 // The result of a quick search over the name index.
-struct QuickSearchResult {
+struct QuickSearchResult
+{
     std::int32_t exact = -1; // position of the first entry equal to the text, else -1
     std::int32_t select = -1; // the row to select: the exact match, else the last prefix match, else -1
 };

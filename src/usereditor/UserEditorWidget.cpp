@@ -22,13 +22,16 @@
 namespace korvale {
 
 const QString UserEditorWidget::PageCaptions[5] = {
-    QStringLiteral("Page 1   F4"), QStringLiteral("Page 2   F5"), QStringLiteral("Page 3   F6"),
-    QStringLiteral("Page 4   F7"), QStringLiteral("Page 5   F8"),
+    QStringLiteral("Page 1   F4"),
+    QStringLiteral("Page 2   F5"),
+    QStringLiteral("Page 3   F6"),
+    QStringLiteral("Page 4   F7"),
+    QStringLiteral("Page 5   F8"),
 };
 
 namespace {
 const char *const FocusTargets[5]
-    = {"TUSearchUser", "TUName", "TUConfAll", "TUTimesPosted", "TUButtonAddFlaggedFile"};
+    = { "TUSearchUser", "TUName", "TUConfAll", "TUTimesPosted", "TUButtonAddFlaggedFile" };
 } // namespace
 
 UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *parent)
@@ -52,9 +55,8 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
     addTab(m_flagged, PageCaptions[4]);
     m_presets = new TTPresets(this->window());
 
-    for (const UserFieldsPage *page :
-         {static_cast<UserFieldsPage *>(m_main), static_cast<UserFieldsPage *>(m_conferences),
-          static_cast<UserFieldsPage *>(m_settings)}) {
+    for (const UserFieldsPage *page : { static_cast<UserFieldsPage *>(m_main),
+             static_cast<UserFieldsPage *>(m_conferences), static_cast<UserFieldsPage *>(m_settings) }) {
         const UserFieldsPage::CommonButtons &b = page->commonButtons();
         connect(b.left, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserLeftClick);
         connect(b.right, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRightClick);
@@ -203,11 +205,11 @@ void UserEditorWidget::DisplayUsersList()
 int UserEditorWidget::UpdateIndex()
 {
     bool reread = false;
-    const int code = UpdateIndexEntry(m_state.programDir, m_state.bbsDir, m_state.currentUserNumber,
-                                      m_state.currentUser, &reread);
+    const int code = UpdateIndexEntry(
+        m_state.programDir, m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser, &reread);
     if (reread) {
-        m_list->model()->setRow(m_state.currentUserNumber,
-                                UserListRowFromRecord(m_state.currentUserNumber, m_state.currentUser));
+        m_list->model()->setRow(
+            m_state.currentUserNumber, UserListRowFromRecord(m_state.currentUserNumber, m_state.currentUser));
     }
     return code;
 }

@@ -30,12 +30,12 @@ UserFieldsPage::UserFieldsPage(QWidget *parent)
 {
 }
 
-MaskEdit *UserFieldsPage::addNumber(const char *objectName, int width, std::int32_t limit, Getter get,
-                                    Setter set)
+MaskEdit *UserFieldsPage::addNumber(
+    const char *objectName, int width, std::int32_t limit, Getter get, Setter set)
 {
     auto *edit = new MaskEdit(numberShape(width), this);
     edit->setObjectName(QString::fromLatin1(objectName));
-    m_numbers.push_back({edit, width, limit, std::move(get), std::move(set)});
+    m_numbers.push_back({ edit, width, limit, std::move(get), std::move(set) });
     m_shownNumbers.emplace_back();
     return edit;
 }
@@ -47,16 +47,16 @@ Cp437Edit *UserFieldsPage::addText(const char *objectName, StringField field, bo
     if (password) {
         edit->setEchoMode(QLineEdit::Password);
     }
-    m_texts.push_back({edit, field, QString()});
+    m_texts.push_back({ edit, field, QString() });
     return edit;
 }
 
-MaskEdit *UserFieldsPage::addDate(const char *objectName, StringField field, const QString &shape,
-                                  bool fieldForm)
+MaskEdit *UserFieldsPage::addDate(
+    const char *objectName, StringField field, const QString &shape, bool fieldForm)
 {
     auto *edit = new MaskEdit(shape, this);
     edit->setObjectName(QString::fromLatin1(objectName));
-    m_dates.push_back({edit, field, fieldForm, QString()});
+    m_dates.push_back({ edit, field, fieldForm, QString() });
     return edit;
 }
 
@@ -64,20 +64,19 @@ QCheckBox *UserFieldsPage::addFlag(const char *objectName, const QString &captio
 {
     auto *box = new QCheckBox(caption, this);
     box->setObjectName(QString::fromLatin1(objectName));
-    m_flags.push_back({box, field});
+    m_flags.push_back({ box, field });
     return box;
 }
 
 void UserFieldsPage::addChoice(const std::vector<QRadioButton *> &buttons,
-                               std::function<std::int32_t(const UserRecord &)> get,
-                               std::function<void(UserRecord &, std::int32_t)> set,
-                               std::vector<std::int32_t> values)
+    std::function<std::int32_t(const UserRecord &)> get, std::function<void(UserRecord &, std::int32_t)> set,
+    std::vector<std::int32_t> values)
 {
     auto *group = new QButtonGroup(this);
     for (QRadioButton *button : buttons) {
         group->addButton(button);
     }
-    m_choices.push_back({buttons, std::move(get), std::move(set), std::move(values)});
+    m_choices.push_back({ buttons, std::move(get), std::move(set), std::move(values) });
 }
 
 void UserFieldsPage::displayFields(const UserRecord &user)
@@ -115,8 +114,8 @@ void UserFieldsPage::readBackFields(UserRecord &user) const
 {
     for (std::size_t i = 0; i < m_numbers.size(); ++i) {
         const NumberBinding &b = m_numbers[i];
-        const std::int32_t value = NumberFieldReadBack(m_shownNumbers[i].toStdString(),
-                                                       b.edit->text().toStdString(), b.get(user), b.limit);
+        const std::int32_t value = NumberFieldReadBack(
+            m_shownNumbers[i].toStdString(), b.edit->text().toStdString(), b.get(user), b.limit);
         b.set(user, value);
     }
     for (const TextBinding &b : m_texts) {
@@ -144,8 +143,8 @@ void UserFieldsPage::readBackFields(UserRecord &user) const
     }
 }
 
-QLabel *UserFieldsPage::addLabelled(QGridLayout *grid, int row, int column, const QString &label,
-                                    QWidget *control)
+QLabel *UserFieldsPage::addLabelled(
+    QGridLayout *grid, int row, int column, const QString &label, QWidget *control)
 {
     auto *text = new QLabel(label, control->parentWidget());
     text->setBuddy(control);

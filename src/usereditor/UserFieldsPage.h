@@ -34,7 +34,8 @@ public:
     void readBackFields(UserRecord &user) const;
 
     // The step, presets, save and restore buttons every form page carries.
-    struct CommonButtons {
+    struct CommonButtons
+    {
         QPushButton *left = nullptr;
         QPushButton *right = nullptr;
         QPushButton *presets = nullptr;
@@ -64,39 +65,44 @@ protected:
     QCheckBox *addFlag(const char *objectName, const QString &caption, FlagField field);
     // Radio buttons of one field: button i stands for the value values[i].
     void addChoice(const std::vector<QRadioButton *> &buttons,
-                   std::function<std::int32_t(const UserRecord &)> get,
-                   std::function<void(UserRecord &, std::int32_t)> set, std::vector<std::int32_t> values);
+        std::function<std::int32_t(const UserRecord &)> get,
+        std::function<void(UserRecord &, std::int32_t)> set, std::vector<std::int32_t> values);
 
     // A label beside a control in a grid row.
-    static QLabel *addLabelled(QGridLayout *grid, int row, int column, const QString &label,
-                               QWidget *control);
+    static QLabel *addLabelled(
+        QGridLayout *grid, int row, int column, const QString &label, QWidget *control);
     // The row of common buttons; suffix numbers them per page ("", "2", "3").
     QWidget *makeCommonButtons(const QString &suffix, const char *presetsName);
 
 private:
-    struct NumberBinding {
+    struct NumberBinding
+    {
         MaskEdit *edit;
         int width;
         std::int32_t limit;
         Getter get;
         Setter set;
     };
-    struct TextBinding {
+    struct TextBinding
+    {
         Cp437Edit *edit;
         StringField field;
         QString shown;
     };
-    struct DateBinding {
+    struct DateBinding
+    {
         MaskEdit *edit;
         StringField field;
         bool fieldForm;
         QString shown;
     };
-    struct FlagBinding {
+    struct FlagBinding
+    {
         QCheckBox *box;
         FlagField field;
     };
-    struct ChoiceBinding {
+    struct ChoiceBinding
+    {
         std::vector<QRadioButton *> buttons;
         std::function<std::int32_t(const UserRecord &)> get;
         std::function<void(UserRecord &, std::int32_t)> set;

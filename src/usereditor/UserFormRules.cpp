@@ -44,8 +44,8 @@ std::int32_t ClampFieldValue(std::int32_t value, std::int32_t limit)
     return value;
 }
 
-std::int32_t NumberFieldReadBack(const std::string &shown, const std::string &current, std::int32_t stored,
-                                 std::int32_t limit)
+std::int32_t NumberFieldReadBack(
+    const std::string &shown, const std::string &current, std::int32_t stored, std::int32_t limit)
 {
     if (current == shown) {
         return stored;

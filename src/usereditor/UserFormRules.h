@@ -20,8 +20,8 @@ std::int32_t ClampFieldValue(std::int32_t value, std::int32_t limit);
 // change (it still shows what the display put there) keeps the stored value: a
 // number wider than its field, a negative rejoin conference or a level above the
 // typing limit survive an unchanged save. A changed field is read and limited.
-std::int32_t NumberFieldReadBack(const std::string &shown, const std::string &current, std::int32_t stored,
-                                 std::int32_t limit);
+std::int32_t NumberFieldReadBack(
+    const std::string &shown, const std::string &current, std::int32_t stored, std::int32_t limit);
 
 // "KB BEFORE UP:" = (BytesUp div 1024) * Ratio - (BytesDown div 1024), 32-bit
 // arithmetic that wraps on overflow.

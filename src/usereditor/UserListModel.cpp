@@ -10,7 +10,7 @@ namespace korvale {
 namespace {
 
 const char *const HeaderTexts[UserListModel::ColumnCount]
-    = {"Nr. #", "Username              ", "LastDate", "Lvl.", "Onl."};
+    = { "Nr. #", "Username              ", "LastDate", "Lvl.", "Onl." };
 
 std::string column(const UserListRow &row, int c)
 {
@@ -132,7 +132,7 @@ void UserListModel::showIndex(std::shared_ptr<const UserIndexSnapshot> snapshot)
     // Rows the old index covered and the new one does not keep their text.
     for (int row = shown; row < m_shown; ++row) {
         if (!m_rewritten.contains(row)) {
-            m_rewritten[row] = {rawText(row, 0), rawText(row, 1), rawText(row, 2), rawText(row, 3)};
+            m_rewritten[row] = { rawText(row, 0), rawText(row, 1), rawText(row, 2), rawText(row, 3) };
         }
     }
     std::erase_if(m_rewritten, [shown](const auto &item) { return item.first < shown; });
@@ -140,7 +140,7 @@ void UserListModel::showIndex(std::shared_ptr<const UserIndexSnapshot> snapshot)
     m_snapshot = std::move(snapshot);
     m_shown = shown;
     if (changed > 0) {
-        emit dataChanged(index(0, 0), index(changed - 1, 3), {Qt::DisplayRole});
+        emit dataChanged(index(0, 0), index(changed - 1, 3), { Qt::DisplayRole });
     }
 }
 
@@ -150,7 +150,7 @@ void UserListModel::setRow(int row, const UserListRow &texts)
         return;
     }
     m_rewritten[row] = texts;
-    emit dataChanged(index(row, 0), index(row, 3), {Qt::DisplayRole});
+    emit dataChanged(index(row, 0), index(row, 3), { Qt::DisplayRole });
 }
 
 void UserListModel::setOnlineMark(int row, const QString &mark)
@@ -169,7 +169,7 @@ void UserListModel::setOnlineMark(int row, const QString &mark)
         }
         slot = mark;
     }
-    emit dataChanged(index(row, 4), index(row, 4), {Qt::DisplayRole});
+    emit dataChanged(index(row, 4), index(row, 4), { Qt::DisplayRole });
 }
 
 } // namespace korvale

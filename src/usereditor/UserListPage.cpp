@@ -25,7 +25,7 @@ namespace korvale {
 
 namespace {
 
-constexpr int ColumnWidths[UserListModel::ColumnCount] = {48, 184, 72, 40, 40};
+constexpr int ColumnWidths[UserListModel::ColumnCount] = { 48, 184, 72, 40, 40 };
 constexpr int RowHeight = 18;
 constexpr int SearchLength = 30;
 
@@ -112,8 +112,8 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     QPalette palette = m_grid->palette();
     palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
     m_grid->setPalette(palette);
-    m_grid->setFixedWidth(gridWidth + m_grid->verticalScrollBar()->sizeHint().width()
-                          + 2 * m_grid->frameWidth());
+    m_grid->setFixedWidth(
+        gridWidth + m_grid->verticalScrollBar()->sizeHint().width() + 2 * m_grid->frameWidth());
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, [this]() { DisplayUser(); });
     usersLayout->addWidget(m_grid);

@@ -30,15 +30,15 @@ std::string UserListLevelText(std::uint32_t level)
 
 UserListRow UserListRowFromIndex(std::int32_t row, const UserIndexRecord &entry)
 {
-    return {UserListNumberText(row), entry.get(UserIndexRecord::IndexName),
-            DateFieldText(entry.get(UserIndexRecord::IndexLastDate)),
-            UserListLevelText(entry.get(UserIndexRecord::IndexLevel))};
+    return { UserListNumberText(row), entry.get(UserIndexRecord::IndexName),
+        DateFieldText(entry.get(UserIndexRecord::IndexLastDate)),
+        UserListLevelText(entry.get(UserIndexRecord::IndexLevel)) };
 }
 
 UserListRow UserListRowFromRecord(std::int32_t row, const UserRecord &user)
 {
-    return {UserListNumberText(row), user.get(UserRecord::UserName), user.get(UserRecord::LastDate),
-            UserListLevelText(user.get(UserRecord::SecurityLevel))};
+    return { UserListNumberText(row), user.get(UserRecord::UserName), user.get(UserRecord::LastDate),
+        UserListLevelText(user.get(UserRecord::SecurityLevel)) };
 }
 
 } // namespace korvale

@@ -9,7 +9,8 @@ class UserIndexRecord;
 class UserRecord;
 
 // The texts of one row of the user list: number, name, last date, level.
-struct UserListRow {
+struct UserListRow
+{
     std::string number;
     std::string name;
     std::string lastDate;

@@ -108,8 +108,8 @@ UserMainPage::UserMainPage(QWidget *parent)
     ratioLayout->setContentsMargins(6, 2, 6, 4);
     ratioLayout->setSpacing(0);
     std::vector<QRadioButton *> ratioButtons;
-    const QString ratioCaptions[] = {QStringLiteral("Files und Bytes"), QStringLiteral("Only Files"),
-                                     QStringLiteral("Only Bytes"), QStringLiteral("Disabled")};
+    const QString ratioCaptions[] = { QStringLiteral("Files und Bytes"), QStringLiteral("Only Files"),
+        QStringLiteral("Only Bytes"), QStringLiteral("Disabled") };
     for (int i = 0; i < 4; ++i) {
         auto *button = new QRadioButton(ratioCaptions[i], ratioBox);
         button->setObjectName(QStringLiteral("TURatioType%1").arg(i));
@@ -119,7 +119,7 @@ UserMainPage::UserMainPage(QWidget *parent)
     addChoice(
         ratioButtons, [](const UserRecord &u) { return static_cast<std::int32_t>(u.get(R::RatioType)); },
         [](UserRecord &u, std::int32_t v) { u.set(R::RatioType, static_cast<std::uint16_t>(v)); },
-        {0, 1, 2, 3});
+        { 0, 1, 2, 3 });
     right->addWidget(ratioBox);
     m_userNumber = new QLabel(this);
     m_userNumber->setObjectName(QStringLiteral("TUUserNumber"));
@@ -138,24 +138,25 @@ UserMainPage::UserMainPage(QWidget *parent)
     flags->setContentsMargins(6, 2, 6, 2);
     flags->setVerticalSpacing(0);
     flags->setHorizontalSpacing(8);
-    const struct {
+    const struct
+    {
         const char *name;
         const char *caption;
         FlagField field;
     } flagTable[] = {
-        {"TUcleared", "Cleared for Access", R::Cleared},
-        {"TUhidden", "Hidden User", R::Hidden},
-        {"TUdeleted", "Deleted User", R::Deleted},
-        {"TUElite", "Elite/Expert User", R::Elite},
-        {"TUPause", "Pause between Msg", R::PauseBetweenMessages},
-        {"TUSendClearScreen", "Send Clear Screen", R::SendClearScreen},
-        {"TUNoKill", "No Kill", R::NoKill},
-        {"TUFullScreen", "Full screen editor", R::FullScreenEditor},
-        {"TUFileListColors", "Filelist in Color", R::FileListColors},
-        {"TUTransferlimitsoverride", "Override Xfer Limits", R::OverrideTransferLimits},
-        {"TUVip", "VIP User", R::Vip},
-        {"TUReset_Time", "Reset Time", R::ResetTime},
-        {"TUReset_downdbytes", "Reset Bytes", R::ResetBytes},
+        { "TUcleared", "Cleared for Access", R::Cleared },
+        { "TUhidden", "Hidden User", R::Hidden },
+        { "TUdeleted", "Deleted User", R::Deleted },
+        { "TUElite", "Elite/Expert User", R::Elite },
+        { "TUPause", "Pause between Msg", R::PauseBetweenMessages },
+        { "TUSendClearScreen", "Send Clear Screen", R::SendClearScreen },
+        { "TUNoKill", "No Kill", R::NoKill },
+        { "TUFullScreen", "Full screen editor", R::FullScreenEditor },
+        { "TUFileListColors", "Filelist in Color", R::FileListColors },
+        { "TUTransferlimitsoverride", "Override Xfer Limits", R::OverrideTransferLimits },
+        { "TUVip", "VIP User", R::Vip },
+        { "TUReset_Time", "Reset Time", R::ResetTime },
+        { "TUReset_downdbytes", "Reset Bytes", R::ResetBytes },
     };
     int index = 0;
     for (const auto &flag : flagTable) {

@@ -15,7 +15,8 @@ namespace {
 // Turbo Pascal's "invalid numeric format" for a text file read.
 constexpr int InvalidNumericFormat = 106;
 
-struct EraseOnExit {
+struct EraseOnExit
+{
     const std::string &path;
     ~EraseOnExit() { EraseFile(path); }
 };
@@ -38,7 +39,7 @@ int ReadPresetChoice(const std::string &path)
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return 255;
     }
-    const EraseOnExit erase {path};
+    const EraseOnExit erase { path };
     const std::int64_t size = file.size();
     std::vector<char> text(static_cast<std::size_t>(size < 64 ? size : 64));
     const std::size_t got = text.empty() ? 0 : file.readAt(0, text.data(), text.size());

@@ -97,8 +97,9 @@ UserSettingsPage::UserSettingsPage(QWidget *parent)
     mailLayout->addStretch(1);
     // Any value but 0 is the BBS's own scan; reading back writes 1 or 0.
     addChoice(
-        {vlm, like}, [](const UserRecord &u) { return u.get(R::MailScanType) != 0 ? 1 : 0; },
-        [](UserRecord &u, std::int32_t v) { u.set(R::MailScanType, static_cast<std::uint8_t>(v)); }, {1, 0});
+        { vlm, like }, [](const UserRecord &u) { return u.get(R::MailScanType) != 0 ? 1 : 0; },
+        [](UserRecord &u, std::int32_t v) { u.set(R::MailScanType, static_cast<std::uint8_t>(v)); },
+        { 1, 0 });
     auto *mailColumn = new QVBoxLayout;
     mailColumn->addWidget(mailBox);
     mailColumn->addStretch(1);
@@ -127,15 +128,13 @@ void UserSettingsPage::readBack(UserRecord &user) const
 {
     using R = UserRecord;
     readBackFields(user);
-    user.set(
-        R::Language,
+    user.set(R::Language,
         static_cast<std::uint8_t>(ListReadBack(selectedPosition(m_language), 1, user.get(R::Language), 255)));
-    user.set(
-        R::Protocol,
+    user.set(R::Protocol,
         static_cast<std::uint8_t>(ListReadBack(selectedPosition(m_protocol), 1, user.get(R::Protocol), 255)));
     user.set(R::ComputerType,
-             static_cast<std::uint16_t>(
-                 ListReadBack(selectedPosition(m_computerType), 0, user.get(R::ComputerType), 255)));
+        static_cast<std::uint16_t>(
+            ListReadBack(selectedPosition(m_computerType), 0, user.get(R::ComputerType), 255)));
 }
 
 } // namespace korvale

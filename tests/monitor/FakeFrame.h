@@ -45,7 +45,7 @@ public:
     void goLastCaller() override { }
     void goSystemInfo() override { }
     void goPage1() override { }
-    void goPage2() override { ++page2Jumps; }
+    void goPage2() override { }
     void goPage3() override { }
     void goPage4() override { }
     void goPage5() override { }
@@ -77,7 +77,7 @@ public:
     void keycheck(int key) override { keys.append(key); }
     void InstallSwitchClick() override { }
     void OpenUser() override { ++openUserCalls; }
-    void showUserEditorPage(int) override { }
+    void showUserEditorPage(int page) override { page2Jumps += page == 2 ? 1 : 0; }
     void DisplayUsersList() override { }
     int UpdateIndex() override { return 0; }
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override

@@ -133,7 +133,8 @@ void TestMonitorFiles::scanLooksUpNodeUsers()
     nodes[6] = busyNode("-", -1);
     nodes[8] = busyNode("BOB", 4, "LORD");
     board.writeNodes(nodes);
-    const NodeScan scan = ScanNodes(board.path, board.programDir);
+    NodeUserCache cache;
+    const NodeScan scan = ScanNodes(board.path, board.programDir, cache);
     QVERIFY(scan.opened);
     QCOMPARE(scan.count, 10);
     QCOMPARE(scan.usersOnline, 2);
@@ -147,9 +148,17 @@ void TestMonitorFiles::scanLooksUpNodeUsers()
     QCOMPARE(scan.nodes[1].line.substr(44, 19), std::string("  7 D/Load: GAME.ZI"));
     QCOMPARE(scan.nodes[4].line.substr(44, 12), std::string("    Browsing"));
 
+    // Answers are kept while the index stays as it is, and found anew when it changes.
+    QCOMPARE(ScanNodes(board.path, board.programDir, cache).nodes[8].userRecord, 2);
+    board.writeUsers({ "Bob", "Zed", "Ann" });
+    const NodeScan moved = ScanNodes(board.path, board.programDir, cache);
+    QCOMPARE(moved.nodes[8].userRecord, 0);
+    QCOMPARE(moved.nodes[1].userRecord, 2);
+    QCOMPARE(moved.usersOnline, 2);
+
     // Without an index nobody is online, but the names are still known.
     QVERIFY(EraseFile(board.programDir + "KORVALE.IDX"));
-    const NodeScan blind = ScanNodes(board.path, board.programDir);
+    const NodeScan blind = ScanNodes(board.path, board.programDir, cache);
     QCOMPARE(blind.usersOnline, 0);
     QCOMPARE(blind.nodes[8].userName, std::string("BOB"));
 }

@@ -36,7 +36,8 @@ namespace {
 
 // One running window over a small board, with message boxes answered and
 // recorded, and waits that do not sleep.
-struct Session {
+struct Session
+{
     QString board = test::makeTempDir();
     std::unique_ptr<test::BoardEnvironment> environment;
     std::unique_ptr<TTabbedNotebookDlg> window;
@@ -65,8 +66,7 @@ struct Session {
         SetDelayHandler(nullptr);
     }
 
-    template <typename T = QWidget>
-    T *find(const char *name) const
+    template <typename T = QWidget> T *find(const char *name) const
     {
         T *w = window->findChild<T *>(QString::fromLatin1(name));
         if (!w) {
@@ -171,12 +171,12 @@ void TestMainWindow::startBuildsTheFirstState()
     QVERIFY(window.timer().isActive());
     QCOMPARE(window.state().userCount, 7);
     QCOMPARE(editor->listPage()->model()->rowCount(), 7);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("TUUserNumber"))->text(),
-             QStringLiteral("User # 1 / 7"));
+    QCOMPARE(
+        window.findChild<QLabel *>(QStringLiteral("TUUserNumber"))->text(), QStringLiteral("User # 1 / 7"));
     auto *name = window.findChild<QLineEdit *>(QStringLiteral("TUName"));
     QCOMPARE(name->text(), QString::fromStdString(test::sampleUsers(1)[0].get(UserRecord::UserName)));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("CancelBtn"))->text(),
-             QStringLiteral("    E&xit      "));
+        QStringLiteral("    E&xit      "));
     QVERIFY(window.findChild<QPushButton *>(QStringLiteral("InstallSwitch"))->isHidden());
 
     // A later activation does not run the start-up again.
@@ -229,7 +229,7 @@ void TestMainWindow::keysLandOnPages()
     QFETCH(int, interval);
     Session s(test::sampleUsers(3));
     // From the Tools side and from the editor side.
-    for (Qt::Key start : {Qt::Key_F2, Qt::Key_F6}) {
+    for (Qt::Key start : { Qt::Key_F2, Qt::Key_F6 }) {
         s.key(start);
         s.key(Qt::Key(key), start == Qt::Key_F2 ? "CancelBtn" : "TUConfAdd");
         QCOMPARE(s.outer(), outer);
@@ -355,7 +355,7 @@ void TestMainWindow::escEndsWithoutSaving()
 
 void TestMainWindow::quickSearch()
 {
-    Session s(namedUsers({"Mara Quill", "John Doe", "Jane Roe", "Joan Arc", "JOHN DOE", "Bill Jones"}));
+    Session s(namedUsers({ "Mara Quill", "John Doe", "Jane Roe", "Joan Arc", "JOHN DOE", "Bill Jones" }));
     s.key(Qt::Key_F4);
     auto *search = s.find<QLineEdit>("TUSearchUser");
     QCOMPARE(s.selectedRow(), 0);
@@ -478,7 +478,7 @@ void TestMainWindow::failedSaveKeepsTheEdits()
         QCOMPARE(lock.open((s.board + QStringLiteral("/USERS.DAT")).toStdString(), ShareMode::Exclusive), 0);
         s.click("ButtonUserSave");
     }
-    QCOMPARE(s.messages, QStringList {QStringLiteral("Error during writing!")});
+    QCOMPARE(s.messages, QStringList { QStringLiteral("Error during writing!") });
     QVERIFY(s.delays >= 40);
     QCOMPARE(s.text("TULocation"), QStringLiteral("Elsewhere"));
     QCOMPARE(s.usersFile(), before);
@@ -586,8 +586,8 @@ void TestMainWindow::presetAbortChangesNothing()
         QTimer::singleShot(0, [=]() {
             QTRY_VERIFY(dialog->isVisible());
             if (preset) {
-                QTest::mouseClick(dialog->findChild<QRadioButton *>(QString::fromLatin1(preset)),
-                                  Qt::LeftButton);
+                QTest::mouseClick(
+                    dialog->findChild<QRadioButton *>(QString::fromLatin1(preset)), Qt::LeftButton);
             }
             QTest::mouseClick(dialog->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
         });
@@ -610,11 +610,12 @@ void TestMainWindow::installSwitch()
     // without regard to letter case).
     const QString drive = test::makeTempDir();
     const QString second = drive + QStringLiteral("/bbs2");
-    test::writeBoard(second, namedUsers({"Second Board Sysop", "Guest"}), test::sampleConfig("Other Sysop"));
+    test::writeBoard(
+        second, namedUsers({ "Second Board Sysop", "Guest" }), test::sampleConfig("Other Sysop"));
     Session s(test::sampleUsers(3), test::sampleConfig("QeVoRiN"));
     QDir().mkpath(s.environment->programDir() + QStringLiteral("dosdevices"));
-    QVERIFY(QFile::link(QDir(drive).absolutePath(),
-                        s.environment->programDir() + QStringLiteral("dosdevices/n:")));
+    QVERIFY(QFile::link(
+        QDir(drive).absolutePath(), s.environment->programDir() + QStringLiteral("dosdevices/n:")));
     auto *button = s.find<QPushButton>("InstallSwitch");
     QVERIFY(!button->isHidden());
     QCOMPARE(button->text(), QStringLiteral("Tarnhold"));
@@ -634,7 +635,7 @@ void TestMainWindow::installSwitch()
     QCOMPARE(s.window->state().currentUserNumber, 0);
 
     // Only the exact name sees the switch.
-    for (const char *name : {"qevorin", "QeVoRiN "}) {
+    for (const char *name : { "qevorin", "QeVoRiN " }) {
         Session other(test::sampleUsers(1), test::sampleConfig(name));
         QVERIFY(other.find("InstallSwitch")->isHidden());
     }

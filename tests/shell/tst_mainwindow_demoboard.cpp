@@ -61,9 +61,9 @@ namespace {
 QByteArray savedForm(QByteArray record)
 {
     using R = UserRecord;
-    for (FlagField flag : {R::Cleared, R::Hidden, R::Deleted, R::Elite, R::PauseBetweenMessages,
-                           R::SendClearScreen, R::NoKill, R::FullScreenEditor, R::FileListColors,
-                           R::OverrideTransferLimits, R::Vip, R::ResetTime, R::ResetBytes}) {
+    for (FlagField flag : { R::Cleared, R::Hidden, R::Deleted, R::Elite, R::PauseBetweenMessages,
+             R::SendClearScreen, R::NoKill, R::FullScreenEditor, R::FileListColors, R::OverrideTransferLimits,
+             R::Vip, R::ResetTime, R::ResetBytes }) {
         record[static_cast<qsizetype>(flag.offset)]
             = record[static_cast<qsizetype>(flag.offset)] != 0 ? 1 : 0;
     }

@@ -10,13 +10,12 @@ namespace korvale::test {
 
 namespace {
 
-const char *const FirstNames[] = {"Alice", "Bert", "Carla", "Dirk", "Elena", "Fritz", "Greta", "Hugo",
-                                  "Ines", "Jonas", "Karin", "Lars", "Mona", "Nils", "Olga", "Paul"};
-const char *const LastNames[] = {"Moreau", "Olsen", "Brandt", "Keller", "Varga", "Lindqvist", "Haas", "Novak",
-                                 "Fischer", "Jansen", "Weber", "Costa", "Berg", "Sauer", "Mertens", "Dahl"};
+const char *const FirstNames[] = { "Alice", "Bert", "Carla", "Dirk", "Elena", "Fritz", "Greta", "Hugo",
+    "Ines", "Jonas", "Karin", "Lars", "Mona", "Nils", "Olga", "Paul" };
+const char *const LastNames[] = { "Moreau", "Olsen", "Brandt", "Keller", "Varga", "Lindqvist", "Haas",
+    "Novak", "Fischer", "Jansen", "Weber", "Costa", "Berg", "Sauer", "Mertens", "Dahl" };
 
-template <std::size_t N>
-QByteArray recordBytes(const FixedRecord<N> &record)
+template <std::size_t N> QByteArray recordBytes(const FixedRecord<N> &record)
 {
     return QByteArray(reinterpret_cast<const char *>(record.data()), static_cast<qsizetype>(N));
 }
@@ -95,11 +94,11 @@ BbsConfig sampleConfig(const std::string &sysopName)
     BbsConfig config;
     config.set(BbsConfig::BbsName, "Harbour Lights");
     config.set(BbsConfig::SysopName, sysopName);
-    const char *types[] = {"IBM PC", "Amiga", "Atari ST", "Mac", "C64"};
+    const char *types[] = { "IBM PC", "Amiga", "Atari ST", "Mac", "C64" };
     for (int t = 0; t < 5; ++t) {
         config.setComputerTypeName(t, types[t]);
     }
-    const char *languages[] = {"English", "Deutsch", "Francais"};
+    const char *languages[] = { "English", "Deutsch", "Francais" };
     for (int l = 1; l <= 3; ++l) {
         config.setLanguageName(l, languages[l - 1]);
     }
@@ -119,7 +118,7 @@ BbsConfig sampleConfig(const std::string &sysopName)
 ProtocolNames sampleProtocols()
 {
     ProtocolNames protocols;
-    const char *names[] = {"Zmodem", "Xmodem", "Ymodem", "Kermit"};
+    const char *names[] = { "Zmodem", "Xmodem", "Ymodem", "Kermit" };
     for (int i = 1; i <= 4; ++i) {
         protocols.setName(i, names[i - 1]);
     }
@@ -128,8 +127,8 @@ ProtocolNames sampleProtocols()
 
 std::vector<std::string> sampleConferenceNames(int count)
 {
-    const char *names[] = {"General", "Files", "Programming", "Amiga", "Games", "Music",
-                           "Trading", "Local", "Net News", "Sysops", "Art", "Help"};
+    const char *names[] = { "General", "Files", "Programming", "Amiga", "Games", "Music", "Trading", "Local",
+        "Net News", "Sysops", "Art", "Help" };
     std::vector<std::string> result;
     for (int i = 0; i < count; ++i) {
         result.emplace_back(names[i % 12]);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,8 +29,8 @@ void writeProtocols(const QString &dir, const ProtocolNames &protocols);
 void writeConferences(const QString &dir, const std::vector<std::string> &names);
 
 // A small board in dir: users, Velmora.Cf0, PROTOCOL.CFG and CONFER.CFG.
-void writeBoard(const QString &dir, const std::vector<UserRecord> &users,
-                const BbsConfig &config = sampleConfig());
+void writeBoard(
+    const QString &dir, const std::vector<UserRecord> &users, const BbsConfig &config = sampleConfig());
 
 // Record n of dir/USERS.DAT as stored.
 UserRecord readUser(const QString &dir, int n);

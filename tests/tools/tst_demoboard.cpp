@@ -1,3 +1,4 @@
+#include "BoardChecks.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
@@ -28,11 +29,7 @@ namespace {
 
 QByteArray readAll(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
+    return test::readWhole(path);
 }
 
 // Every file of a board, by its path relative to the board folder.
@@ -49,11 +46,7 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
 
 template <class Record> std::vector<Record> records(const QByteArray &bytes)
 {
-    std::vector<Record> out(static_cast<std::size_t>(bytes.size()) / Record::Size);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        std::memcpy(out[i].data(), bytes.constData() + i * Record::Size, Record::Size);
-    }
-    return out;
+    return test::recordsOf<Record>(bytes);
 }
 
 bool isDashDate(const std::string &d)
@@ -333,19 +326,14 @@ void TestDemoBoard::nodesAreRealistic()
 void TestDemoBoard::logsAndAnswersHaveTheirForms()
 {
     const std::string board = MakeTestBoard(test::makeTempDir().toStdString(), 300, 11);
-    // kind letter, size, speed, " bps ", cps, " cps ", ..., path, serial or -1
-    const QRegularExpression line(QStringLiteral(
-        "^([zZhHeELR]) +([0-9]+) +[0-9]+ bps  ?([0-9]+) cps .* (\\S*[\\\\/])(\\S+) (-1|[0-9]+)$"));
+    const QRegularExpression &line = test::dszLinePattern();
     std::set<QString> kinds;
     int hydraPlaypen = 0;
     for (int n = 0; n < 10; ++n) {
-        const QByteArray log = readAll(q(board) + QStringLiteral("DSZLOG.%1").arg(n));
-        for (const QByteArray &l : log.split('\n')) {
-            if (l.isEmpty()) {
-                continue;
-            }
-            QVERIFY(l.endsWith('\r'));
-            const QString text = QString::fromLatin1(l.chopped(1));
+        QList<QByteArray> log;
+        QVERIFY(test::dosLines(readAll(q(board) + QStringLiteral("DSZLOG.%1").arg(n)), log));
+        for (const QByteArray &l : log) {
+            const QString text = QString::fromLatin1(l);
             const auto m = line.match(text);
             QVERIFY2(m.hasMatch(), qPrintable(text));
             kinds.insert(m.captured(1) + (m.captured(6) == QLatin1String("-1") ? "-1" : ""));
@@ -368,13 +356,10 @@ void TestDemoBoard::logsAndAnswersHaveTheirForms()
     ReadBbsConfig(board, 0, config);
     QFile answers(q(config.answerDir()).replace('\\', '/') + "Answers.Txt");
     QVERIFY(answers.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = answers.readAll().split('\n');
-    int closing = 0;
-    for (const QByteArray &l : lines) {
-        closing += l == "---\r" ? 1 : 0;
-    }
-    QVERIFY(!lines.isEmpty() && lines.last().isEmpty()); // CR LF after the last line
-    QVERIFY(lines[lines.size() - 2] != "---\r"); // the newest block is still open
+    QList<QByteArray> lines;
+    QVERIFY(test::dosLines(answers.readAll(), lines));
+    const int closing = static_cast<int>(lines.count("---"));
+    QVERIFY(!lines.isEmpty() && lines.last() != "---"); // the newest block is still open
     int checked = 0;
     for (const UserRecord &u : users) {
         if (u.get(UserRecord::Cleared)) {

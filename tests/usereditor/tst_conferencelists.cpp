@@ -12,7 +12,7 @@ namespace {
 ConferenceNames someNames()
 {
     ConferenceNames names;
-    const char *list[] = {"Main", "Chat", "Files", "Amiga", "Games"};
+    const char *list[] = { "Main", "Chat", "Files", "Amiga", "Games" };
     for (int k = 1; k <= 5; ++k) {
         names.names[k] = list[k - 1];
     }
@@ -76,17 +76,17 @@ void TestConferenceLists::addGrantsNamedSelectedOnly()
     ConferenceLines lines = FillConferenceLists(user, names);
 
     QVERIFY(AddConferences(user, names, selected({}), lines).empty());
-    QCOMPARE(grantedConferences(user), std::vector<int>({4}));
+    QCOMPARE(grantedConferences(user), std::vector<int>({ 4 }));
 
     // Lines 0, 2 and 4 grant conferences 1, 3 and 5; conference 4 keeps its flag.
-    const std::vector<int> replaced = AddConferences(user, names, selected({0, 2, 4}), lines);
-    QCOMPARE(replaced, std::vector<int>({0, 2, 4}));
-    QCOMPARE(grantedConferences(user), std::vector<int>({1, 3, 4, 5}));
+    const std::vector<int> replaced = AddConferences(user, names, selected({ 0, 2, 4 }), lines);
+    QCOMPARE(replaced, std::vector<int>({ 0, 2, 4 }));
+    QCOMPARE(grantedConferences(user), std::vector<int>({ 1, 3, 4, 5 }));
     QCOMPARE(lines.sel[2], std::string("003 : Files"));
     QCOMPARE(lines.all[2], std::string("003 : "));
 
     // Selecting an unnamed conference on the left never grants it.
-    AddConferences(user, names, selected({5}), lines);
+    AddConferences(user, names, selected({ 5 }), lines);
     QVERIFY(!user.conferenceAccess(6));
     QCOMPARE(lines.all[5], std::string("006 : "));
     QCOMPARE(lines.sel[5], std::string("006 : "));
@@ -100,13 +100,13 @@ void TestConferenceLists::unnamedFlagSurvivesUntilAllButtons()
     ConferenceLines lines = FillConferenceLists(user, names);
     QCOMPARE(lines.all[8], std::string("009 : "));
     QCOMPARE(lines.sel[8], std::string("009 : "));
-    AddConferences(user, names, selected({0}), lines);
-    DelConferences(user, names, selected({0}), lines);
+    AddConferences(user, names, selected({ 0 }), lines);
+    DelConferences(user, names, selected({ 0 }), lines);
     QVERIFY(user.conferenceAccess(9));
 
     AddAllConferences(user, names, lines);
     QVERIFY(!user.conferenceAccess(9));
-    QCOMPARE(grantedConferences(user), std::vector<int>({1, 2, 3, 4, 5, 7}));
+    QCOMPARE(grantedConferences(user), std::vector<int>({ 1, 2, 3, 4, 5, 7 }));
 
     user.setConferenceAccess(9, true);
     DelAllConferences(user, names, lines);
@@ -121,17 +121,17 @@ void TestConferenceLists::delAndDelAll()
         user.setConferenceAccess(k, true);
     }
     ConferenceLines lines = FillConferenceLists(user, names);
-    DelConferences(user, names, selected({1, 6}), lines);
-    QCOMPARE(grantedConferences(user), std::vector<int>({1, 3, 4, 5, 6}));
+    DelConferences(user, names, selected({ 1, 6 }), lines);
+    QCOMPARE(grantedConferences(user), std::vector<int>({ 1, 3, 4, 5, 6 }));
     QCOMPARE(lines.all[6], std::string("007 : General"));
     QCOMPARE(lines.sel[6], std::string("007 : "));
 
     const std::vector<int> replaced = DelAllConferences(user, names, lines);
-    QCOMPARE(replaced, std::vector<int>({0, 1, 2, 3, 4, 6}));
+    QCOMPARE(replaced, std::vector<int>({ 0, 1, 2, 3, 4, 6 }));
     QVERIFY(grantedConferences(user).empty());
     for (int line = 0; line < 200; ++line) {
         QCOMPARE(lines.sel[static_cast<std::size_t>(line)],
-                 std::string(QByteArray::number(line + 1).rightJustified(3, '0').constData()) + " : ");
+            std::string(QByteArray::number(line + 1).rightJustified(3, '0').constData()) + " : ");
     }
 }
 

@@ -112,9 +112,9 @@ void TestUserFormRules::listsLeaveOutShortNames()
     config.setComputerTypeName(19, "Amiga");
     ProtocolNames protocols;
     protocols.setName(10, "Zmodem");
-    QCOMPARE(LanguageListNames(config), (std::vector<std::string> {"English", "Deutsch"}));
-    QCOMPARE(ComputerTypeListNames(config), (std::vector<std::string> {"PC", "Amiga"}));
-    QCOMPARE(ProtocolListNames(protocols), (std::vector<std::string> {"Zmodem"}));
+    QCOMPARE(LanguageListNames(config), (std::vector<std::string> { "English", "Deutsch" }));
+    QCOMPARE(ComputerTypeListNames(config), (std::vector<std::string> { "PC", "Amiga" }));
+    QCOMPARE(ProtocolListNames(protocols), (std::vector<std::string> { "Zmodem" }));
     QCOMPARE(UserNumberPanelText(2, 57), std::string("User # 3 / 57"));
 }
 

@@ -43,7 +43,7 @@ void TestUserListModel::modelTester()
     QCOMPARE(model.rowCount(), 1);
     model.setRows(65535);
     model.showIndex(indexOf(test::sampleUsers(40)));
-    model.setRow(3, {"    4", "X", "01/31/96", " 300"});
+    model.setRow(3, { "    4", "X", "01/31/96", " 300" });
     model.setOnlineMark(5, QStringLiteral("N:3"));
     model.setRows(20);
     model.setRows(0);
@@ -91,7 +91,7 @@ void TestUserListModel::rewrittenRowAndMarks()
     model.setRows(3);
     model.showIndex(indexOf(test::sampleUsers(3)));
     model.setOnlineMark(1, QStringLiteral("N:3"));
-    model.setRow(1, {"    2", "Renamed", "01/31/96", " 300"});
+    model.setRow(1, { "    2", "Renamed", "01/31/96", " 300" });
     QCOMPARE(model.cellText(1, 1), QStringLiteral("Renamed"));
     QCOMPARE(model.cellText(1, 2), QStringLiteral("01/31/96"));
     QCOMPARE(model.cellText(1, 3), QStringLiteral(" 300"));

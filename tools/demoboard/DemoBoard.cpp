@@ -27,6 +27,12 @@ namespace korvale::demo {
 
 namespace {
 
+using names::BpsRates;
+using names::ComputerTypes;
+using names::Doors;
+using names::RealComputerTypes;
+using names::UploadNames;
+
 // The parts of a board, each drawn from a stream of its own.
 enum Stream : std::uint64_t {
     StreamNames = 1,
@@ -223,26 +229,6 @@ struct UserSketch
     int lastCallDay = -1; // from LASTCALL.DAT, when the user called lately
 };
 
-constexpr std::string_view ComputerTypes[] = {
-    "IBM PC/XT",
-    "IBM AT 286",
-    "386 SX",
-    "386 DX",
-    "486 DX/2",
-    "Pentium",
-    "Amiga 500",
-    "Amiga 1200",
-    "Atari ST",
-    "Commodore 64",
-    "Apple Macintosh",
-    "Acorn Archimedes",
-    "Other",
-    "?",
-};
-// Entries of the computer-type list that are real names (the last one is a
-// placeholder the user form leaves out).
-constexpr int RealComputerTypes = static_cast<int>(std::size(ComputerTypes)) - 1;
-
 constexpr std::string_view Languages[] = {
     "English",
     "Deutsch",
@@ -285,36 +271,6 @@ constexpr std::string_view SysopNames[] = {
     "Jean-Luc Fèvre",
     "Ana Peñalver",
     "Tom Sawyer",
-};
-
-constexpr int BpsRates[]
-    = { 2400, 9600, 14400, 16800, 19200, 21600, 28800, 28800, 28800, 33600, 38400, 57600 };
-
-constexpr std::string_view Doors[] = {
-    "LORD",
-    "TradeWars 2002",
-    "BRE",
-    "Usurper",
-    "Global War",
-    "Pimp Wars",
-    "Solar Realms",
-    "Falcon's Eye",
-};
-
-// Files that callers upload (they land in UPLOAD\ or, with HydraCom, PLAYPEN\).
-constexpr std::string_view UploadNames[] = {
-    "NEWSCAN.ZIP",
-    "MAILER.ZIP",
-    "QWKTOOL.ZIP",
-    "ANSIDRAW.ZIP",
-    "FONTS.RAR",
-    "MYDEMO.ZIP",
-    "PICS0396.ZIP",
-    "TETRIS.ZIP",
-    "VIRSCAN.ZIP",
-    "SONG.MOD",
-    "README.TXT",
-    "CONFIG.ZIP",
 };
 
 constexpr std::string_view Comments[] = {
@@ -386,12 +342,7 @@ private:
 
 std::string BoardWriter::dos(const std::string &relativeFolder) const
 {
-    std::string d = m_dosDir + relativeFolder;
-    std::replace(d.begin(), d.end(), '/', '\\');
-    if (d.empty() || d.back() != '\\') {
-        d += '\\';
-    }
-    return d;
+    return DemoDosDirectory(m_dosDir + relativeFolder);
 }
 
 bool BoardWriter::makeFolder(const std::string &relative)
@@ -1065,10 +1016,6 @@ void BoardWriter::writeFlags()
 void BoardWriter::writeAnswers()
 {
     DemoRandom rng = DemoRandom::stream(m_options.seed, StreamAnswers);
-    static constexpr std::string_view Heard[] = { "From a friend", "BBS list in a magazine",
-        "FidoNet nodelist", "Saw the number on another board", "At the computer club", "Random dialing :-)" };
-    static constexpr std::string_view Expect[] = { "Files and chat", "Doors, LORD mostly", "Amiga stuff",
-        "Messages and echomail", "Meet people from the area", "Programming help", "Nothing special" };
     static constexpr char Lead[] = { ' ', '*', '>', '#', '\xfe' };
     // Every user not yet cleared has a block; of the others, those whose answers
     // the sysop has not purged yet, and the sysop's own test logon first.
@@ -1083,26 +1030,12 @@ void BoardWriter::writeAnswers()
     for (int r : answered) {
         const UserSketch &u = m_users[static_cast<std::size_t>(r)];
         const int node = rng.between(1, DemoNodeCount - 1);
-        out += std::string(1, rng.pick(Lead)) + u.name + " - " + dateOfDay(u.firstDay) + " "
-            + timeText(rng.between(0, 86399)).substr(0, 5) + " Node " + std::to_string(node) + "\r\n";
+        out += AnswerHeading(rng.pick(Lead), u.name, dateOfDay(u.firstDay),
+            timeText(rng.between(0, 86399)).substr(0, 5), node);
         // The line after the heading always belongs to the block, even a "---".
         out += blocks == 1 ? "---\r\n" : "========================================\r\n";
-        out += " 1. Your real name ..........: " + (rng.chance(15) ? std::string("(secret)") : u.name)
-            + "\r\n";
-        out += " 2. Calling from ............: " + u.location + "\r\n";
-        out += " 3. Your computer ...........: "
-            + Cp437Text(ComputerTypes[rng.between(0, RealComputerTypes - 1)]) + "\r\n";
-        out += " 4. Your modem ..............: " + std::to_string(rng.pick(BpsRates)) + " bps\r\n";
-        out += " 5. How did you find us? ....: " + std::string(rng.pick(Heard)) + "\r\n";
-        std::string expect = " 6. What do you expect here? : " + std::string(rng.pick(Expect));
-        if (blocks == 2) {
-            // Some callers write a whole letter into one answer.
-            while (expect.size() < 300) {
-                expect += " and more of the same, really a lot more";
-            }
-        }
-        out += expect + "\r\n";
-        out += " 7. Year of birth ...........: 19" + std::to_string(rng.between(40, 82)) + "\r\n";
+        // Block 3 holds an answer longer than a line can be read.
+        out += AnswerQuestions(rng, u.name, u.location, blocks == 2);
         // The BBS writes the closing line when the next caller registers; the
         // newest block has none yet.
         if (r != answered.back()) {
@@ -1134,9 +1067,7 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     }
     rec.set(UserRecord::UserName, u.name);
     rec.set(UserRecord::Location, u.location);
-    static constexpr std::string_view Words[] = { "AMIGA", "ZMODEM", "SECRET", "DRAGON", "MODEM", "PASCAL",
-        "TIGER", "BLUE", "HAWK", "SUNSHINE", "KERMIT", "QWERTY" };
-    rec.set(UserRecord::Password, std::string(rng.pick(Words)) + std::to_string(rng.between(0, 99)));
+    rec.set(UserRecord::Password, MakePassword(rng));
     switch (rng.between(0, 3)) {
     case 0:
         rec.set(UserRecord::Phone,
@@ -1352,16 +1283,6 @@ int BoardWriter::run()
 }
 
 } // namespace
-
-std::string DemoDosDirectory(const std::string &hostDir)
-{
-    std::string d = hostDir;
-    std::replace(d.begin(), d.end(), '/', '\\');
-    if (d.empty() || d.back() != '\\') {
-        d += '\\';
-    }
-    return d;
-}
 
 int GenerateDemoBoard(const DemoBoardOptions &options, DemoBoardReport *report)
 {

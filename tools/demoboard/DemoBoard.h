@@ -47,6 +47,18 @@ std::string MakeTestBoard(const std::string &parentDir, int users, std::uint32_t
 // absolute host path with '\' for '/' and a trailing '\'. Longer paths would not
 // fit the 66 characters of a file area directory.
 constexpr std::size_t DemoMaxBoardPathLength = 50;
-std::string DemoDosDirectory(const std::string &hostDir);
+inline std::string DemoDosDirectory(const std::string &hostDir)
+{
+    std::string d = hostDir;
+    for (char &c : d) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    if (d.empty() || d.back() != '\\') {
+        d += '\\';
+    }
+    return d;
+}
 
 } // namespace korvale::demo

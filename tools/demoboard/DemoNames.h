@@ -3,6 +3,7 @@
 #include "demoboard/DemoRandom.h"
 #include "shell/CodePage437.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -380,6 +381,33 @@ inline constexpr std::string_view Groups[] = {
     "Rebels",
 };
 
+// The computer-type list of the configuration; the last entry is a one-letter
+// placeholder that the user form leaves out.
+inline constexpr std::string_view ComputerTypes[]
+    = { "IBM PC/XT", "IBM AT 286", "386 SX", "386 DX", "486 DX/2", "Pentium", "Amiga 500", "Amiga 1200",
+          "Atari ST", "Commodore 64", "Apple Macintosh", "Acorn Archimedes", "Other", "?" };
+inline constexpr int RealComputerTypes = static_cast<int>(std::size(ComputerTypes)) - 1;
+
+inline constexpr int BpsRates[]
+    = { 2400, 9600, 14400, 16800, 19200, 21600, 28800, 28800, 28800, 33600, 38400, 57600 };
+
+inline constexpr std::string_view Doors[] = { "LORD", "TradeWars 2002", "BRE", "Usurper", "Global War",
+    "Pimp Wars", "Solar Realms", "Falcon's Eye" };
+
+// Files that callers upload (they land in UPLOAD\ or, with HydraCom, PLAYPEN\).
+inline constexpr std::string_view UploadNames[]
+    = { "NEWSCAN.ZIP", "MAILER.ZIP", "QWKTOOL.ZIP", "ANSIDRAW.ZIP", "FONTS.RAR", "MYDEMO.ZIP", "PICS0396.ZIP",
+          "TETRIS.ZIP", "VIRSCAN.ZIP", "SONG.MOD", "README.TXT", "CONFIG.ZIP" };
+
+inline constexpr std::string_view PasswordWords[] = { "AMIGA", "ZMODEM", "SECRET", "DRAGON", "MODEM",
+    "PASCAL", "TIGER", "BLUE", "HAWK", "SUNSHINE", "KERMIT", "QWERTY" };
+
+inline constexpr std::string_view Heard[] = { "From a friend", "BBS list in a magazine", "FidoNet nodelist",
+    "Saw the number on another board", "At the computer club", "Random dialing :-)" };
+
+inline constexpr std::string_view Expect[] = { "Files and chat", "Doors, LORD mostly", "Amiga stuff",
+    "Messages and echomail", "Meet people from the area", "Programming help", "Nothing special" };
+
 } // namespace names
 
 // A caller's name as a BBS stores it: mostly "First Last" as typed, now and then
@@ -419,6 +447,42 @@ inline std::string MakeLocation(DemoRandom &rng)
         place.resize(30);
     }
     return place;
+}
+
+// A password as callers choose them (the BBS keeps them as typed, in capitals).
+inline std::string MakePassword(DemoRandom &rng)
+{
+    return std::string(rng.pick(names::PasswordWords)) + std::to_string(rng.between(0, 99));
+}
+
+// The heading line of a new user's block in the answers file: one character,
+// then the name and " - ", then when and where the caller registered.
+inline std::string AnswerHeading(
+    char lead, const std::string &name, const std::string &date, const std::string &hourMinute, int node)
+{
+    return std::string(1, lead) + name + " - " + date + " " + hourMinute + " Node " + std::to_string(node)
+        + "\r\n";
+}
+
+// The answers to the new-user questions, one CR LF line each. With longAnswer
+// one answer runs past the 255 characters a line can be read with.
+inline std::string AnswerQuestions(
+    DemoRandom &rng, const std::string &name, const std::string &location, bool longAnswer = false)
+{
+    std::string out;
+    out += " 1. Your real name ..........: " + (rng.chance(15) ? std::string("(secret)") : name) + "\r\n";
+    out += " 2. Calling from ............: " + location + "\r\n";
+    out += " 3. Your computer ...........: "
+        + Cp437Text(names::ComputerTypes[rng.between(0, names::RealComputerTypes - 1)]) + "\r\n";
+    out += " 4. Your modem ..............: " + std::to_string(rng.pick(names::BpsRates)) + " bps\r\n";
+    out += " 5. How did you find us? ....: " + std::string(rng.pick(names::Heard)) + "\r\n";
+    std::string expect = " 6. What do you expect here? : " + std::string(rng.pick(names::Expect));
+    while (longAnswer && expect.size() < 300) {
+        expect += " and more of the same, really a lot more";
+    }
+    out += expect + "\r\n";
+    out += " 7. Year of birth ...........: 19" + std::to_string(rng.between(40, 82)) + "\r\n";
+    return out;
 }
 
 } // namespace korvale::demo

@@ -1,0 +1,173 @@
+// Speed of the system monitor on a big board: one timer tick of the node watcher
+// with ten users online among 65,535, and the full load of the last callers.
+#include "BenchSupport.h"
+// The stand-in main window of the monitor tests: it only records what is asked.
+#include "../tests/monitor/FakeFrame.h"
+
+#include "bbsfiles/UserIndex.h"
+#include "bbsfiles/UserRecord.h"
+#include "monitor/LastCallRecord.h"
+#include "monitor/LastCalls.h"
+#include "monitor/NodeRecord.h"
+#include "monitor/NodeScan.h"
+#include "monitor/NodeWatcherPage.h"
+#include "shell/BbsState.h"
+#include "shell/Helpers.h"
+
+#include <QApplication>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using namespace korvale;
+using namespace korvale::bench;
+
+namespace {
+
+void writeWholeFile(const std::string &path, const void *bytes, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::write(fd, bytes, size) < 0) {
+        std::perror("write");
+    }
+    ::close(fd);
+}
+
+// One read of length bytes at offset into memory.
+void readPart(const std::string &path, off_t offset, std::size_t length)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buffer(length);
+    if (::pread(fd, buffer.data(), buffer.size(), offset) < 0) {
+        std::perror("read");
+    }
+    ::close(fd);
+}
+
+off_t fileSize(const std::string &path)
+{
+    return static_cast<off_t>(std::filesystem::file_size(path));
+}
+
+template <typename Record> void writeRecords(const std::string &path, const std::vector<Record> &records)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const Record &r : records) {
+        bytes.insert(bytes.end(), r.bytes.begin(), r.bytes.end());
+    }
+    writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int users = 65535;
+    const std::string root
+        = std::filesystem::temp_directory_path() / ("korvale-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root + "/bbs");
+    std::filesystem::create_directories(root + "/prog");
+    const std::string bbsDir = root + "/bbs/";
+    const std::string programDir = root + "/prog/";
+
+    std::vector<UserRecord> base(users);
+    for (int i = 0; i < users; ++i) {
+        base[i].set(UserRecord::UserName, "User Number " + std::to_string(i));
+        base[i].set(UserRecord::LastDate, "12-24-95");
+        base[i].set(UserRecord::Cleared, true);
+    }
+    writeRecords(bbsDir + "USERS.DAT", base);
+    std::uint16_t fresh = 0;
+    BuildUserIndex(programDir, bbsDir, fresh);
+
+    // Ten users online, spread over the user base, the last one at its very end.
+    std::vector<NodeRecord> nodes(10);
+    for (int r = 0; r < 10; ++r) {
+        const int user = r == 9 ? users - 1 : (users / 10) * r + 17;
+        nodes[r].set(NodeRecord::NodeUserName, "user number " + std::to_string(user));
+        nodes[r].set(NodeRecord::NodeLocation, "Somewhere");
+        nodes[r].set(NodeRecord::NodeBps, 28800);
+        nodes[r].setAction(r % 3 == 0 ? 21 : 0);
+        nodes[r].set(NodeRecord::NodeConference, static_cast<std::int16_t>(r));
+    }
+    writeRecords(bbsDir + "NODE.CFG", nodes);
+
+    std::printf("Board of %d users, 10 of them online\n", users);
+    const std::string indexPath = UserIndexPath(programDir);
+    const double readIndex
+        = medianSeconds([&] { readPart(indexPath, 0, static_cast<std::size_t>(fileSize(indexPath))); });
+
+    BbsState state;
+    state.bbsDir = bbsDir;
+    state.programDir = programDir;
+    state.userCount = users;
+    state.shownNodeActions.fill(199);
+    test::FakeFrame frame(state);
+    NodeWatcherPage page(state, frame);
+    page.NodeWatcher();
+    if (state.usersOnline != 10) {
+        std::printf("expected 10 users online, found %d\n", state.usersOnline);
+        return 1;
+    }
+    // A tick: the index check of the timer, then the refresh (the count is unchanged).
+    const double tick = medianSeconds(
+        [&] {
+            FileExists(indexPath);
+            page.NodeWatcher();
+        },
+        21);
+    printRatio("Timer tick: node watcher, 10 users online", tick, readIndex, "read KORVALE.IDX", 2.0);
+
+    // Right after the index was rewritten (once per change of the online count), a
+    // refresh reads it once into memory and finds all ten in one pass over it.
+    std::vector<double> rebuilt;
+    for (int i = 0; i < 7; ++i) {
+        BuildUserIndex(programDir, bbsDir, fresh);
+        rebuilt.push_back(medianSeconds(
+            [&] {
+                NodeUserCache cache;
+                ScanNodes(bbsDir, programDir, cache);
+            },
+            1));
+    }
+    std::sort(rebuilt.begin(), rebuilt.end());
+    printRatio("Node scan right after the index was rebuilt", rebuilt[3], readIndex, "read KORVALE.IDX", 3.0);
+
+    // LASTCALL.DAT with 10,000 calls: a full load reads the 101 it can show.
+    std::vector<LastCallRecord> calls(10000);
+    for (int i = 0; i < 10000; ++i) {
+        calls[i].set(LastCallRecord::CallerNode, static_cast<std::uint8_t>(i % 10));
+        calls[i].set(LastCallRecord::CallerName, "User Number " + std::to_string(i * 7 % users));
+        calls[i].set(LastCallRecord::CallDate, "02-07-96");
+        calls[i].set(LastCallRecord::CallTimeOn, "14:05:33");
+        calls[i].set(LastCallRecord::CallTimeOff, "14:40:12");
+        calls[i].set(LastCallRecord::CallBps, "28800");
+        calls[i].set(LastCallRecord::CallUpBytes, i * 1000);
+    }
+    const std::string callPath = bbsDir + "LASTCALL.DAT";
+    writeRecords(callPath, calls);
+    const double readAll
+        = medianSeconds([&] { readPart(callPath, 0, static_cast<std::size_t>(fileSize(callPath))); }, 21);
+    std::string top;
+    const double fullLoad = medianSeconds([&] { LoadLastCalls(bbsDir, false, top); }, 21);
+    printRatio("LastCaller full load, 10,000 calls", fullLoad, readAll, "read all of LASTCALL.DAT", 1.0);
+    // The same load on a file of just the 101 calls it shows: the rest of a big
+    // file must cost nothing.
+    const std::string smallDir = root + "/small/";
+    std::filesystem::create_directories(smallDir);
+    writeRecords(smallDir + "LASTCALL.DAT", std::vector<LastCallRecord>(calls.end() - 101, calls.end()));
+    const double smallLoad = medianSeconds([&] { LoadLastCalls(smallDir, false, top); }, 21);
+    printRatio("LastCaller full load, 10,000 calls", fullLoad, smallLoad, "full load of the 101 shown", 1.5);
+    const double update = medianSeconds([&] { LoadLastCalls(bbsDir, true, top); }, 21);
+    printRatio("LastCaller update, 10,000 calls", update, smallLoad, "full load of the 101 shown", 1.0);
+
+    std::filesystem::remove_all(root);
+    return 0;
+}
