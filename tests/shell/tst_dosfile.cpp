@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "bbsfiles/UserBase.h"
 #include "shell/DosError.h"
 #include "shell/DosFile.h"
 #include "shell/DosPath.h"
 #include "shell/Helpers.h"
+#include "bbsfiles/UserBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,14 +45,10 @@ void TestDosFile::caseInsensitivePaths_data()
     QTest::addColumn<QString>("onDisk");
     QTest::addColumn<QString>("asked");
 
-    QTest::newRow("upper-cased board finds lower-case file") << "flags/12.dat"
-                                                             << "FLAGS\\12.DAT";
-    QTest::newRow("mixed separators") << "Sub/Dir/File.Txt"
-                                      << "sub\\DIR/file.TXT";
-    QTest::newRow("exact name") << "USERS.DAT"
-                                << "USERS.DAT";
-    QTest::newRow("repeated separators") << "a/b.dat"
-                                         << "A\\\\B.DAT";
+    QTest::newRow("upper-cased board finds lower-case file") << "flags/12.dat" << "FLAGS\\12.DAT";
+    QTest::newRow("mixed separators") << "Sub/Dir/File.Txt" << "sub\\DIR/file.TXT";
+    QTest::newRow("exact name") << "USERS.DAT" << "USERS.DAT";
+    QTest::newRow("repeated separators") << "a/b.dat" << "A\\\\B.DAT";
 }
 
 void TestDosFile::caseInsensitivePaths()
@@ -168,8 +164,7 @@ void TestDosFile::openErrors_data()
     QTest::addColumn<int>("code");
 
     QTest::newRow("missing file") << "missing.dat" << int(ShareMode::ReadShared) << int(DosFileNotFound);
-    QTest::newRow("missing folder") << "nowhere/missing.dat" << int(ShareMode::ReadShared)
-                                    << int(DosPathNotFound);
+    QTest::newRow("missing folder") << "nowhere/missing.dat" << int(ShareMode::ReadShared) << int(DosPathNotFound);
     QTest::newRow("folder as a file") << "adir" << int(ShareMode::ReadShared) << int(DosAccessDenied);
     QTest::newRow("folder opened for writing") << "adir" << int(ShareMode::ReadWrite) << int(DosAccessDenied);
     QTest::newRow("empty name") << "" << int(ShareMode::ReadShared) << int(DosFileNotFound);

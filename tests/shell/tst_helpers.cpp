@@ -108,18 +108,12 @@ void TestHelpers::dateFieldText_data()
 {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << ""
-                           << "__-__-__";
-    QTest::newRow("short") << "1-1-95"
-                           << "__-__-__";
-    QTest::newRow("slashes") << "01/31/96"
-                             << "01-31-96";
-    QTest::newRow("dashes") << "12-05-95"
-                            << "12-05-95";
-    QTest::newRow("blanks inside") << " 1/ 5/95"
-                                   << "__-__-__";
-    QTest::newRow("blanks around eight") << "12/05/95 "
-                                         << "12-05-95 ";
+    QTest::newRow("empty") << "" << "__-__-__";
+    QTest::newRow("short") << "1-1-95" << "__-__-__";
+    QTest::newRow("slashes") << "01/31/96" << "01-31-96";
+    QTest::newRow("dashes") << "12-05-95" << "12-05-95";
+    QTest::newRow("blanks inside") << " 1/ 5/95" << "__-__-__";
+    QTest::newRow("blanks around eight") << "12/05/95 " << "12-05-95 ";
 }
 
 void TestHelpers::dateFieldText()
@@ -145,9 +139,8 @@ void TestHelpers::zeroPadText()
     QFETCH(int, n);
     QFETCH(int, width);
     QFETCH(QString, text);
-    QCOMPARE(
-        QString::fromStdString(ZeroPadText(static_cast<std::uint16_t>(n), static_cast<std::uint8_t>(width))),
-        text);
+    QCOMPARE(QString::fromStdString(ZeroPadText(static_cast<std::uint16_t>(n), static_cast<std::uint8_t>(width))),
+             text);
 }
 
 void TestHelpers::textShaping_data()
@@ -161,8 +154,7 @@ void TestHelpers::textShaping_data()
     QTest::newRow("right none") << QString::fromStdString(RightText("abc", 0)) << "";
     QTest::newRow("remove blanks") << QString::fromStdString(RemoveBlanks("  a  b  ")) << "ab";
     QTest::newRow("tabs stay") << QString::fromStdString(RemoveBlanks("a\tb c")) << "a\tbc";
-    QTest::newRow("upper ascii only")
-        << QString::fromLatin1(UpperText("abz\x81\xa4{").c_str()) << QString::fromLatin1("ABZ\x81\xa4{");
+    QTest::newRow("upper ascii only") << QString::fromLatin1(UpperText("abz\x81\xa4{").c_str()) << QString::fromLatin1("ABZ\x81\xa4{");
     QTest::newRow("two digit 7") << QString::fromStdString(TwoDigitText(7)) << "07";
     QTest::newRow("two digit 1995") << QString::fromStdString(TwoDigitText(1995)) << "1995";
     QTest::newRow("int to text") << QString::fromStdString(IntToText(-42)) << "-42";

@@ -101,8 +101,7 @@ void TestStartup::reloadReadsEverything()
     writeUsers(bbs, {makePatternUser("Alice", 10, "", false), makePatternUser("Bob")});
     BbsConfig config;
     config.set(BbsConfig::SysopName, "QeVoRiN");
-    writeFile(bbs + "/VELMORA.CF0",
-              QByteArray(reinterpret_cast<const char *>(config.data()), BbsConfig::Size));
+    writeFile(bbs + "/VELMORA.CF0", QByteArray(reinterpret_cast<const char *>(config.data()), BbsConfig::Size));
     ProtocolNames protocols;
     protocols.setName(1, "Zmodem");
     writeFile(bbs + "/protocol.cfg", QByteArray(reinterpret_cast<const char *>(protocols.data()), 380));
