@@ -3,6 +3,7 @@
 #include "bbsfiles/UserBase.h"
 #include "shell/DosError.h"
 #include "shell/DosFile.h"
+#include "shell/DosPath.h"
 #include "shell/Helpers.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace korvale {
 
@@ -69,7 +71,73 @@ void forgetCachedIndex()
     cache.signature = FileSignature {};
 }
 
+FileSignature signatureOf(const struct stat &st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool statSignature(const std::string &dosPath, FileSignature &signature)
+{
+    struct stat st {};
+    if (::stat(DosPath::resolve(dosPath).c_str(), &st) != 0) {
+        return false;
+    }
+    signature = signatureOf(st);
+    return true;
+}
+
+// What the last complete rebuild read and wrote. When USERS.DAT and the index
+// are both exactly as they were then, a rebuild would write the same bytes
+// again, so it can be skipped. That holds only if USERS.DAT had been quiet for a
+// while before it was read: a file's time stamps are coarse (a jiffy, or two
+// seconds on FAT), and a write in the same tick as the last one would otherwise
+// leave the signature unchanged.
+struct BuildRecord {
+    std::string indexPath;
+    std::string usersPath;
+    FileSignature users;
+    FileSignature index;
+    std::uint16_t newUserCount = 0;
+};
+
+struct BuildMemo {
+    std::mutex mutex;
+    std::optional<BuildRecord> last;
+};
+
+long &quietSeconds()
+{
+    static long seconds = 3;
+    return seconds;
+}
+
+BuildMemo &buildMemo()
+{
+    static BuildMemo memo;
+    return memo;
+}
+
+void forgetBuildMemo()
+{
+    BuildMemo &memo = buildMemo();
+    std::lock_guard<std::mutex> guard(memo.mutex);
+    memo.last.reset();
+}
+
+bool quietSince(const FileSignature &users)
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long last = std::max(users.mtime.tv_sec, users.ctime.tv_sec);
+    return now.tv_sec - last >= quietSeconds();
+}
+
 } // namespace
+
+void SetUserBaseQuietSeconds(long seconds)
+{
+    quietSeconds() = seconds;
+}
 
 std::string UserIndexPath(const std::string &programDir)
 {
@@ -78,9 +146,39 @@ std::string UserIndexPath(const std::string &programDir)
 
 int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std::uint16_t &newUserCount)
 {
+    const std::string indexPath = UserIndexPath(programDir);
+    const std::string usersPath = UserBasePath(bbsDir);
+    BuildMemo &memo = buildMemo();
+    std::optional<BuildRecord> last;
+    {
+        std::lock_guard<std::mutex> guard(memo.mutex);
+        if (memo.last && memo.last->indexPath == indexPath && memo.last->usersPath == usersPath) {
+            last = memo.last;
+        }
+    }
+    FileSignature indexNow;
+    if (last && statSignature(indexPath, indexNow) && indexNow == last->index) {
+        DosFile users;
+        const int code = openUsersForIndex(bbsDir, users);
+        if (code != DosOk) {
+            // As a rebuild would: the index is left empty and the open's code returned.
+            forgetBuildMemo();
+            forgetCachedIndex();
+            DosFile index;
+            const int indexCode = index.open(indexPath, ShareMode::ReadWrite, CreateMode::Truncate);
+            return indexCode != DosOk ? indexCode : code;
+        }
+        struct stat st {};
+        if (::fstat(users.descriptor(), &st) == 0 && signatureOf(st) == last->users) {
+            newUserCount = last->newUserCount;
+            return DosOk;
+        }
+    }
+
+    forgetBuildMemo();
     forgetCachedIndex();
     DosFile index;
-    int code = index.open(UserIndexPath(programDir), ShareMode::ReadWrite, CreateMode::Truncate);
+    int code = index.open(indexPath, ShareMode::ReadWrite, CreateMode::Truncate);
     if (code != DosOk) {
         return code;
     }
@@ -89,12 +187,15 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     if (code != DosOk) {
         return code;
     }
+    struct stat usersStat {};
+    const bool haveUsersStat = ::fstat(users.descriptor(), &usersStat) == 0;
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(records) * UserIndexRecord::Size);
     std::size_t entries = 0;
     std::uint16_t fresh = 0;
+    bool shrank = false;
     for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
         const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
         const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size), block.data(),
@@ -109,7 +210,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
             ++entries;
         }
         if (whole < static_cast<std::size_t>(want)) {
-            break; // the file shrank under us: what is left is not whole
+            shrank = true; // the file shrank under us: what is left is not whole
+            break;
         }
     }
     out.resize(entries * UserIndexRecord::Size);
@@ -117,6 +219,12 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     index.writeAt(0, out.data(), out.size());
     index.close();
     newUserCount = fresh;
+
+    FileSignature written;
+    if (haveUsersStat && !shrank && quietSince(signatureOf(usersStat)) && statSignature(indexPath, written)) {
+        std::lock_guard<std::mutex> guard(memo.mutex);
+        memo.last = BuildRecord {indexPath, usersPath, signatureOf(usersStat), written, fresh};
+    }
     return DosOk;
 }
 
@@ -146,6 +254,7 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         *recordReread = true;
     }
     const UserIndexRecord entry = UserIndexRecord::fromUser(currentUser);
+    forgetBuildMemo();
     forgetCachedIndex();
     DosFile index;
     code = index.open(UserIndexPath(programDir), ShareMode::ReadWrite);

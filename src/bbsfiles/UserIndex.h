@@ -14,9 +14,14 @@ namespace korvale {
 std::string UserIndexPath(const std::string &programDir);
 
 // Rewrites KORVALE.IDX from USERS.DAT and counts the users not yet cleared. 0 when
-// the index was rewritten, else the DOS code of the open that failed (the index
+// the index is up to date, else the DOS code of the open that failed (the index
 // is then empty or missing). newUserCount is set only by a complete rebuild.
 int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std::uint16_t &newUserCount);
+
+// A rebuild is skipped when USERS.DAT and the index are exactly as the last
+// rebuild left them, provided USERS.DAT had then been unchanged for this many
+// seconds (its time stamps are coarse). Default 3; tests shorten it.
+void SetUserBaseQuietSeconds(long seconds);
 
 // The file side of bringing one user's entry up to date: rereads record n into
 // currentUser (shared open, 41 attempts on a lock), then writes its entry at n.

@@ -7,7 +7,9 @@
 #include "shell/Helpers.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace korvale;
@@ -29,6 +31,9 @@ private slots:
     void find();
     void findWithoutIndex();
     void findSeesAChangedFile();
+    void unchangedUserBaseIsNotReadAgain();
+    void changedUserBaseIsReadAgain_data();
+    void changedUserBaseIsReadAgain();
     void updateEntry();
     void updateEntryFailsWithoutTouchingTheUser();
 
@@ -164,6 +169,96 @@ void TestUserIndex::findSeesAChangedFile()
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
     QFile::remove(prog + "/KORVALE.IDX");
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
+}
+
+namespace {
+
+void ageFile(const QString &path, int seconds)
+{
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-seconds);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(then, QFileDevice::FileModificationTime));
+}
+
+QDateTime changeTime(const QString &path)
+{
+    return QFileInfo(path).metadataChangeTime();
+}
+
+} // namespace
+
+void TestUserIndex::unchangedUserBaseIsNotReadAgain()
+{
+    // A user base that has not changed since the last rebuild gives the same
+    // index: it is left as it is, and the count of new users stays.
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice", 10, "", false), makePatternUser("Bob")});
+    std::uint16_t fresh = 0;
+    // Just written: its time stamps cannot yet tell a later write in the same
+    // clock tick, so every rebuild reads it again.
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QDateTime written = changeTime(prog + "/KORVALE.IDX");
+    QTest::qWait(30);
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QVERIFY(changeTime(prog + "/KORVALE.IDX") != written);
+
+    SetUserBaseQuietSeconds(0); // the change time cannot be put back: count this file as quiet
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    written = changeTime(prog + "/KORVALE.IDX");
+    QTest::qWait(30); // beyond the file system's clock tick
+    fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(int(fresh), 1);
+    QCOMPARE(changeTime(prog + "/KORVALE.IDX"), written);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), 1);
+
+    // The index changed behind our back: it is rebuilt.
+    writeFile(prog + "/KORVALE.IDX", "garbage");
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 2 * 46);
+    // A locked user base still gives the lock's answer and an empty index.
+    DosFile node;
+    QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), int(DosAccessDenied));
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 0);
+    SetUserBaseQuietSeconds(3);
+}
+
+void TestUserIndex::changedUserBaseIsReadAgain_data()
+{
+    QTest::addColumn<int>("quiet");
+    QTest::addColumn<bool>("restoreTime");
+    QTest::newRow("changed in place, time stamp put back") << 0 << true;
+    QTest::newRow("changed in place") << 0 << false;
+}
+
+void TestUserIndex::changedUserBaseIsReadAgain()
+{
+    QFETCH(int, quiet);
+    QFETCH(bool, restoreTime);
+    SetUserBaseQuietSeconds(quiet);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    ageFile(bbs + "/USERS.DAT", 3600);
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QTest::qWait(30);
+    // Same size, new name: only the contents and the change time differ.
+    const UserRecord robert = makePatternUser("Rob");
+    DosFile users;
+    QCOMPARE(users.open(dosDir(bbs) + "USERS.DAT", ShareMode::ReadWrite), 0);
+    users.writeAt(1781, robert.data(), 1781);
+    users.close();
+    if (restoreTime) {
+        ageFile(bbs + "/USERS.DAT", 3600);
+    }
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    SetUserBaseQuietSeconds(3);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "rob"), 1);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), -1);
 }
 
 void TestUserIndex::updateEntry()
