@@ -29,6 +29,17 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// One read of USERS.DAT in a fresh process, timed the way the starts are: a
+// fresh process is what start-up pays (cold caches, a core not yet at speed).
+int runReadChild(const std::string &users)
+{
+    QElapsedTimer timer;
+    timer.start();
+    benchboard::readWhole(users);
+    std::printf("%.6f %ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes());
+    return 0;
+}
+
 // The child: one start, printing "<seconds> <peak KB>".
 int runChild(int argc, char **argv, bool korvaleWindow)
 {
@@ -98,6 +109,9 @@ int main(int argc, char **argv)
     if (argc == 2 && std::strcmp(argv[1], "--korvale") == 0) {
         return runChild(argc, argv, true);
     }
+    if (argc == 2 && std::strcmp(argv[1], "--read") == 0) {
+        return runReadChild(qEnvironmentVariable("VELMORA").toStdString() + "/USERS.DAT");
+    }
     constexpr int Users = 65535;
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
@@ -115,12 +129,14 @@ int main(int argc, char **argv)
     qputenv("BENCH_WITH_TEXT", "1");
     const Start text = bestStart(self, "--empty", 5);
     qunsetenv("BENCH_WITH_TEXT");
-    const double readUsers = korvale::bench::medianSeconds([&] { benchboard::readWhole(users); });
+    const double readUsers = bestStart(self, "--read", 5).seconds;
+    const double readUsersWarm = korvale::bench::medianSeconds([&] { benchboard::readWhole(users); });
 
     std::printf("users: %d, USERS.DAT %lld bytes\n", Users,
         static_cast<long long>(QFile(QString::fromStdString(users)).size()));
-    std::printf(
-        "empty window start %.2f ms, one read of USERS.DAT %.2f ms\n", empty.seconds * 1e3, readUsers * 1e3);
+    std::printf("empty window start %.2f ms, one read of USERS.DAT %.2f ms in a fresh process (%.2f ms in a warm "
+                "loop)\n",
+        empty.seconds * 1e3, readUsers * 1e3, readUsersWarm * 1e3);
     korvale::bench::printRatio("start-up until shown", korvale.seconds, empty.seconds + readUsers,
         "(empty window start + one read of USERS.DAT)", 2);
     std::printf("(for reference: a window with one line of text starts in %.2f ms; the toolkit's fonts are "
