@@ -151,13 +151,14 @@ void TTabbedNotebookDlg::useGeneralHandlersOnPage(QWidget *page)
     // buttons, lists and grids. The node and caller lists forward the keys they
     // do not use themselves; the user list has a key-press handler only; "Reset
     // Bytes" has no mouse handler; the answer list and the message button none.
+    // The controls of a dialog the page owns (the presets dialog) are the
+    // dialog's own: Esc there closes the dialog, it does not end the program.
     for (QWidget *control : page->findChildren<QWidget *>()) {
         if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLineEdit *>(control)
             && !qobject_cast<QAbstractItemView *>(control)) {
             continue;
         }
-        if (qobject_cast<QAbstractButton *>(control) && control->parentWidget()
-            && control->parentWidget()->inherits("PopupMenuWidget")) {
+        if (control->window() != page->window()) {
             continue;
         }
         const QString name = control->objectName();

@@ -602,6 +602,25 @@ void TestMainWindow::presetAbortChangesNothing()
     QVERIFY(!QFile::exists(QString::fromStdString(dialog->presetFilePath())));
     // The dialog keeps the last choice.
     QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("TUPreset2"))->isChecked());
+
+    // The dialog's keys are its own: F2 does not turn the window's pages, Esc
+    // closes the dialog and does not end the program.
+    QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+    QTimer::singleShot(0, [dialog]() {
+        QTRY_VERIFY(dialog->isVisible());
+        auto *choice = dialog->findChild<QRadioButton *>(QStringLiteral("TUPreset4"));
+        QTest::keyClick(choice, Qt::Key_F2);
+        QTest::keyClick(choice, Qt::Key_Escape);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    s.click("TUPreset3");
+    QCOMPARE(exits.count(), 0);
+    QVERIFY(s.window->isVisible());
+    QCOMPARE(s.inner(), QStringLiteral("Page 4   F7"));
+    QVERIFY(s.window->state().currentUser == applied);
+    QVERIFY(QFile::exists(s.indexPath()));
 }
 
 void TestMainWindow::installSwitch()
