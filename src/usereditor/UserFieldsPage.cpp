@@ -76,7 +76,7 @@ void UserFieldsPage::addChoice(const std::vector<QRadioButton *> &buttons,
     for (QRadioButton *button : buttons) {
         group->addButton(button);
     }
-    m_choices.push_back({ buttons, std::move(get), std::move(set), std::move(values) });
+    m_choices.push_back({ group, buttons, std::move(get), std::move(set), std::move(values) });
 }
 
 void UserFieldsPage::displayFields(const UserRecord &user)
@@ -102,10 +102,21 @@ void UserFieldsPage::displayFields(const UserRecord &user)
     }
     for (const ChoiceBinding &b : m_choices) {
         const std::int32_t value = b.get(user);
+        bool shown = false;
         for (std::size_t i = 0; i < b.values.size(); ++i) {
             if (b.values[i] == value) {
                 b.buttons[i]->setChecked(true);
+                shown = true;
             }
+        }
+        if (!shown) {
+            // A value no button stands for: none is checked, so that a save keeps
+            // the stored value instead of the choice of the user shown before.
+            b.group->setExclusive(false);
+            for (QRadioButton *button : b.buttons) {
+                button->setChecked(false);
+            }
+            b.group->setExclusive(true);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QButtonGroup;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -103,6 +104,7 @@ private:
     };
     struct ChoiceBinding
     {
+        QButtonGroup *group;
         std::vector<QRadioButton *> buttons;
         std::function<std::int32_t(const UserRecord &)> get;
         std::function<void(UserRecord &, std::int32_t)> set;

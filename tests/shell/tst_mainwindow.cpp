@@ -417,6 +417,8 @@ void TestMainWindow::saveUnchangedIsByteIdentical()
     users[1].set(UserRecord::SecurityLevel, 300); // above the typing limit
     users[2].set(UserRecord::Language, 9); // beyond the configured languages
     users[2].set(UserRecord::ComputerType, 40); // beyond the listed computer types
+    users[1].set(UserRecord::RatioType, 2);
+    users[2].set(UserRecord::RatioType, 7); // no button stands for it
     users[3].set(UserRecord::UserName, "Ren\x82 \x9a\xe1"); // code page 437 letters
     users[0].set(UserRecord::FirstDate, "12/05/95");
     users[0].set(UserRecord::BirthDate, "1-5-95");
@@ -434,6 +436,12 @@ void TestMainWindow::saveUnchangedIsByteIdentical()
         if (n == 1) {
             QCOMPARE(s.text("TUTimeDay"), QStringLiteral("440")); // its last digits
             QCOMPARE(s.text("TULastConf"), QStringLiteral("_-1"));
+        }
+        if (n == 2) {
+            // Not the "Only Bytes" of the user shown before.
+            for (const char *button : { "TURatioType0", "TURatioType1", "TURatioType2", "TURatioType3" }) {
+                QVERIFY(!s.find<QRadioButton>(button)->isChecked());
+            }
         }
         s.click("ButtonUserSave");
         QCOMPARE(s.usersFile(), before);
