@@ -277,7 +277,8 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
             used = true;
             break;
         case Qt::Key_End:
-            m_state.currentUserNumber = m_state.userCount - 1;
+            // With no users there is no last one: the number stays a record number.
+            m_state.currentUserNumber = m_state.userCount > 0 ? m_state.userCount - 1 : 0;
             m_editor->OpenUser(m_state.currentUserNumber);
             used = true;
             break;

@@ -2,6 +2,7 @@
 
 #include "bbsfiles/UserIndex.h"
 #include "shell/BbsState.h"
+#include "shell/Cp437Edit.h"
 #include "shell/Cp437Gui.h"
 #include "shell/DosError.h"
 #include "shell/MainFrame.h"
@@ -56,7 +57,8 @@ bool isSearchCharacter(const QKeyEvent *event, QChar &key)
     if (key == u'\r' || key == u'\b') {
         return true;
     }
-    return key.isPrint();
+    // A character no name can hold is refused by the field and searches nothing.
+    return key.isPrint() && isCp437(key);
 }
 
 } // namespace
@@ -125,10 +127,8 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     searchBox->setObjectName(QStringLiteral("GroupBox4"));
     auto *searchLayout = new QVBoxLayout(searchBox);
     searchLayout->setContentsMargins(6, 4, 6, 6);
-    m_search = new QLineEdit(searchBox);
+    m_search = new Cp437Edit(SearchLength, searchBox);
     m_search->setObjectName(QStringLiteral("TUSearchUser"));
-    m_search->setMaxLength(SearchLength);
-    m_search->setContextMenuPolicy(Qt::PreventContextMenu);
     m_search->installEventFilter(this);
     searchLayout->addWidget(m_search);
     side->addWidget(searchBox);

@@ -371,6 +371,10 @@ void TestMainWindow::quickSearch()
     QCOMPARE(search->text(), QStringLiteral("jo"));
     QTest::keyClicks(search, QStringLiteral("hn doe"));
     QCOMPARE(s.selectedRow(), 1); // the first of two equal names
+    QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QStringLiteral("\u20ac"),
+        Qt::NoModifier); // no code page 437 character: refused
+    QCOMPARE(search->text(), QStringLiteral("john doe"));
+    QCOMPARE(s.selectedRow(), 1);
     // Typing on the grid searches the field's text plus the key.
     QTest::keyClicks(s.find("TUUsersListe"), QStringLiteral("x"));
     QCOMPARE(search->text(), QStringLiteral("john doe"));
@@ -405,6 +409,8 @@ void TestMainWindow::emptyUserBase()
     s.key(Qt::Key_F5);
     s.click("ButtonUserRight");
     s.click("ButtonUserLeft");
+    QCOMPARE(s.window->state().currentUserNumber, 0);
+    s.key(Qt::Key_End, "TUName");
     QCOMPARE(s.window->state().currentUserNumber, 0);
     QVERIFY(s.messages.isEmpty());
 }
