@@ -101,10 +101,21 @@ bool UserEditorWidget::selectPage(const QString &caption)
 int UserEditorWidget::OpenUser(std::int32_t n)
 {
     if (!ReadUserRecord(m_state.bbsDir, n, m_state.currentUser)) {
+        // The form keeps the user it shows; so does the number a save writes to.
+        if (formHoldsUser()) {
+            m_state.currentUserNumber = m_shownNumber;
+        }
         return 1;
     }
+    m_shownNumber = n;
+    m_shownBbsDir = m_state.bbsDir;
     UserDisplay();
     return 0;
+}
+
+bool UserEditorWidget::formHoldsUser() const
+{
+    return m_shownNumber >= 0 && m_shownBbsDir == m_state.bbsDir;
 }
 
 void UserEditorWidget::UserDisplay()
@@ -124,6 +135,13 @@ void UserEditorWidget::UserGet()
 
 void UserEditorWidget::ButtonUserSaveClick()
 {
+    if (!formHoldsUser()) {
+        // No record of this user base was read into the form (an empty or
+        // locked user base at start, or a switch of installation whose first
+        // read failed): there is nothing to write back.
+        MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
+        return;
+    }
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
     UserGet();
     const int code = WriteUserRecord(m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser);

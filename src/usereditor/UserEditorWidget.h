@@ -3,6 +3,7 @@
 #include <QTabWidget>
 
 #include <cstdint>
+#include <string>
 
 namespace korvale {
 
@@ -39,8 +40,12 @@ public:
     bool selectPage(const QString &caption);
 
     // Reads record n into the current user and shows it: 0, or 1 when the read
-    // failed (then nothing changes).
+    // failed. A failed read changes nothing on screen, and the current user
+    // number goes back to the record the form shows, so that a save never
+    // writes one user over another's record.
     int OpenUser(std::int32_t n);
+    // True when the form shows a record read from the current user base.
+    bool formHoldsUser() const;
     void UserDisplay();
     void UserGet();
 
@@ -69,6 +74,9 @@ private:
     UserSettingsPage *m_settings = nullptr;
     FlaggedFilesPage *m_flagged = nullptr;
     TTPresets *m_presets = nullptr;
+    // The record the form shows and the user base it came from (-1: none yet).
+    std::int32_t m_shownNumber = -1;
+    std::string m_shownBbsDir;
 };
 
 } // namespace korvale

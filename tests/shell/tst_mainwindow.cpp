@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using namespace korvale;
@@ -137,6 +138,7 @@ private slots:
     void saveUnchangedIsByteIdentical();
     void numbersAreLimited();
     void failedSaveKeepsTheEdits();
+    void failedReadKeepsTheShownRecord();
     void steppingWraps();
     void conferenceGrantSavedAndRestoreDrops();
     void presetKeepsEdits();
@@ -413,6 +415,11 @@ void TestMainWindow::emptyUserBase()
     s.key(Qt::Key_End, "TUName");
     QCOMPARE(s.window->state().currentUserNumber, 0);
     QVERIFY(s.messages.isEmpty());
+    // No user was read into the form: a save writes nothing.
+    s.retype("TUName", QStringLiteral("Nobody"));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.messages, QStringList { QStringLiteral("Error during writing!") });
+    QVERIFY(s.usersFile().isEmpty());
 }
 
 void TestMainWindow::saveUnchangedIsByteIdentical()
@@ -498,6 +505,35 @@ void TestMainWindow::failedSaveKeepsTheEdits()
     QCOMPARE(s.usersFile(), before);
     s.click("ButtonUserSave");
     QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Location), std::string("Elsewhere"));
+}
+
+void TestMainWindow::failedReadKeepsTheShownRecord()
+{
+    Session s(test::sampleUsers(4));
+    const UserRecord third = test::readUser(s.board, 2);
+    const UserRecord last = test::readUser(s.board, 3);
+    const auto locked = [&s](const std::function<void()> &action) {
+        DosFile lock;
+        QCOMPARE(lock.open((s.board + QStringLiteral("/USERS.DAT")).toStdString(), ShareMode::Exclusive), 0);
+        action();
+    };
+    // "Edit User" on a row that cannot be read: the form keeps user 1, and so
+    // does the number a save writes to.
+    s.key(Qt::Key_F4);
+    s.window->userEditor()->listPage()->selectRow(2);
+    locked([&s]() { s.click("TUButtonEditUser"); });
+    QCOMPARE(s.inner(), QStringLiteral("Page 2   F5"));
+    QCOMPARE(s.window->state().currentUserNumber, 0);
+    // End on page 2 likewise.
+    locked([&s]() { s.key(Qt::Key_End, "TUName"); });
+    QCOMPARE(s.window->state().currentUserNumber, 0);
+    QCOMPARE(s.userNumber(), QStringLiteral("User # 1 / 4"));
+    s.retype("TULocation", QStringLiteral("Edited"));
+    s.click("ButtonUserSave");
+    QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Location), std::string("Edited"));
+    QVERIFY(test::readUser(s.board, 2) == third);
+    QVERIFY(test::readUser(s.board, 3) == last);
+    QVERIFY(s.messages.isEmpty());
 }
 
 void TestMainWindow::steppingWraps()
