@@ -265,6 +265,16 @@ void TestHelpers::copyDataFile()
         QCOMPARE(e.code(), int(DosPathNotFound));
     }
     QVERIFY(thrown);
+    // The source under another spelling of its name is not emptied.
+    thrown = false;
+    try {
+        CopyDataFile(base + "USERS.DAT", base + "users.dat");
+    } catch (const IoError &e) {
+        thrown = true;
+        QCOMPARE(e.code(), int(DosAccessDenied));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(test::readFile(dir + "/USERS.DAT"), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
