@@ -91,13 +91,18 @@ std::string DottedNumber(std::int32_t n, std::uint8_t width)
     }
     // A dot before every third character from the end, down to the second one.
     // The walk stops at the second character, so "-123" becomes "-.123".
-    for (auto at = static_cast<std::ptrdiff_t>(text.size()) - 3; at >= 1; at -= 3) {
-        text.insert(static_cast<std::size_t>(at), ".");
+    std::string dotted;
+    dotted.reserve(text.size() + text.size() / 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i >= 1 && (text.size() - i) % 3 == 0) {
+            dotted += '.';
+        }
+        dotted += text[i];
     }
-    if (text.size() < width) {
-        text.insert(0, width - text.size(), ' ');
+    if (dotted.size() < width) {
+        dotted = std::string(width - dotted.size(), ' ') + dotted;
     }
-    return text;
+    return dotted;
 }
 
 std::string FormatLogLine(const std::string &rawLine)

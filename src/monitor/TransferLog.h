@@ -2,6 +2,7 @@
 
 #include "shell/Helpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -101,28 +102,37 @@ private:
 template <typename LineFn> bool TextLineSplitter::feed(const char *data, std::size_t size, LineFn &&line)
 {
     constexpr char CtrlZ = 26;
-    for (std::size_t i = 0; i < size && !m_ended; ++i) {
-        const char c = data[i];
-        if (c == '\n' && m_afterCr) {
+    const char *at = data;
+    const char *const end = data + size;
+    while (at < end && !m_ended) {
+        if (m_afterCr) {
             m_afterCr = false;
-            continue;
+            if (*at == '\n') {
+                ++at;
+                continue;
+            }
         }
-        m_afterCr = false;
-        if (c == CtrlZ) {
+        const char *stop = at;
+        while (stop < end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ) {
+            ++stop;
+        }
+        if (stop > at) {
+            const std::size_t room = MaxTextLength - m_current.size();
+            m_current.append(at, std::min(room, static_cast<std::size_t>(stop - at)));
+            m_open = true;
+        }
+        if (stop == end) {
+            break;
+        }
+        if (*stop == CtrlZ) {
             m_ended = true;
             break;
         }
-        if (c == '\r' || c == '\n') {
-            line(m_current);
-            m_current.clear();
-            m_open = false;
-            m_afterCr = c == '\r';
-            continue;
-        }
-        if (m_current.size() < MaxTextLength) {
-            m_current += c;
-        }
-        m_open = true;
+        line(m_current);
+        m_current.clear();
+        m_open = false;
+        m_afterCr = *stop == '\r';
+        at = stop + 1;
     }
     return !m_ended;
 }
