@@ -11,6 +11,7 @@
 #include "monitor/NodeRecord.h"
 #include "monitor/NodeScan.h"
 #include "monitor/NodeWatcherPage.h"
+#include "monitor/TransferLog.h"
 #include "shell/BbsState.h"
 #include "shell/Helpers.h"
 
@@ -167,6 +168,36 @@ int main(int argc, char **argv)
     printRatio("LastCaller full load, 10,000 calls", fullLoad, smallLoad, "full load of the 101 shown", 1.5);
     const double update = medianSeconds([&] { LoadLastCalls(bbsDir, true, top); }, 21);
     printRatio("LastCaller update, 10,000 calls", update, smallLoad, "full load of the 101 shown", 1.0);
+
+    // A transfer log of 10 MB on a busy, selected node: every refresh loads it.
+    // Unchanged, it is not read again; grown by a line, it is read once, in pieces,
+    // and split into lines (about ten times the cost of the bare read).
+    const std::string logPath = TransferLogPath(bbsDir, 4);
+    {
+        std::string log;
+        const std::string line = "Z  46532 28800 bps 3210 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 1234\r\n";
+        while (log.size() < 10u * 1024 * 1024) {
+            log += line;
+        }
+        writeWholeFile(logPath, log.data(), log.size());
+    }
+    const double readLog
+        = medianSeconds([&] { readPart(logPath, 0, static_cast<std::size_t>(fileSize(logPath))); }, 11);
+    TransferLogView view;
+    view.load(bbsDir, 4);
+    const double unchangedLog = medianSeconds([&] { view.load(bbsDir, 4); }, 21);
+    printRatio("Transfer log refresh, 10 MB, unchanged", unchangedLog, readLog, "read DSZLOG.4", 0.1);
+    const double grownLog = medianSeconds(
+        [&] {
+            const int fd = ::open(logPath.c_str(), O_WRONLY | O_APPEND);
+            if (::write(fd, "z 1 2400 bps 1 cps X\r\n", 22) < 0) {
+                std::perror("write");
+            }
+            ::close(fd);
+            view.load(bbsDir, 4);
+        },
+        11);
+    printRatio("Transfer log refresh, 10 MB, one line more", grownLog, readLog, "read DSZLOG.4", 15.0);
 
     std::filesystem::remove_all(root);
     return 0;

@@ -54,6 +54,9 @@ void writeWholeFile(const std::string &path, const std::vector<char> &bytes)
 int main(int argc, char **argv)
 {
     const int users = argc > 1 ? std::atoi(argv[1]) : 65535;
+    // Every rebuild timed here must really read the user base: an unchanged,
+    // quiet user base would otherwise let later rebuilds be skipped.
+    SetUserBaseQuietTime(std::chrono::hours(24));
     const std::string root = std::filesystem::temp_directory_path() / ("korvale-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root + "/bbs");
     std::filesystem::create_directories(root + "/prog");
@@ -78,6 +81,12 @@ int main(int argc, char **argv)
     std::uint16_t fresh = 0;
     const double build = medianSeconds([&] { BuildUserIndex(programDir, bbsDir, fresh); });
     printRatio("BuildUserIndex", build, readUsers + writeIndex, "(read USERS.DAT + write index)", 1.5);
+    SetUserBaseQuietTime(std::chrono::milliseconds(0));
+    BuildUserIndex(programDir, bbsDir, fresh); // seen unchanged from now on
+    const double skipped = medianSeconds([&] { BuildUserIndex(programDir, bbsDir, fresh); });
+    printRatio("BuildUserIndex, user base unchanged since the last", skipped, readUsers + writeIndex,
+               "(read USERS.DAT + write index)", 1.5);
+    SetUserBaseQuietTime(std::chrono::hours(24));
 
     const double count = medianSeconds([&] { CountUsers(bbsDir); });
     printRatio("CountUsers (reads no record)", count, readUsers, "read USERS.DAT", 0.01);

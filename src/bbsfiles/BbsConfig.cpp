@@ -4,6 +4,7 @@
 #include "shell/DosFile.h"
 #include "shell/Helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvale {
@@ -11,8 +12,7 @@ namespace korvale {
 namespace {
 
 // The loop of the two whole-record readers: at most 41 attempts, back to back.
-template <class Record>
-void readFirstRecord(const std::string &path, Record &target)
+template <class Record> void readFirstRecord(const std::string &path, Record &target)
 {
     for (int attempt = 1; attempt <= 41; ++attempt) {
         DosFile file;
@@ -87,8 +87,11 @@ std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
     if (code != DosOk) {
         return records;
     }
+    // Conferences are numbered 1 to 200; records after the 200th are never
+    // read, so a damaged, huge file costs no more than a full one.
     const std::int64_t length = file.size();
-    const std::size_t count = static_cast<std::size_t>(length) / ConferenceRecord::Size;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(
+        length / static_cast<std::int64_t>(ConferenceRecord::Size), ConferenceNames::Count));
     std::vector<std::uint8_t> raw(count * ConferenceRecord::Size);
     const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
     file.close();
@@ -103,7 +106,8 @@ std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
 void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences)
 {
     const std::vector<ConferenceRecord> records = ReadConferenceRecords(bbsDir);
-    const std::size_t used = records.size() < ConferenceNames::Count ? records.size() : ConferenceNames::Count;
+    const std::size_t used
+        = records.size() < ConferenceNames::Count ? records.size() : ConferenceNames::Count;
     for (std::size_t k = 0; k < used; ++k) {
         conferences.names[k + 1] = records[k].confName();
     }

@@ -13,8 +13,8 @@ namespace korvale {
 class BbsConfig : public FixedRecord<15211>
 {
 public:
-    static constexpr StringField BbsName {501, 30};
-    static constexpr StringField SysopName {532, 30};
+    static constexpr StringField BbsName { 501, 30 };
+    static constexpr StringField SysopName { 532, 30 };
     static constexpr std::size_t AnswerDirOffset = 1798;
     static constexpr int PresetCount = 5;
     static constexpr int ComputerTypeCount = 20;
@@ -29,7 +29,10 @@ public:
 
     // Preset p = 1..5.
     std::uint8_t presetSecurityLevel(int p) const { return byteAt(2611 + p); }
-    bool presetConferenceAccess(int p, int conference) const { return byteAt(2416 + 200 * p + conference) != 0; }
+    bool presetConferenceAccess(int p, int conference) const
+    {
+        return byteAt(2416 + 200 * p + conference) != 0;
+    }
     std::uint16_t presetRatio(int p) const { return u16At(3615 + 2 * p); }
     std::uint8_t presetRatioType(int p) const { return byteAt(3626 + p); }
     std::uint16_t presetTimeLimit(int p) const { return u16At(3630 + 2 * p); }
@@ -40,7 +43,10 @@ public:
     void setLanguageName(int l, const std::string &name) { setStringAt(5281 + 21 * l, 20, name); }
     void setAnswerDir(const std::string &dir);
     void setPresetSecurityLevel(int p, std::uint8_t v) { setByteAt(2611 + p, v); }
-    void setPresetConferenceAccess(int p, int conference, bool on) { setByteAt(2416 + 200 * p + conference, on ? 1 : 0); }
+    void setPresetConferenceAccess(int p, int conference, bool on)
+    {
+        setByteAt(2416 + 200 * p + conference, on ? 1 : 0);
+    }
     void setPresetRatio(int p, std::uint16_t v) { setU16At(3615 + 2 * p, v); }
     void setPresetRatioType(int p, std::uint8_t v) { setByteAt(3626 + p, v); }
     void setPresetTimeLimit(int p, std::uint16_t v) { setU16At(3630 + 2 * p, v); }
@@ -73,7 +79,8 @@ public:
 };
 
 // Conference names 1..200 (entry 0 is unused).
-struct ConferenceNames {
+struct ConferenceNames
+{
     static constexpr int Count = 200;
     std::array<std::string, Count + 1> names;
     const std::string &name(int conference) const { return names[conference]; }
@@ -89,8 +96,9 @@ void ReadBbsConfig(const std::string &bbsDir, int number, BbsConfig &config);
 void ReadProtocolNames(const std::string &bbsDir, ProtocolNames &protocols);
 void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences);
 
-// Every record of CONFER.CFG that reads whole, in file order (conference k is
-// element k-1). Empty when the file cannot be opened. Same retry rule as the names.
+// The records of CONFER.CFG that read whole, in file order (conference k is
+// element k-1), at most the 200 of conferences 1 to 200. Empty when the file
+// cannot be opened. Same retry rule as the names.
 std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir);
 
 } // namespace korvale

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -20,22 +21,26 @@ namespace {
 constexpr int IndexOpenAttempts = 41;
 constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 
-int openUsersForIndex(const std::string &bbsDir, DosFile &users)
+// One open of USERS.DAT for the index; code 5 (a node holds it locked) is
+// retried 100 ms apart, 41 attempts in all. firstAttempt > 1 continues a run of
+// attempts that was started elsewhere (the last of them was refused).
+int openUsersForIndex(const std::string &bbsDir, DosFile &users, int firstAttempt = 1)
 {
-    int code = DosOk;
-    for (int attempt = 1; attempt <= IndexOpenAttempts; ++attempt) {
+    int code = DosAccessDenied;
+    for (int attempt = firstAttempt; attempt <= IndexOpenAttempts; ++attempt) {
+        if (attempt > 1) {
+            Delay(100);
+        }
         code = users.open(UserBasePath(bbsDir), ShareMode::ReadShared);
         if (code != DosAccessDenied) {
             return code;
-        }
-        if (attempt < IndexOpenAttempts) {
-            Delay(100);
         }
     }
     return code;
 }
 
-struct FileSignature {
+struct FileSignature
+{
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = -1;
@@ -49,7 +54,8 @@ struct FileSignature {
     }
 };
 
-struct IndexCache {
+struct IndexCache
+{
     std::mutex mutex;
     std::string path;
     FileSignature signature;
@@ -73,12 +79,14 @@ void forgetCachedIndex()
 
 FileSignature signatureOf(const struct stat &st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
 }
 
 bool statSignature(const std::string &dosPath, FileSignature &signature)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(DosPath::resolve(dosPath).c_str(), &st) != 0) {
         return false;
     }
@@ -88,27 +96,48 @@ bool statSignature(const std::string &dosPath, FileSignature &signature)
 
 // What the last complete rebuild read and wrote. When USERS.DAT and the index
 // are both exactly as they were then, a rebuild would write the same bytes
-// again, so it can be skipped. That holds only if USERS.DAT had been quiet for a
-// while before it was read: a file's time stamps are coarse (a jiffy, or two
-// seconds on FAT), and a write in the same tick as the last one would otherwise
-// leave the signature unchanged.
-struct BuildRecord {
+// again, so it can be skipped.
+//
+// USERS.DAT counts as unchanged when its identity, size and both time stamps are
+// the same. That is only sound if no write can leave them as they were: a write
+// in the same clock tick as the one before it keeps the time stamps (a jiffy, two
+// seconds on FAT). So a rebuild is remembered only when this very signature of
+// USERS.DAT had already been seen the quiet time (3 s) earlier, measured on our
+// own monotonic clock: the last change then lies that long before the read, and
+// any later write gets other time stamps. The file's time stamps are not compared
+// with our clock, since on a shared folder they come from another machine's.
+//
+// The index is checked by its contents, not only by its signature: a write by
+// another program in the tick of our own write would keep its time stamps.
+struct BuildRecord
+{
     std::string indexPath;
     std::string usersPath;
     FileSignature users;
     FileSignature index;
+    std::vector<std::uint8_t> indexBytes;
     std::uint16_t newUserCount = 0;
 };
 
-struct BuildMemo {
-    std::mutex mutex;
-    std::optional<BuildRecord> last;
+// The signature of USERS.DAT as first seen, and when.
+struct Sighting
+{
+    std::string usersPath;
+    FileSignature users;
+    std::chrono::steady_clock::time_point since;
 };
 
-long &quietSeconds()
+struct BuildMemo
 {
-    static long seconds = 3;
-    return seconds;
+    std::mutex mutex;
+    std::optional<BuildRecord> last;
+    std::optional<Sighting> seen;
+};
+
+std::chrono::milliseconds &quietTime()
+{
+    static std::chrono::milliseconds quiet = std::chrono::seconds(3);
+    return quiet;
 }
 
 BuildMemo &buildMemo()
@@ -124,19 +153,43 @@ void forgetBuildMemo()
     memo.last.reset();
 }
 
-bool quietSince(const FileSignature &users)
+// Notes a signature of USERS.DAT; true when the same one has been seen for at
+// least the quiet time.
+bool seenQuiet(const std::string &usersPath, const FileSignature &users)
 {
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const long last = std::max(users.mtime.tv_sec, users.ctime.tv_sec);
-    return now.tv_sec - last >= quietSeconds();
+    BuildMemo &memo = buildMemo();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(memo.mutex);
+    if (!memo.seen || memo.seen->usersPath != usersPath || !(memo.seen->users == users)) {
+        memo.seen = Sighting { usersPath, users, now };
+    }
+    return now - memo.seen->since >= quietTime();
+}
+
+// Whether the index file holds exactly these bytes.
+bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &bytes)
+{
+    DosFile index;
+    if (index.open(indexPath, ShareMode::ReadShared) != DosOk) {
+        return false;
+    }
+    try {
+        if (index.size() != static_cast<std::int64_t>(bytes.size())) {
+            return false;
+        }
+        std::vector<std::uint8_t> now(bytes.size() + 1);
+        return index.readAt(0, now.data(), now.size()) == bytes.size()
+            && std::equal(bytes.begin(), bytes.end(), now.begin());
+    } catch (const IoError &) {
+        return false;
+    }
 }
 
 } // namespace
 
-void SetUserBaseQuietSeconds(long seconds)
+void SetUserBaseQuietTime(std::chrono::milliseconds quiet)
 {
-    quietSeconds() = seconds;
+    quietTime() = quiet;
 }
 
 std::string UserIndexPath(const std::string &programDir)
@@ -156,20 +209,21 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
             last = memo.last;
         }
     }
+    // The first attempt at USERS.DAT may be made here, before the index is
+    // emptied; every other step is the rebuild's own, in the rebuild's order, so
+    // that a refused open waits with an empty index, as a rebuild does.
+    DosFile users;
+    int usersCode = DosOk;
+    bool usersTried = false;
     FileSignature indexNow;
     if (last && statSignature(indexPath, indexNow) && indexNow == last->index) {
-        DosFile users;
-        const int code = openUsersForIndex(bbsDir, users);
-        if (code != DosOk) {
-            // As a rebuild would: the index is left empty and the open's code returned.
-            forgetBuildMemo();
-            forgetCachedIndex();
-            DosFile index;
-            const int indexCode = index.open(indexPath, ShareMode::ReadWrite, CreateMode::Truncate);
-            return indexCode != DosOk ? indexCode : code;
-        }
-        struct stat st {};
-        if (::fstat(users.descriptor(), &st) == 0 && signatureOf(st) == last->users) {
+        usersTried = true;
+        usersCode = users.open(usersPath, ShareMode::ReadShared);
+        struct stat st
+        {
+        };
+        if (usersCode == DosOk && ::fstat(users.descriptor(), &st) == 0 && signatureOf(st) == last->users
+            && seenQuiet(usersPath, last->users) && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
             return DosOk;
         }
@@ -182,13 +236,23 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     if (code != DosOk) {
         return code;
     }
-    DosFile users;
-    code = openUsersForIndex(bbsDir, users);
+    if (!usersTried) {
+        code = openUsersForIndex(bbsDir, users);
+    } else if (usersCode == DosAccessDenied) {
+        code = openUsersForIndex(bbsDir, users, 2);
+    } else {
+        code = usersCode;
+    }
     if (code != DosOk) {
         return code;
     }
-    struct stat usersStat {};
+    struct stat usersStat
+    {
+    };
     const bool haveUsersStat = ::fstat(users.descriptor(), &usersStat) == 0;
+    // Noted before the read: only a signature seen long enough before the read
+    // can vouch for what the read found.
+    const bool quiet = haveUsersStat && seenQuiet(usersPath, signatureOf(usersStat));
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
@@ -198,8 +262,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     bool shrank = false;
     for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
         const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
-        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size), block.data(),
-                                             static_cast<std::size_t>(want) * UserRecord::Size);
+        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size),
+            block.data(), static_cast<std::size_t>(want) * UserRecord::Size);
         const std::size_t whole = got / UserRecord::Size;
         for (std::size_t i = 0; i < whole; ++i) {
             const std::uint8_t *record = block.data() + i * UserRecord::Size;
@@ -221,15 +285,16 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     newUserCount = fresh;
 
     FileSignature written;
-    if (haveUsersStat && !shrank && quietSince(signatureOf(usersStat)) && statSignature(indexPath, written)) {
+    if (quiet && !shrank && statSignature(indexPath, written)) {
         std::lock_guard<std::mutex> guard(memo.mutex);
-        memo.last = BuildRecord {indexPath, usersPath, signatureOf(usersStat), written, fresh};
+        memo.last
+            = BuildRecord { indexPath, usersPath, signatureOf(usersStat), written, std::move(out), fresh };
     }
     return DosOk;
 }
 
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-                     UserRecord &currentUser, bool *recordReread)
+    UserRecord &currentUser, bool *recordReread)
 {
     if (recordReread) {
         *recordReread = false;
@@ -243,10 +308,15 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         return code;
     }
     UserRecord reread;
-    if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size), reread.data(),
-                     UserRecord::Size)
-        != UserRecord::Size) {
-        return DosReadError;
+    try {
+        if (users.readAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size),
+                reread.data(), UserRecord::Size)
+            != UserRecord::Size) {
+            return DosReadError;
+        }
+    } catch (const IoError &error) {
+        // The reread is a step with a result, not a broken file: report its code.
+        return error.code();
     }
     users.close();
     currentUser = reread;
@@ -262,7 +332,7 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         return code;
     }
     return index.tryWriteAt(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserIndexRecord::Size),
-                            entry.data(), UserIndexRecord::Size);
+        entry.data(), UserIndexRecord::Size);
 }
 
 std::int32_t UserIndexSnapshot::find(const std::string &name) const
@@ -272,7 +342,8 @@ std::int32_t UserIndexSnapshot::find(const std::string &name) const
     if (keyLength > UserIndexRecord::IndexName.room) {
         return -1;
     }
-    const auto upper = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
+    const auto upper
+        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const std::uint8_t *e = m_entries[i].data();
@@ -306,10 +377,12 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     FileSignature signature;
     if (::fstat(file.descriptor(), &st) == 0) {
-        signature = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        signature = { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
     }
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
@@ -332,7 +405,8 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     }
     const std::int64_t length = file.size();
     const std::size_t count = static_cast<std::size_t>(length) / UserIndexRecord::Size;
-    static_assert(sizeof(UserIndexRecord) == UserIndexRecord::Size, "entries are read straight into the vector");
+    static_assert(
+        sizeof(UserIndexRecord) == UserIndexRecord::Size, "entries are read straight into the vector");
     snapshot->m_entries.resize(count);
     const std::size_t got
         = count == 0 ? 0 : file.readAt(0, snapshot->m_entries.data(), count * UserIndexRecord::Size);

@@ -3,6 +3,7 @@
 #include "bbsfiles/UserIndexRecord.h"
 #include "bbsfiles/UserRecord.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,16 +20,17 @@ std::string UserIndexPath(const std::string &programDir);
 int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std::uint16_t &newUserCount);
 
 // A rebuild is skipped when USERS.DAT and the index are exactly as the last
-// rebuild left them, provided USERS.DAT had then been unchanged for this many
-// seconds (its time stamps are coarse). Default 3; tests shorten it.
-void SetUserBaseQuietSeconds(long seconds);
+// rebuild left them, provided that rebuild found USERS.DAT as it had already
+// been seen at least this long before (its time stamps are coarse). Default 3 s;
+// tests shorten it.
+void SetUserBaseQuietTime(std::chrono::milliseconds quiet);
 
 // The file side of bringing one user's entry up to date: rereads record n into
 // currentUser (shared open, 41 attempts on a lock), then writes its entry at n.
 // 0 when the entry was written; otherwise the DOS code, and currentUser changes
 // only when the reread succeeded. recordReread (when given) tells whether it did.
 int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
-                     UserRecord &currentUser, bool *recordReread = nullptr);
+    UserRecord &currentUser, bool *recordReread = nullptr);
 
 // Record number of the first entry whose name equals name, ignoring the case of
 // 'a'..'z'; -1 when there is none or the index cannot be read.

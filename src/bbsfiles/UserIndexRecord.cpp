@@ -16,9 +16,9 @@ UserIndexRecord UserIndexRecord::fromUser(const UserRecord &user)
 
 void UserIndexRecord::fillFromUserBytes(const std::uint8_t *userBytes, std::uint8_t *entry)
 {
+    // The 46 bytes at entry start zeroed (bytes behind the texts stay 0).
     // The name and date keep their length bytes; a length beyond the user
     // field's room is cut to it, as a counted-string assignment would.
-    std::memset(entry, 0, Size);
     const std::size_t nameRoom = UserRecord::UserName.room;
     const std::size_t nameLength = std::min<std::size_t>(userBytes[UserRecord::UserName.offset], nameRoom);
     entry[IndexName.offset] = static_cast<std::uint8_t>(nameLength);

@@ -15,7 +15,7 @@ public:
     static constexpr ByteField IndexLevel {45};
 
     static UserIndexRecord fromUser(const UserRecord &user);
-    // Builds the entry of the user record at userBytes into the 46 bytes at entry.
+    // Builds the entry of the user record at userBytes into the 46 zeroed bytes at entry.
     static void fillFromUserBytes(const std::uint8_t *userBytes, std::uint8_t *entry);
 };
 

@@ -4,14 +4,14 @@
 #include "shell/DosFile.h"
 #include "shell/Helpers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 
 namespace korvale {
 
 namespace {
-
-constexpr char CtrlZ = 26;
 
 // The transfer kind from the first character of a log line.
 std::string transferKind(const std::string &line)
@@ -91,13 +91,18 @@ std::string DottedNumber(std::int32_t n, std::uint8_t width)
     }
     // A dot before every third character from the end, down to the second one.
     // The walk stops at the second character, so "-123" becomes "-.123".
-    for (auto at = static_cast<std::ptrdiff_t>(text.size()) - 3; at >= 1; at -= 3) {
-        text.insert(static_cast<std::size_t>(at), ".");
+    std::string dotted;
+    dotted.reserve(text.size() + text.size() / 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i >= 1 && (text.size() - i) % 3 == 0) {
+            dotted += '.';
+        }
+        dotted += text[i];
     }
-    if (text.size() < width) {
-        text.insert(0, width - text.size(), ' ');
+    if (dotted.size() < width) {
+        dotted = std::string(width - dotted.size(), ' ') + dotted;
     }
-    return text;
+    return dotted;
 }
 
 std::string FormatLogLine(const std::string &rawLine)
@@ -146,57 +151,85 @@ std::string FormatLogLine(const std::string &rawLine)
 std::vector<std::string> SplitTextLines(const std::string &text)
 {
     std::vector<std::string> lines;
-    std::string current;
-    bool open = false; // a line has begun and is not yet ended
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == CtrlZ) {
-            break;
-        }
-        if (c == '\r' || c == '\n') {
-            lines.push_back(current);
-            current.clear();
-            open = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            continue;
-        }
-        if (current.size() < MaxTextLength) {
-            current += c;
-        }
-        open = true;
-    }
-    if (open) {
-        lines.push_back(current);
+    const auto keep = [&](const std::string &line) { lines.push_back(line); };
+    TextLineSplitter splitter;
+    if (splitter.feed(text.data(), text.size(), keep)) {
+        splitter.finish(keep);
     }
     return lines;
 }
 
-TransferLogRead ReadTransferLog(const std::string &bbsDir, int node)
+namespace {
+
+TransferLogView::FileStamp stampOf(const DosFile &file)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(file.descriptor(), &st) != 0) {
+        return {};
+    }
+    return { static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+        st.st_ctim.tv_nsec };
+}
+
+// Opens the log shared; Locked or Missing when that fails.
+std::optional<TransferLogRead::Result> openLog(DosFile &file, const std::string &bbsDir, int node)
+{
+    const int code = file.open(TransferLogPath(bbsDir, node), ShareMode::ReadShared);
+    if (code == DosAccessDenied) {
+        return TransferLogRead::Result::Locked;
+    }
+    if (code != DosOk) {
+        return TransferLogRead::Result::Missing;
+    }
+    return std::nullopt;
+}
+
+// Reads the open log from its start in pieces, counting its lines and keeping
+// the text of those after the first skip.
+void readLines(const DosFile &file, std::int32_t skip, TransferLogRead &read)
+{
+    read.skipped = skip;
+    const auto take = [&](const std::string &line) {
+        if (++read.count > skip) {
+            read.lines.push_back(line);
+        }
+    };
+    TextLineSplitter splitter;
+    std::vector<char> piece(64 * 1024);
+    std::int64_t offset = 0;
+    try {
+        for (;;) {
+            const std::size_t got = file.readAt(offset, piece.data(), piece.size());
+            if (got == 0) {
+                break;
+            }
+            offset += static_cast<std::int64_t>(got);
+            if (!splitter.feed(piece.data(), got, take)) {
+                break;
+            }
+        }
+    } catch (const IoError &) {
+        read.result = TransferLogRead::Result::ReadFailed;
+        return;
+    }
+    splitter.finish(take);
+    read.result = TransferLogRead::Result::Read;
+}
+
+} // namespace
+
+TransferLogRead ReadTransferLog(const std::string &bbsDir, int node, std::int32_t skip)
 {
     TransferLogRead read;
     DosFile file;
-    const int code = file.open(TransferLogPath(bbsDir, node), ShareMode::ReadShared);
-    if (code == DosAccessDenied) {
-        read.result = TransferLogRead::Result::Locked;
+    if (const auto failed = openLog(file, bbsDir, node)) {
+        read.result = *failed;
         return read;
     }
-    if (code != DosOk) {
-        read.result = TransferLogRead::Result::Missing;
-        return read;
-    }
-    std::string text;
-    try {
-        text.resize(static_cast<std::size_t>(file.size()));
-        text.resize(text.empty() ? 0 : file.readAt(0, text.data(), text.size()));
-    } catch (const IoError &) {
-        read.result = TransferLogRead::Result::ReadFailed;
-        return read;
-    }
-    file.close();
-    read.result = TransferLogRead::Result::Read;
-    read.lines = SplitTextLines(text);
+    readLines(file, skip, read);
     return read;
 }
 
@@ -207,7 +240,30 @@ std::string TransferLogView::titleFor(int node)
 
 TransferLogView::Update TransferLogView::load(const std::string &bbsDir, int node)
 {
-    return apply(node, ReadTransferLog(bbsDir, node));
+    if (node < 0 || node >= static_cast<int>(m_shownLogLines.size())) {
+        return Update();
+    }
+    TransferLogRead read;
+    DosFile file;
+    if (const auto failed = openLog(file, bbsDir, node)) {
+        read.result = *failed;
+        return apply(node, read);
+    }
+    const bool restart = m_shownLogLines[node] == 0 || node != m_lastLogNode;
+    // A busy node's log is shown again on every refresh; while the file stays as
+    // the last read found it, that read's count is the answer.
+    const FileStamp stamp = stampOf(file);
+    if (!restart && stamp != FileStamp {} && stamp == m_stamps[node]) {
+        read.result = TransferLogRead::Result::Unchanged;
+        read.count = m_stampedCounts[node];
+        return apply(node, read);
+    }
+    readLines(file, restart ? 0 : m_shownLogLines[node], read);
+    file.close();
+    const Update update = apply(node, read);
+    m_stamps[node] = read.result == TransferLogRead::Result::Read ? stamp : FileStamp {};
+    m_stampedCounts[node] = read.count;
+    return update;
 }
 
 TransferLogView::Update TransferLogView::apply(int node, const TransferLogRead &read)
@@ -221,6 +277,7 @@ TransferLogView::Update TransferLogView::apply(int node, const TransferLogRead &
     }
     if (read.result == TransferLogRead::Result::Missing) {
         m_shownLogLines[node] = 0;
+        m_stamps[node] = FileStamp {};
         return update;
     }
     update.changed = true;
@@ -230,16 +287,19 @@ TransferLogView::Update TransferLogView::apply(int node, const TransferLogRead &
         m_shownLogLines[node] = 0;
     }
     m_lastLogNode = node;
-    if (read.result == TransferLogRead::Result::ReadFailed) {
-        return update;
-    }
-    const auto count = static_cast<std::int32_t>(read.lines.size());
-    for (std::int32_t number = m_shownLogLines[node] + 1; number <= count; ++number) {
+    // Lines are numbered from 1; read.lines begins after the first read.skipped.
+    for (std::int32_t number = m_shownLogLines[node] + 1; number <= read.count; ++number) {
+        const std::int32_t at = number - 1 - read.skipped;
+        if (at < 0 || at >= static_cast<std::int32_t>(read.lines.size())) {
+            break;
+        }
         update.append.push_back(RightText(std::string(5, '0') + IntToText(number), 5) + ": "
-            + FormatLogLine(read.lines[static_cast<std::size_t>(number - 1)]));
+            + FormatLogLine(read.lines[static_cast<std::size_t>(at)]));
         m_shownLogLines[node] = number;
     }
-    update.select = count - 1;
+    if (read.result != TransferLogRead::Result::ReadFailed) {
+        update.select = read.count - 1;
+    }
     return update;
 }
 

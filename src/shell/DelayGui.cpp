@@ -3,6 +3,7 @@
 #include "shell/Helpers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -15,9 +16,15 @@ void InstallGuiDelay()
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             return;
         }
-        QEventLoop loop;
-        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::AllEvents);
+        // A timer may fire a little early; wait again for what is left, so the
+        // wait lasts at least ms milliseconds.
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (qint64 left = ms; left > 0; left = ms - elapsed.elapsed()) {
+            QEventLoop loop;
+            QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::AllEvents);
+        }
     });
 }
 

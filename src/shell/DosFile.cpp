@@ -24,7 +24,9 @@ int openErrorCode(int err, const std::string &hostPath)
     if (err == ENOENT) {
         const std::size_t slash = hostPath.find_last_of('/');
         if (slash != std::string::npos && slash > 0) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             const std::string dir = hostPath.substr(0, slash);
             if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
                 return DosPathNotFound;
@@ -37,7 +39,9 @@ int openErrorCode(int err, const std::string &hostPath)
 
 bool lockWhole(int fd, short type)
 {
-    struct flock fl {};
+    struct flock fl
+    {
+    };
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -75,7 +79,8 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
         return DosFileNotFound;
     }
     const std::string hostPath = DosPath::resolve(dosPath);
-    int flags = O_CLOEXEC | (mode == ShareMode::ReadShared ? O_RDONLY : O_RDWR);
+    // O_NONBLOCK: a FIFO where a file should be must not hang the window in open().
+    int flags = O_CLOEXEC | O_NONBLOCK | (mode == ShareMode::ReadShared ? O_RDONLY : O_RDWR);
     if (create == CreateMode::OpenOrCreate) {
         flags |= O_CREAT;
     }
@@ -86,11 +91,16 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
     if (fd < 0) {
         return openErrorCode(errno, hostPath);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // Only regular files are BBS files: a folder, a FIFO or a device is refused
+    // as DOS refuses to open a directory.
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return DosAccessDenied;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const short lockType = mode == ShareMode::Exclusive ? F_WRLCK : F_RDLCK;
     if (!lockWhole(fd, lockType)) {
         const int err = errno;
@@ -119,7 +129,9 @@ void DosFile::close()
 
 std::int64_t DosFile::size() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         throw IoError(DosReadError, m_name);
     }
@@ -162,8 +174,9 @@ int DosFile::tryWriteAt(std::int64_t offset, const void *buffer, std::size_t cou
             if (errno == EINTR) {
                 continue;
             }
-            return errno == ENOSPC ? DosWriteError : DosErrorFromErrno(errno) == DosAccessDenied ? DosAccessDenied
-                                                                                                 : DosWriteError;
+            return errno == ENOSPC                            ? DosWriteError
+                : DosErrorFromErrno(errno) == DosAccessDenied ? DosAccessDenied
+                                                              : DosWriteError;
         }
         done += static_cast<std::size_t>(n);
     }
@@ -198,7 +211,9 @@ int DosErase(const std::string &dosPath)
         return DosFileNotFound;
     }
     const std::string hostPath = DosPath::resolve(dosPath);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return DosAccessDenied;
     }
@@ -232,7 +247,9 @@ int DosRename(const std::string &fromDosPath, const std::string &toDosPath)
 
 bool DosDirectoryExists(const std::string &dosPath)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const std::string hostPath = DosPath::resolve(dosPath);
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -265,7 +282,9 @@ int AtomicFileWriter::open(const std::string &targetDosPath)
         m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             // Keep the permissions of the file being replaced.
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (::stat(m_targetPath.c_str(), &st) == 0) {
                 ::fchmod(m_fd, st.st_mode & 07777);
             }

@@ -3,6 +3,8 @@
 #include "shell/DosError.h"
 #include "shell/DosFile.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -87,8 +89,10 @@ std::string UpperText(const std::string &text)
 std::string DateText(int year, int month, int day)
 {
     const std::string yearText = std::to_string(year);
-    const std::string yy = yearText.size() >= 4 ? yearText.substr(2, 2) : TwoDigitText(static_cast<std::uint16_t>(year % 100));
-    return TwoDigitText(static_cast<std::uint16_t>(month)) + "-" + TwoDigitText(static_cast<std::uint16_t>(day)) + "-" + yy;
+    const std::string yy
+        = yearText.size() >= 4 ? yearText.substr(2, 2) : TwoDigitText(static_cast<std::uint16_t>(year % 100));
+    return TwoDigitText(static_cast<std::uint16_t>(month)) + "-"
+        + TwoDigitText(static_cast<std::uint16_t>(day)) + "-" + yy;
 }
 
 std::string TodayText()
@@ -244,10 +248,23 @@ void CopyDataFile(const std::string &source, const std::string &destination)
         throw IoError(code, source);
     }
     DosFile out;
-    code = out.open(destination, ShareMode::ReadWrite, CreateMode::Truncate);
+    code = out.open(destination, ShareMode::ReadWrite, CreateMode::OpenOrCreate);
     if (code != DosOk) {
         throw IoError(code, destination);
     }
+    // A destination that is the source itself (another spelling of its name, a
+    // link) would be emptied before it is read: refuse it and keep the file.
+    struct stat inStat
+    {
+    };
+    struct stat outStat
+    {
+    };
+    if (::fstat(in.descriptor(), &inStat) == 0 && ::fstat(out.descriptor(), &outStat) == 0
+        && inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino) {
+        throw IoError(DosAccessDenied, destination);
+    }
+    out.truncate(0);
     std::vector<char> buffer(1 << 20);
     std::int64_t offset = 0;
     const std::int64_t length = in.size();

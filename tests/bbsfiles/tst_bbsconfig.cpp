@@ -42,6 +42,7 @@ private slots:
     void conferenceNames_data();
     void conferenceNames();
     void lockedConferenceFile();
+    void hugeConferenceFile();
 
 private:
     WaitCounter m_waits;
@@ -184,6 +185,21 @@ void TestBbsConfig::lockedConferenceFile()
     node.close();
     ReadConferenceNames(dosDir(dir), table);
     QCOMPARE(table.name(1), std::string("Main"));
+}
+
+void TestBbsConfig::hugeConferenceFile()
+{
+    // A damaged CONFER.CFG of 64 GB (sparse): only conferences 1 to 200 are read.
+    const QString dir = makeTempDir();
+    writeFile(dir + "/CONFER.CFG", conferenceFile({"Main", "Files"}));
+    QFile file(dir + "/CONFER.CFG");
+    QVERIFY(file.resize(qint64(64) << 30));
+    ConferenceNames table;
+    table.names[200] = "old";
+    ReadConferenceNames(dosDir(dir), table);
+    QCOMPARE(table.name(2), std::string("Files"));
+    QCOMPARE(table.name(200), std::string()); // a zero record: an empty name
+    QCOMPARE(ReadConferenceRecords(dosDir(dir)).size(), std::size_t(200));
 }
 
 QTEST_GUILESS_MAIN(TestBbsConfig)

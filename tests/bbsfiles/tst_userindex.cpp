@@ -34,6 +34,8 @@ private slots:
     void unchangedUserBaseIsNotReadAgain();
     void changedUserBaseIsReadAgain_data();
     void changedUserBaseIsReadAgain();
+    void quietTimeCountsFromFirstSight();
+    void lockedUserBaseWaitsWithAnEmptyIndex();
     void updateEntry();
     void updateEntryFailsWithoutTouchingTheUser();
 
@@ -204,7 +206,7 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QVERIFY(changeTime(prog + "/KORVALE.IDX") != written);
 
-    SetUserBaseQuietSeconds(0); // the change time cannot be put back: count this file as quiet
+    SetUserBaseQuietTime(std::chrono::milliseconds(0)); // the change time cannot be put back: count this file as quiet
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30); // beyond the file system's clock tick
@@ -223,7 +225,7 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), int(DosAccessDenied));
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 0);
-    SetUserBaseQuietSeconds(3);
+    SetUserBaseQuietTime(std::chrono::seconds(3));
 }
 
 void TestUserIndex::changedUserBaseIsReadAgain_data()
@@ -238,7 +240,7 @@ void TestUserIndex::changedUserBaseIsReadAgain()
 {
     QFETCH(int, quiet);
     QFETCH(bool, restoreTime);
-    SetUserBaseQuietSeconds(quiet);
+    SetUserBaseQuietTime(std::chrono::milliseconds(quiet));
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
@@ -256,9 +258,60 @@ void TestUserIndex::changedUserBaseIsReadAgain()
         ageFile(bbs + "/USERS.DAT", 3600);
     }
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
-    SetUserBaseQuietSeconds(3);
+    SetUserBaseQuietTime(std::chrono::seconds(3));
     QCOMPARE(FindUserInIndex(dosDir(prog), "rob"), 1);
     QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), -1);
+}
+
+void TestUserIndex::quietTimeCountsFromFirstSight()
+{
+    // Time stamps may come from another machine's clock: a user base long
+    // unchanged by its time stamps is still read again until Korvale itself has
+    // seen it unchanged for the quiet time.
+    SetUserBaseQuietTime(std::chrono::milliseconds(300));
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    QTest::qWait(400); // older than the quiet time by its own time stamps
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QDateTime written = changeTime(prog + "/KORVALE.IDX");
+    QTest::qWait(30);
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QVERIFY(changeTime(prog + "/KORVALE.IDX") != written); // first seen just now: read again
+    QTest::qWait(400);
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0); // seen long enough: remembered
+    written = changeTime(prog + "/KORVALE.IDX");
+    QTest::qWait(30);
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(changeTime(prog + "/KORVALE.IDX"), written);
+    SetUserBaseQuietTime(std::chrono::seconds(3));
+}
+
+void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()
+{
+    // A skipped rebuild must not differ from a real one while it waits: a lookup
+    // run by a timer tick during the wait finds the empty index a rebuild leaves.
+    SetUserBaseQuietTime(std::chrono::milliseconds(0));
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    auto node = std::make_unique<DosFile>();
+    QCOMPARE(node->open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
+    QList<int> found;
+    SetDelayHandler([&](int) {
+        found << FindUserInIndex(dosDir(prog), "Bob");
+        if (found.size() == 3) {
+            node.reset(); // the node lets go after three waits
+        }
+    });
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    SetDelayHandler(nullptr);
+    SetUserBaseQuietTime(std::chrono::seconds(3));
+    QCOMPARE(found, QList<int>({-1, -1, -1}));
+    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
 }
 
 void TestUserIndex::updateEntry()

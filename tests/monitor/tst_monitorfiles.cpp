@@ -72,6 +72,7 @@ private slots:
 
     void transferLogAppendsOnlyNewLines();
     void transferLogMissingAndLocked();
+    void transferLogBiggerThanOneRead();
 };
 
 void TestMonitorFiles::nodeStatusReads()
@@ -490,6 +491,48 @@ void TestMonitorFiles::transferLogMissingAndLocked()
     const TransferLogView::Update update = view.load(board.path, 1);
     QVERIFY(update.restart);
     QCOMPARE(update.append.size(), std::size_t(1));
+}
+
+void TestMonitorFiles::transferLogBiggerThanOneRead()
+{
+    // A log of about 200 kB, read in pieces of 64 kB: the first line is made so
+    // much longer that the CR LF of a later line falls across the first cut.
+    Board board;
+    const QByteArray line = "Z  46532 2400 bps 231 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 123456\r\n";
+    const qsizetype pad = (65535 - (line.size() - 2) - line.size()) % line.size();
+    const QByteArray first = line.left(line.size() - 2) + " " + QByteArray(pad - 1, 'x') + "\r\n";
+    const int count = 3000;
+    const QByteArray log = first + line.repeated(count - 2) + "L";
+    QCOMPARE(log.mid(65535, 2), QByteArray("\r\n"));
+    board.writeBytes(QStringLiteral("DSZLOG.3"), log);
+    TransferLogView view;
+    TransferLogView::Update update = view.load(board.path, 3);
+    QCOMPARE(update.append.size(), std::size_t(count));
+    for (std::size_t i = 0; i + 1 < update.append.size(); ++i) {
+        QVERIFY(update.append[i].ends_with("U/Load w/ Z-Modem"));
+    }
+    QCOMPARE(update.append.back(), std::string("03000: Error "));
+    QCOMPARE(update.select, std::optional<int>(count - 1));
+
+    // Refreshes of the unchanged log add nothing and keep the last line selected;
+    // what the log gains afterwards is found.
+    for (int again = 0; again < 2; ++again) {
+        update = view.load(board.path, 3);
+        QVERIFY(update.changed && !update.restart && update.append.empty());
+        QCOMPARE(update.select, std::optional<int>(count - 1));
+    }
+    board.appendBytes(QStringLiteral("DSZLOG.3"), "\r\n" + line);
+    update = view.load(board.path, 3);
+    QCOMPARE(update.append.size(), std::size_t(1));
+    QCOMPARE(update.append[0].substr(0, 7), std::string("03001: "));
+    QCOMPARE(view.shownLines(3), count + 1);
+
+    // Only the lines after the skipped ones are kept in memory.
+    const TransferLogRead read = ReadTransferLog(board.path, 3, count - 1);
+    QCOMPARE(read.result, TransferLogRead::Result::Read);
+    QCOMPARE(read.count, count + 1);
+    QCOMPARE(read.lines.size(), std::size_t(2));
+    QCOMPARE(read.lines[0], std::string("L"));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorFiles)

@@ -286,6 +286,8 @@ void TestMonitorLines::splitTextLines_data()
     QTest::newRow("crlf, last line open") << QByteArray("a\r\nb") << QList<QByteArray> { "a", "b" };
     QTest::newRow("final line end") << QByteArray("a\r\n") << QList<QByteArray> { "a" };
     QTest::newRow("lf and cr alone") << QByteArray("a\nb\rc") << QList<QByteArray> { "a", "b", "c" };
+    QTest::newRow("lf cr is two line ends")
+        << QByteArray("a\n\rb\r\r\nc") << QList<QByteArray> { "a", "", "b", "", "c" };
     QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb\r\n") << QList<QByteArray> { "a", "", "b" };
     QTest::newRow("ctrl-z ends the text") << QByteArray("a\r\n\x1a"
                                                         "b\r\n")
@@ -303,6 +305,23 @@ void TestMonitorLines::splitTextLines()
         got.append(bytes(line));
     }
     QCOMPARE(got, lines);
+
+    // A log is read in pieces: every cut between two pieces gives the same lines,
+    // also one between a CR and its LF.
+    for (qsizetype piece = 1; piece <= text.size(); ++piece) {
+        QList<QByteArray> pieced;
+        const auto keep = [&](const std::string &line) { pieced.append(bytes(line)); };
+        TextLineSplitter splitter;
+        bool open = true;
+        for (qsizetype at = 0; at < text.size() && open; at += piece) {
+            open = splitter.feed(
+                text.constData() + at, static_cast<std::size_t>(std::min(piece, text.size() - at)), keep);
+        }
+        if (open) {
+            splitter.finish(keep);
+        }
+        QVERIFY2(pieced == lines, qPrintable(QStringLiteral("pieces of %1").arg(piece)));
+    }
 }
 
 void TestMonitorLines::lastCallerLine_data()

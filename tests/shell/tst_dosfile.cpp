@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <unistd.h>
@@ -168,6 +170,9 @@ void TestDosFile::openErrors_data()
     QTest::newRow("folder as a file") << "adir" << int(ShareMode::ReadShared) << int(DosAccessDenied);
     QTest::newRow("folder opened for writing") << "adir" << int(ShareMode::ReadWrite) << int(DosAccessDenied);
     QTest::newRow("empty name") << "" << int(ShareMode::ReadShared) << int(DosFileNotFound);
+    // A FIFO where a file should be is refused at once instead of blocking the open.
+    QTest::newRow("fifo read") << "apipe" << int(ShareMode::ReadShared) << int(DosAccessDenied);
+    QTest::newRow("fifo write") << "apipe" << int(ShareMode::ReadWrite) << int(DosAccessDenied);
 }
 
 void TestDosFile::openErrors()
@@ -177,6 +182,7 @@ void TestDosFile::openErrors()
     QFETCH(int, code);
     const QString dir = test::makeTempDir();
     QDir().mkpath(dir + "/adir");
+    QCOMPARE(::mkfifo(QFile::encodeName(dir + "/apipe").constData(), 0600), 0);
     DosFile file;
     const std::string path = name.isEmpty() ? std::string() : dosDir(dir) + name.toStdString();
     QCOMPARE(file.open(path, static_cast<ShareMode>(mode)), code);

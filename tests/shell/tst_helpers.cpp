@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
+#include "shell/DelayGui.h"
 #include "shell/DosError.h"
 #include "shell/Helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -31,6 +33,8 @@ private slots:
     void dates();
     void delayHandsOnEveryWait_data();
     void delayHandsOnEveryWait();
+    void windowDelayKeepsEventsRunning_data();
+    void windowDelayKeepsEventsRunning();
     void fileRoutines();
     void copyDataFile();
 };
@@ -204,6 +208,29 @@ void TestHelpers::delayHandsOnEveryWait()
     QCOMPARE(seen, QList<int>({ms}));
 }
 
+void TestHelpers::windowDelayKeepsEventsRunning_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -5;
+    QTest::newRow("hundred") << 100;
+}
+
+void TestHelpers::windowDelayKeepsEventsRunning()
+{
+    // The window's wait dispatches what is waiting, also for 0 and negative
+    // waits, and never returns before its time is up.
+    QFETCH(int, ms);
+    InstallGuiDelay();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    QElapsedTimer clock;
+    clock.start();
+    Delay(static_cast<std::int16_t>(ms));
+    QVERIFY(ran);
+    QVERIFY(clock.elapsed() >= ms);
+}
+
 void TestHelpers::fileRoutines()
 {
     const QString dir = test::makeTempDir();
@@ -265,6 +292,16 @@ void TestHelpers::copyDataFile()
         QCOMPARE(e.code(), int(DosPathNotFound));
     }
     QVERIFY(thrown);
+    // The source under another spelling of its name is not emptied.
+    thrown = false;
+    try {
+        CopyDataFile(base + "USERS.DAT", base + "users.dat");
+    } catch (const IoError &e) {
+        thrown = true;
+        QCOMPARE(e.code(), int(DosAccessDenied));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(test::readFile(dir + "/USERS.DAT"), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

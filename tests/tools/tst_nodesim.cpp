@@ -59,6 +59,8 @@ private slots:
     void writesHoldWriteLocks();
     void aFileLockedTooLongIsLeftAlone();
     void missingFilesAreCreated();
+    void answersStayInsideTheBoard_data();
+    void answersStayInsideTheBoard();
     void theSameSeedPlaysTheSameEvents();
     void runStopsWhenAsked();
 };
@@ -228,6 +230,47 @@ void TestNodeSim::missingFilesAreCreated()
     QCOMPARE(QFileInfo(q(board) + "LASTCALL.DAT").size(), qint64(sim.stats().logoffs) * 124);
     QCOMPARE(QFileInfo(q(board) + "BBS.DAT").size(), qint64(139));
     QVERIFY(QFileInfo(q(board) + "Answers.Txt").size() > 0);
+}
+
+void TestNodeSim::answersStayInsideTheBoard_data()
+{
+    QTest::addColumn<QString>("answerDir"); // %1: the board folder, %2: a folder beside it
+    QTest::addColumn<bool>("written");
+    QTest::newRow("inside") << "%1TEXT\\" << true;
+    QTest::newRow("another folder") << "%2" << false;
+    QTest::newRow("climbing out") << "%1TEXT\\..\\..\\" << false;
+}
+
+void TestNodeSim::answersStayInsideTheBoard()
+{
+    // The answer directory is read from the board's Velmora.Cf0: a crafted one
+    // must not make the simulator write elsewhere.
+    QFETCH(QString, answerDir);
+    QFETCH(bool, written);
+    const QString parent = test::makeTempDir();
+    const std::string board = demo::MakeTestBoard(parent.toStdString(), 20, 5);
+    const QString outside = test::makeTempDir() + "/";
+    const QString dir = QString(answerDir).replace("%1", q(board)).replace("%2", outside);
+    QFile::remove(q(board) + "TEXT/Answers.Txt");
+    QFile cf(q(board) + "Velmora.Cf0");
+    QVERIFY(cf.open(QIODevice::ReadWrite));
+    BbsConfig config;
+    QCOMPARE(cf.read(reinterpret_cast<char *>(config.data()), BbsConfig::Size), qint64(BbsConfig::Size));
+    config.setAnswerDir(dir.toStdString());
+    QVERIFY(cf.seek(0));
+    cf.write(reinterpret_cast<const char *>(config.data()), BbsConfig::Size);
+    cf.close();
+
+    NodeSimulator sim(quickOptions(board, 9));
+    for (int i = 0; i < 300 && sim.stats().newUsers == 0; ++i) {
+        sim.step();
+    }
+    sim.releaseHeldLocks();
+    QVERIFY(sim.stats().newUsers > 0);
+    QCOMPARE(QFileInfo::exists(q(board) + "TEXT/Answers.Txt"), written);
+    QVERIFY(!QFileInfo::exists(outside + "Answers.Txt"));
+    QVERIFY(!QFileInfo::exists(parent + "/Answers.Txt"));
+    QCOMPARE(sim.stats().skippedWrites, written ? 0 : sim.stats().newUsers);
 }
 
 void TestNodeSim::theSameSeedPlaysTheSameEvents()

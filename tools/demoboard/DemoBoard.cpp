@@ -113,13 +113,13 @@ std::string timeText(int secondOfDay)
 
 // --- Conferences and file areas ---------------------------------------------
 
-struct AreaSpec
+struct AreaPlan
 {
     std::string_view folder;
     std::string_view files[9];
 };
 
-constexpr AreaSpec AreaSpecs[] = {
+constexpr AreaPlan AreaPlans[] = {
     { "UTILS",
         { "PKZ204G.EXE", "ARJ241A.EXE", "LHA213.EXE", "RAR150.ZIP", "4DOS55.ZIP", "LIST90H.ZIP",
             "SCAN212.ZIP", "QEMM75.ZIP", "DSZ0920.ZIP" } },
@@ -142,7 +142,7 @@ constexpr AreaSpec AreaSpecs[] = {
     { "TEXTS", { "JARGON30.ZIP", "PHRACK47.ZIP", "HUMOR.TXT", "COOKBOOK.ZIP", "INFORMAT.TXT" } },
     { "HAMRADIO", { "PACKET.ZIP", "CALLBOOK.ZIP", "CWTUTOR.ZIP", "QSLCARD.PCX" } },
 };
-constexpr int AreaCount = static_cast<int>(std::size(AreaSpecs));
+constexpr int AreaCount = static_cast<int>(std::size(AreaPlans));
 
 constexpr std::string_view FileDescriptions[] = {
     "The latest release, complete",
@@ -159,7 +159,7 @@ constexpr std::string_view FileDescriptions[] = {
     "Full version, virus checked",
 };
 
-struct ConferenceSpec
+struct ConferencePlan
 {
     std::string_view name;
     bool free;
@@ -167,7 +167,7 @@ struct ConferenceSpec
     std::string_view areas[9];
 };
 
-constexpr ConferenceSpec ConferenceSpecs[] = {
+constexpr ConferencePlan ConferencePlans[] = {
     { "Main Board", false, 0, { "UTILS", "NEWUP" } },
     { "Sysop Chat", true, 4, { "SYSOP" } },
     { "PC Games and Shareware", false, 1, { "GAMES", "UTILS" } },
@@ -188,7 +188,7 @@ constexpr ConferenceSpec ConferenceSpecs[] = {
         { "UTILS", "GAMES", "GFX", "DEMOS", "MODS", "PASCAL", "AMIGA", "TELECOM", "TEXTS" } },
     { "Zine Archive", false, 2, { "TEXTS" } },
 };
-constexpr int ConferenceCount = static_cast<int>(std::size(ConferenceSpecs));
+constexpr int ConferenceCount = static_cast<int>(std::size(ConferencePlans));
 
 // A conference number that no record of CONFER.CFG names: a few users still carry
 // its access flag from a conference that was removed long ago.
@@ -464,11 +464,11 @@ template <class Record> void appendRecord(std::string &out, const Record &rec)
 void BoardWriter::planAreas()
 {
     DemoRandom rng = DemoRandom::stream(m_options.seed, StreamFiles);
-    for (const AreaSpec &spec : AreaSpecs) {
+    for (const AreaPlan &plan : AreaPlans) {
         FileArea area;
-        area.folder = "FILES/" + std::string(spec.folder);
+        area.folder = "FILES/" + std::string(plan.folder);
         area.dosDir = dos(area.folder);
-        for (std::string_view name : spec.files) {
+        for (std::string_view name : plan.files) {
             if (name.empty()) {
                 break;
             }
@@ -486,14 +486,14 @@ void BoardWriter::planAreas()
         }
         m_areas.push_back(std::move(area));
     }
-    for (const ConferenceSpec &spec : ConferenceSpecs) {
+    for (const ConferencePlan &plan : ConferencePlans) {
         std::vector<int> areas;
-        for (std::string_view folder : spec.areas) {
+        for (std::string_view folder : plan.areas) {
             if (folder.empty()) {
                 break;
             }
             for (int a = 0; a < AreaCount; ++a) {
-                if (AreaSpecs[a].folder == folder) {
+                if (AreaPlans[a].folder == folder) {
                     areas.push_back(a);
                 }
             }
@@ -708,7 +708,7 @@ void BoardWriter::writeConfig()
         const int tier = p - 1;
         cfg.setPresetSecurityLevel(p, static_cast<std::uint8_t>(TierLevel[tier]));
         for (int c = 1; c <= ConferenceCount; ++c) {
-            cfg.setPresetConferenceAccess(p, c, ConferenceSpecs[c - 1].minTier <= tier);
+            cfg.setPresetConferenceAccess(p, c, ConferencePlans[c - 1].minTier <= tier);
         }
         cfg.setPresetRatio(p, static_cast<std::uint16_t>(TierRatio[tier]));
         cfg.setPresetRatioType(p, static_cast<std::uint8_t>(tier == 4 ? 3 : tier % 3));
@@ -736,14 +736,14 @@ void BoardWriter::writeConferences()
         // Names longer than the 16 characters the program shows are stored
         // whole, their length byte covering the bytes after the field, as the
         // BBS's own editor leaves them.
-        const std::string name = Cp437Text(ConferenceSpecs[c].name);
+        const std::string name = Cp437Text(ConferencePlans[c].name);
         rec.setByteAt(0, static_cast<std::uint8_t>(name.size()));
         std::copy(name.begin(), name.end(), rec.bytes.begin() + 1);
         const std::vector<int> &areas = m_conferenceAreas[static_cast<std::size_t>(c)];
         for (std::size_t a = 0; a < areas.size(); ++a) {
             rec.setFileDir(static_cast<int>(a) + 1, m_areas[static_cast<std::size_t>(areas[a])].dosDir);
         }
-        rec.setFreeDownloads(ConferenceSpecs[c].free);
+        rec.setFreeDownloads(ConferencePlans[c].free);
         appendRecord(out, rec);
     }
     writeFile("CONFER.CFG", out);
@@ -1003,7 +1003,7 @@ void BoardWriter::writeFlags()
             rec.set(FlaggedFileRecord::FlaggedConference, static_cast<std::int16_t>(conference));
             rec.set(FlaggedFileRecord::FlaggedSize, f.size);
             rec.set(FlaggedFileRecord::FlaggedArea, static_cast<std::int16_t>(area));
-            rec.set(FlaggedFileRecord::FlaggedFree, ConferenceSpecs[conference - 1].free);
+            rec.set(FlaggedFileRecord::FlaggedFree, ConferencePlans[conference - 1].free);
             // Now and then the BBS marks an entry as already sent.
             rec.set(
                 FlaggedFileRecord::FlaggedSkip, static_cast<std::uint8_t>(r != 9 && rng.chance(4) ? 1 : 0));
@@ -1160,7 +1160,7 @@ void BoardWriter::fillUser(UserRecord &rec, const UserSketch &u, int index, Demo
     rec.set(UserRecord::LastConference,
         static_cast<std::int16_t>(rng.chance(60) ? 1 : rng.between(0, ConferenceCount)));
     for (int c = 1; c <= ConferenceCount; ++c) {
-        bool on = ConferenceSpecs[c - 1].minTier <= tier;
+        bool on = ConferencePlans[c - 1].minTier <= tier;
         if (rng.chance(4)) {
             on = !on;
         }

@@ -9,6 +9,7 @@
 #include "monitor/LastCallRecord.h"
 #include "monitor/NodeRecord.h"
 #include "shell/DosError.h"
+#include "shell/DosPath.h"
 #include "shell/Helpers.h"
 
 #include <algorithm>
@@ -130,6 +131,12 @@ void NodeSimulator::loadBoard()
     ReadBbsConfig(m_boardDir, 0, config);
     const std::string answerDir = config.answerDir();
     m_answers = (answerDir.empty() ? m_boardDir : answerDir) + "Answers.Txt";
+    // The directory comes from the board's own file: a simulator playing a board
+    // writes only inside it, whatever that file names. Answers meant for another
+    // place are not written (a skipped write).
+    if (!insideBoard(m_answers)) {
+        m_answers.clear();
+    }
     m_newUserAccess.assign(201, 0);
     if (config.presetSecurityLevel(1) != 0) {
         m_newUserLevel = config.presetSecurityLevel(1);
@@ -143,6 +150,24 @@ void NodeSimulator::loadBoard()
     }
     loadAreas();
     loadNodes();
+}
+
+bool NodeSimulator::insideBoard(const std::string &dosPath) const
+{
+    namespace fs = std::filesystem;
+    std::string board = m_boardDir;
+    while (board.size() > 1 && board.back() == '/') {
+        board.pop_back();
+    }
+    std::error_code boardError;
+    std::error_code targetError;
+    const fs::path root = fs::weakly_canonical(fs::absolute(board), boardError);
+    const fs::path target = fs::weakly_canonical(fs::absolute(DosPath::resolve(dosPath)), targetError);
+    if (boardError || targetError) {
+        return false;
+    }
+    const fs::path relative = target.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
 // The files callers can download: every file area's FILES.BBS lists its files

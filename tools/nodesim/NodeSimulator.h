@@ -100,6 +100,8 @@ private:
     bool busy(const Node &n) const { return !n.name.empty() && n.name != "-"; }
     std::string say(int r, const std::string &what) const;
 
+    // Whether a DOS path lies inside the board folder (links followed).
+    bool insideBoard(const std::string &dosPath) const;
     void loadBoard();
     void loadNodes();
     void loadAreas();
