@@ -1,6 +1,7 @@
 // The monitor pages inside the real main window, over a small board.
 
 #include "BoardFixture.h"
+#include "WindowFixture.h"
 #include "MonitorFixture.h"
 
 #include "monitor/LastCalls.h"
@@ -27,12 +28,9 @@ namespace {
 
 // The window started over a board with a few users, ten idle nodes and some
 // calls. The timer is stopped after start-up so that each test drives the ticks.
-struct WindowSession
+struct WindowSession : RunningWindow
 {
     Board board;
-    std::unique_ptr<BoardEnvironment> environment;
-    std::unique_ptr<TTabbedNotebookDlg> window;
-    QStringList messages;
     std::vector<LastCallRecord> calls = { call(1, "Ann Berg"), call(2, "Bob Cole") };
 
     explicit WindowSession(const BbsStatsRecord &stats = BbsStatsRecord())
@@ -45,32 +43,10 @@ struct WindowSession
         board.writeNodes(idleNodes());
         board.writeCalls(calls);
         board.writeStats(stats);
-        environment = std::make_unique<BoardEnvironment>(board.dir);
-        MessageBoxGui::setHandler([this](MessageBoxGui::Kind, const QString &, const QString &text) {
-            messages << text;
-            return true;
-        });
-        SetDelayHandler([](int) {});
-        window = std::make_unique<TTabbedNotebookDlg>();
-        window->show();
-        QTRY_VERIFY(window->started());
+        start(board.dir);
         window->timer().stop();
     }
-    ~WindowSession()
-    {
-        window.reset();
-        MessageBoxGui::resetHandler();
-        SetDelayHandler(nullptr);
-    }
 
-    template <typename T = QWidget> T *find(const char *name) const
-    {
-        T *w = window->findChild<T *>(QString::fromLatin1(name));
-        if (!w) {
-            qFatal("no control %s", name);
-        }
-        return w;
-    }
     QString onlineMark(int row) const { return window->userEditor()->listPage()->model()->cellText(row, 4); }
     QString tabText(const char *notebook) const
     {

@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "WindowFixture.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/UserRecord.h"
@@ -37,44 +38,26 @@ namespace {
 
 // One running window over a small board, with message boxes answered and
 // recorded, and waits that do not sleep.
-struct Session
+struct Session : test::RunningWindow
 {
     QString board = test::makeTempDir();
-    std::unique_ptr<test::BoardEnvironment> environment;
-    std::unique_ptr<TTabbedNotebookDlg> window;
-    QStringList messages;
-    int delays = 0;
 
     explicit Session(const std::vector<UserRecord> &users, const BbsConfig &config = test::sampleConfig())
     {
         test::writeBoard(board, users, config);
-        environment = std::make_unique<test::BoardEnvironment>(board);
-        MessageBoxGui::setHandler([this](MessageBoxGui::Kind, const QString &, const QString &text) {
-            messages << text;
-            return true;
-        });
-        SetDelayHandler([this](int) { ++delays; });
-        window = std::make_unique<TTabbedNotebookDlg>();
-        window->userEditor()->presetsDialog()->setPresetFilePath(
-            (test::makeTempDir() + QStringLiteral("/Preset.Tmp")).toStdString());
-        window->show();
-        QTRY_VERIFY(window->started());
-    }
-    ~Session()
-    {
-        window.reset();
-        MessageBoxGui::resetHandler();
-        SetDelayHandler(nullptr);
+        start(board);
     }
 
-    template <typename T = QWidget> T *find(const char *name) const
+protected:
+    void prepare() override
     {
-        T *w = window->findChild<T *>(QString::fromLatin1(name));
-        if (!w) {
-            qFatal("no control %s", name);
-        }
-        return w;
+        // Preset.Tmp lives in the current folder; keep each test's apart.
+        window->userEditor()->presetsDialog()->setPresetFilePath(
+            (test::makeTempDir() + QStringLiteral("/Preset.Tmp")).toStdString());
     }
+
+public:
+
     QString outer() const
     {
         auto *n = find<QTabWidget>("TabbedNotebook1");
