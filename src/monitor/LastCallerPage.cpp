@@ -42,11 +42,7 @@ LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    m_header = new QLabel(CallerHeader, this);
-    m_header->setObjectName(QStringLiteral("Label1"));
-    m_header->setFont(fixedsysFont());
-    m_header->setFrameShape(QFrame::Panel);
-    m_header->setFrameShadow(QFrame::Raised);
+    m_header = makeColumnHeader(CallerHeader, QStringLiteral("Label1"), this);
     layout->addWidget(m_header);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ListBox2"));

@@ -3,6 +3,7 @@
 #include "shell/Cp437Gui.h"
 #include "shell/FixedsysGui.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 namespace korvale {
@@ -29,6 +30,16 @@ void setUpColumnList(QListWidget *list)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QLabel *makeColumnHeader(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *header = new QLabel(caption, parent);
+    header->setObjectName(name);
+    header->setFont(fixedsysFont());
+    header->setFrameShape(QFrame::Panel);
+    header->setFrameShadow(QFrame::Raised);
+    return header;
 }
 
 } // namespace korvale

@@ -4,7 +4,9 @@
 
 #include <string>
 
+class QLabel;
 class QListWidget;
+class QWidget;
 
 namespace korvale {
 
@@ -13,5 +15,7 @@ namespace korvale {
 QString messageTextFromCp437(const std::string &bytes);
 // A single-selection list of fixed-width lines under a column header.
 void setUpColumnList(QListWidget *list);
+// The raised, fixed-width column header over such a list.
+QLabel *makeColumnHeader(const QString &caption, const QString &name, QWidget *parent);
 
 } // namespace korvale

@@ -58,11 +58,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
 
-    m_header = new QLabel(NodeHeader, this);
-    m_header->setObjectName(QStringLiteral("Label2"));
-    m_header->setFont(fixedsysFont());
-    m_header->setFrameShape(QFrame::Panel);
-    m_header->setFrameShadow(QFrame::Raised);
+    m_header = makeColumnHeader(NodeHeader, QStringLiteral("Label2"), this);
     layout->addWidget(m_header);
 
     m_nodes = new QListWidget(this);
@@ -78,11 +74,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     auto *paneLayout = new QVBoxLayout(panel);
     paneLayout->setContentsMargins(2, 2, 2, 2);
     paneLayout->setSpacing(2);
-    m_logLabel = new QLabel(LogViewerTitle, panel);
-    m_logLabel->setObjectName(QStringLiteral("TListBox3Label"));
-    m_logLabel->setFont(fixedsysFont());
-    m_logLabel->setFrameShape(QFrame::Panel);
-    m_logLabel->setFrameShadow(QFrame::Raised);
+    m_logLabel = makeColumnHeader(LogViewerTitle, QStringLiteral("TListBox3Label"), panel);
     paneLayout->addWidget(m_logLabel);
     m_log = new QListWidget(panel);
     m_log->setObjectName(QStringLiteral("ListBox3"));
