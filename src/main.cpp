@@ -10,8 +10,9 @@
 int main(int argc, char *argv[])
 {
     korvale::KorvaleApplication app(argc, argv);
+    // The application's title. It is not set as the display name, which the
+    // window system would append to the main window's own caption.
     korvale::KorvaleApplication::setApplicationName(QStringLiteral("Korvale 1.14"));
-    korvale::KorvaleApplication::setApplicationDisplayName(QStringLiteral("Korvale 1.14"));
     korvale::InstallGuiDelay();
     korvale::TTabbedNotebookDlg window;
     QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
