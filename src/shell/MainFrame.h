@@ -11,10 +11,17 @@ namespace korvale {
 // What the pages may ask of the main window. The window (TTabbedNotebookDlg) is
 // the frame: notebooks, keys, popup menu, timer; the pages own their controls and
 // reach each other only through here.
+struct BbsState;
+
 class MainFrame
 {
 public:
     virtual ~MainFrame() = default;
+
+    // The steps of one timer tick, in their order: rebuild a missing name index,
+    // arm the statistics warnings once, refresh the nodes, load the last callers
+    // until they are loaded.
+    void runTimerSteps(BbsState &state);
 
     // Page jumps (F1..F8 and the popup menu).
     virtual void goNodewatcher() = 0;

@@ -436,17 +436,7 @@ void TTabbedNotebookDlg::RestorePage5()
 
 void TTabbedNotebookDlg::Timer1Timer()
 {
-    if (!FileExists(UserIndexPath(m_state.programDir))) {
-        BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
-    }
-    if (!m_state.warningsArmed) {
-        m_state.warningsArmed = true;
-        SetStati();
-    }
-    NodeWatcher();
-    if (!m_state.lastCallersLoaded) {
-        LastCaller();
-    }
+    runTimerSteps(m_state);
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)

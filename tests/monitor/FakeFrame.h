@@ -53,17 +53,7 @@ public:
     void Timer1Timer() override
     {
         ++timerTicks;
-        if (!FileExists(UserIndexPath(m_state.programDir))) {
-            BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
-        }
-        if (!m_state.warningsArmed) {
-            m_state.warningsArmed = true;
-            SetStati();
-        }
-        NodeWatcher();
-        if (!m_state.lastCallersLoaded) {
-            LastCaller();
-        }
+        runTimerSteps(m_state);
     }
     void useGeneralHandlers(QWidget *control, bool keysToo, bool mouse) override
     {
