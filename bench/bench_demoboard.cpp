@@ -3,7 +3,7 @@
 
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
-#include "shell/DosFile.h"
+#include "dos/DosFile.h"
 
 #include <unistd.h>
 

@@ -6,14 +6,14 @@
 
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "monitor/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 #include "monitor/LastCalls.h"
-#include "monitor/NodeRecord.h"
+#include "bbsfiles/NodeRecord.h"
 #include "monitor/NodeScan.h"
 #include "monitor/NodeWatcherPage.h"
 #include "monitor/TransferLog.h"
-#include "shell/BbsState.h"
-#include "shell/Helpers.h"
+#include "bbsfiles/BbsState.h"
+#include "dos/Helpers.h"
 
 #include <QApplication>
 
@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     state.shownNodeActions.fill(199);
     test::FakeFrame frame(state);
     NodeWatcherPage page(state, frame);
-    page.NodeWatcher();
+    page.refreshNodes();
     if (state.usersOnline != 10) {
         std::printf("expected 10 users online, found %d\n", state.usersOnline);
         return 1;
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     const double tick = medianSeconds(
         [&] {
             FileExists(indexPath);
-            page.NodeWatcher();
+            page.refreshNodes();
         },
         21);
     printRatio("Timer tick: node watcher, 10 users online", tick, readIndex, "read KORVALE.IDX", 2.0);

@@ -6,9 +6,9 @@
 #include "BenchSupport.h"
 #include "bench_userlist_board.h"
 
-#include "shell/DelayGui.h"
-#include "shell/FixedsysGui.h"
-#include "shell/TTabbedNotebookDlg.h"
+#include "widgets/DelayGui.h"
+#include "widgets/FixedsysGui.h"
+#include "app/TTabbedNotebookDlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
-#include "shell/DosFile.h"
+#include "dos/DosFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 #include "bench_userlist_board.h"
 
 #include "bbsfiles/UserIndex.h"
-#include "shell/DelayGui.h"
-#include "shell/TTabbedNotebookDlg.h"
+#include "widgets/DelayGui.h"
+#include "app/TTabbedNotebookDlg.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     while (!window.started()) {
         QCoreApplication::processEvents();
     }
-    window.goPage1();
+    window.jumpToPage(4);
     QCoreApplication::processEvents();
     korvale::UserListPage *list = window.userEditor()->listPage();
     const std::string index = window.state().programDir + "KORVALE.IDX";
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     const double display = medianSeconds(
         [&] {
             utime(index.c_str(), nullptr);
-            window.DisplayUsersList();
+            window.userEditor()->DisplayUsersList();
         },
         9);
 

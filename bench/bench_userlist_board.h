@@ -5,7 +5,7 @@
 // point at them.
 
 #include "bbsfiles/UserRecord.h"
-#include "shell/DosFile.h"
+#include "dos/DosFile.h"
 
 #include <QByteArray>
 #include <QDir>

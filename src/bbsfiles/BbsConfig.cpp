@@ -1,8 +1,9 @@
 #include "bbsfiles/BbsConfig.h"
 
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +12,15 @@ namespace korvale {
 
 namespace {
 
-// The loop of the two whole-record readers: at most 41 attempts, back to back.
+// CONFER.CFG is opened 40 times at most while a node holds it.
+constexpr int ConferenceFileAttempts = 40;
+// The two whole-record readers try 41 times, back to back, whatever failed:
+// these files are rewritten as a whole, not held locked.
+constexpr int WholeRecordAttempts = 41;
+
 template <class Record> void readFirstRecord(const std::string &path, Record &target)
 {
-    for (int attempt = 1; attempt <= 41; ++attempt) {
+    for (int attempt = 1; attempt <= WholeRecordAttempts; ++attempt) {
         DosFile file;
         if (file.open(path, ShareMode::ReadShared) != DosOk) {
             continue;
@@ -74,17 +80,9 @@ std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
 {
     std::vector<ConferenceRecord> records;
     DosFile file;
-    int code = DosOk;
-    for (int attempt = 1; attempt <= 40; ++attempt) {
-        code = file.open(ConferenceConfigPath(bbsDir), ShareMode::ReadShared);
-        if (code != DosAccessDenied) {
-            break;
-        }
-        if (attempt < 40) {
-            Delay(100);
-        }
-    }
-    if (code != DosOk) {
+    if (OpenWithRetries(file, ConferenceConfigPath(bbsDir), ShareMode::ReadShared, CreateMode::OpenExisting,
+            ConferenceFileAttempts)
+        != DosOk) {
         return records;
     }
     // Conferences are numbered 1 to 200; records after the 200th are never

@@ -1,7 +1,8 @@
 #include "bbsfiles/UserBase.h"
 
-#include "shell/DosError.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 namespace korvale {
 
@@ -13,17 +14,7 @@ std::string UserBasePath(const std::string &bbsDir)
 int OpenUserBase(const std::string &bbsDir, UserBasePurpose purpose, DosFile &file)
 {
     const ShareMode mode = purpose == UserBasePurpose::Reading ? ShareMode::ReadShared : ShareMode::ReadWrite;
-    int code = DosOk;
-    for (int attempt = 1; attempt <= UserBaseOpenAttempts; ++attempt) {
-        code = file.open(UserBasePath(bbsDir), mode);
-        if (code != DosAccessDenied) {
-            return code;
-        }
-        if (attempt < UserBaseOpenAttempts) {
-            Delay(100);
-        }
-    }
-    return code;
+    return OpenWithRetries(file, UserBasePath(bbsDir), mode, CreateMode::OpenExisting, UserBaseOpenAttempts);
 }
 
 std::int32_t CountUsers(const std::string &bbsDir)
@@ -74,10 +65,10 @@ int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord 
         return DosWriteError;
     }
     const std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
-    int code = DosOk;
-    for (int attempt = 1; attempt <= UserBaseOpenAttempts; ++attempt) {
+    const std::string path = UserBasePath(bbsDir);
+    return RetryWhileLocked(path, UserBaseOpenAttempts, [&]() -> int {
         DosFile file;
-        code = file.open(UserBasePath(bbsDir), ShareMode::ReadWrite);
+        int code = file.open(path, ShareMode::ReadWrite);
         if (code == DosOk) {
             // A record may be appended, but never written past the end: that
             // would leave a gap of records nobody wrote.
@@ -93,14 +84,8 @@ int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord 
             code = file.tryWriteAt(offset, source.data(), UserRecord::Size);
             file.close();
         }
-        if (code != DosAccessDenied) {
-            return code;
-        }
-        if (attempt < UserBaseOpenAttempts) {
-            Delay(100);
-        }
-    }
-    return code;
+        return code;
+    });
 }
 
 } // namespace korvale

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bbsfiles/UserRecord.h"
-#include "shell/DosFile.h"
+#include "dos/DosFile.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,11 @@
 #include "bbsfiles/UserIndex.h"
 
 #include "bbsfiles/UserBase.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/DosPath.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/DosPath.h"
+#include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 #include <sys/stat.h>
 
@@ -26,17 +27,9 @@ constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 // attempts that was started elsewhere (the last of them was refused).
 int openUsersForIndex(const std::string &bbsDir, DosFile &users, int firstAttempt = 1)
 {
-    int code = DosAccessDenied;
-    for (int attempt = firstAttempt; attempt <= IndexOpenAttempts; ++attempt) {
-        if (attempt > 1) {
-            Delay(100);
-        }
-        code = users.open(UserBasePath(bbsDir), ShareMode::ReadShared);
-        if (code != DosAccessDenied) {
-            return code;
-        }
-    }
-    return code;
+    const std::string path = UserBasePath(bbsDir);
+    return RetryWhileLocked(
+        path, IndexOpenAttempts, [&]() { return users.open(path, ShareMode::ReadShared); }, firstAttempt);
 }
 
 struct FileSignature

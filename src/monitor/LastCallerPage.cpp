@@ -3,10 +3,10 @@
 #include "bbsfiles/UserIndex.h"
 #include "monitor/LastCalls.h"
 #include "monitor/MonitorGui.h"
-#include "shell/BbsState.h"
-#include "shell/Cp437Gui.h"
-#include "shell/FixedsysGui.h"
-#include "shell/MainFrame.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/FixedsysGui.h"
+#include "widgets/MainFrame.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -64,7 +64,7 @@ bool LastCallerPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void LastCallerPage::LastCaller()
+void LastCallerPage::refreshCallers()
 {
     if (!m_state.lastCallersDue) {
         return;
@@ -104,8 +104,7 @@ void LastCallerPage::PickUpCaller()
     if (found < 0) {
         return;
     }
-    m_state.currentUserNumber = found;
-    m_frame.OpenUser();
+    m_frame.openUser(found);
     m_frame.showUserEditorPage(2);
 }
 
@@ -115,7 +114,7 @@ bool LastCallerPage::KeyPickUpCaller(int key)
         PickUpCaller();
         return true;
     }
-    m_frame.keycheck(key);
+    m_frame.handleWindowKey(key);
     return false;
 }
 

@@ -20,7 +20,7 @@ public:
     LastCallerPage(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
 
     // Loads or updates the last-callers list from LASTCALL.DAT.
-    void LastCaller();
+    void refreshCallers();
     // Empties the list (the installation switch does this).
     void clearList();
 

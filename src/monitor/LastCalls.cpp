@@ -1,9 +1,9 @@
 #include "monitor/LastCalls.h"
 
 #include "monitor/MonitorText.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "monitor/MonitorGui.h"
 
-#include "shell/Cp437Gui.h"
-#include "shell/FixedsysGui.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/FixedsysGui.h"
 
 #include <QLabel>
 #include <QListWidget>

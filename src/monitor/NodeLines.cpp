@@ -2,7 +2,7 @@
 
 #include "bbsfiles/UserIndex.h"
 #include "monitor/MonitorText.h"
-#include "shell/Helpers.h"
+#include "dos/Helpers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/NodeRecord.h"
+#include "bbsfiles/NodeRecord.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/NodeStatus.h"
+#include "bbsfiles/NodeStatus.h"
 
 #include <array>
 #include <cstdint>
@@ -28,7 +28,7 @@ struct NodeScan
 {
     bool opened = false; // false: NODE.CFG could not be opened; nothing was read
     int count = 0; // nodes read; fewer than ten when the file is short
-    std::array<NodeScanEntry, MonitoredNodes> nodes {};
+    std::array<NodeScanEntry, NodeCount> nodes {};
     int usersOnline = 0; // nodes read whose user was found in the index
 };
 

@@ -6,12 +6,12 @@
 #include "monitor/NodeScan.h"
 #include "monitor/OlmMemoEdit.h"
 #include "monitor/OnlineMessage.h"
-#include "shell/BbsState.h"
-#include "shell/Cp437Gui.h"
-#include "shell/FixedsysGui.h"
-#include "shell/Helpers.h"
-#include "shell/MainFrame.h"
-#include "shell/MessageBoxGui.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/FixedsysGui.h"
+#include "dos/Helpers.h"
+#include "widgets/MainFrame.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -100,7 +100,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     buttons->addWidget(m_olmAbort);
     layout->addLayout(buttons);
 
-    connect(m_installSwitch, &QPushButton::clicked, this, [this]() { m_frame.InstallSwitchClick(); });
+    connect(m_installSwitch, &QPushButton::clicked, this, [this]() { m_frame.switchInstallation(); });
     connect(m_olm, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmClick);
     connect(m_olmSend, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmSendClick);
     connect(m_olmSendAll, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmSendAllClick);
@@ -150,7 +150,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void NodeWatcherPage::NodeWatcher()
+void NodeWatcherPage::refreshNodes()
 {
     const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir, m_userCache);
     if (!scan.opened) {
@@ -187,15 +187,15 @@ void NodeWatcherPage::NodeWatcher()
     }
     m_state.usersOnline = scan.usersOnline;
     markOnlineUsers(marks);
-    if (scan.count < MonitoredNodes) {
+    if (scan.count < NodeCount) {
         return; // a short NODE.CFG: the online count is not compared
     }
     if (m_state.usersOnline != m_state.shownUsersOnline) {
-        m_frame.SetStati();
+        m_frame.refreshStatistics();
         BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
         m_state.shownUsersOnline = m_state.usersOnline;
         m_state.lastCallersDue = true;
-        m_frame.LastCaller();
+        m_frame.refreshLastCallers();
     }
 }
 
@@ -241,7 +241,7 @@ void NodeWatcherPage::markOnlineUsers(const std::vector<std::pair<std::int32_t, 
 void NodeWatcherPage::ListBox1Click()
 {
     const int row = m_nodes->currentRow();
-    if (row >= 0 && row < MonitoredNodes) {
+    if (row >= 0 && row < NodeCount) {
         ReadDsz(row);
     }
 }
@@ -249,7 +249,7 @@ void NodeWatcherPage::ListBox1Click()
 void NodeWatcherPage::PickUpUser()
 {
     const int row = m_nodes->currentRow();
-    if (row < 0 || row >= MonitoredNodes) {
+    if (row < 0 || row >= NodeCount) {
         return;
     }
     const std::string name = m_state.nodeUsers[row];
@@ -260,8 +260,7 @@ void NodeWatcherPage::PickUpUser()
     if (found < 0) {
         return;
     }
-    m_state.currentUserNumber = found;
-    m_frame.OpenUser();
+    m_frame.openUser(found);
     m_frame.showUserEditorPage(2);
 }
 
@@ -272,17 +271,17 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
         return true;
     }
     if (key != Qt::Key_Delete && key != Qt::Key_Insert) {
-        m_frame.keycheck(key);
+        m_frame.handleWindowKey(key);
         return false;
     }
     const int row = m_nodes->currentRow();
-    if (row < 0 || row >= MonitoredNodes) {
+    if (row < 0 || row >= NodeCount) {
         return true;
     }
     if (WriteClearedNode(m_state.bbsDir, row, key == Qt::Key_Insert) == 0) {
         m_state.shownNodeActions[row] = 2; // the next refresh rewrites the line
     }
-    m_frame.Timer1Timer();
+    m_frame.runTimerTick();
     return true;
 }
 
@@ -317,7 +316,7 @@ void NodeWatcherPage::ReadDsz(int node)
 
 void NodeWatcherPage::OlmWrite(int node)
 {
-    if (node < 0 || node >= MonitoredNodes || !NodeHasUser(m_state.nodeUsers[node])) {
+    if (node < 0 || node >= NodeCount || !NodeHasUser(m_state.nodeUsers[node])) {
         return;
     }
     AppendOnlineMessage(m_state.bbsDir, node, OnlineMessageText(m_state.sysopName(), m_memo->memoLines()));
@@ -354,7 +353,7 @@ void NodeWatcherPage::TButtonOlmSendClick()
     const int row = m_nodes->currentRow();
     const int node = row < 0 ? 255 : row;
     m_messagesWritten = 0;
-    if (node < MonitoredNodes) {
+    if (node < NodeCount) {
         OlmWrite(node);
     }
     const std::string report = m_messagesWritten != 0
@@ -366,7 +365,7 @@ void NodeWatcherPage::TButtonOlmSendClick()
 void NodeWatcherPage::TButtonOlmSendAllClick()
 {
     m_messagesWritten = 0;
-    for (int node = 0; node < MonitoredNodes; ++node) {
+    for (int node = 0; node < NodeCount; ++node) {
         OlmWrite(node);
     }
     const std::string report = m_messagesWritten != 0

@@ -29,7 +29,7 @@ public:
     NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
 
     // One refresh pass over NODE.CFG.
-    void NodeWatcher();
+    void refreshNodes();
     // The start-up state of the page: log label caption, message editor hidden,
     // transfer log and its button shown.
     void resetForStart();

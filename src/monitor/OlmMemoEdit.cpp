@@ -1,6 +1,6 @@
 #include "monitor/OlmMemoEdit.h"
 
-#include "shell/Cp437Gui.h"
+#include "widgets/Cp437Gui.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

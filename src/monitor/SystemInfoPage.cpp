@@ -1,11 +1,11 @@
 #include "monitor/SystemInfoPage.h"
 
 #include "monitor/MonitorGui.h"
-#include "shell/BbsState.h"
-#include "shell/Cp437Gui.h"
-#include "shell/FixedsysGui.h"
-#include "shell/MainFrame.h"
-#include "shell/MessageBoxGui.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/FixedsysGui.h"
+#include "widgets/MainFrame.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -95,7 +95,7 @@ QLabel *SystemInfoPage::addValue(
     return value;
 }
 
-void SystemInfoPage::SetStati()
+void SystemInfoPage::refreshStatistics()
 {
     ReadBbsStats(m_state.bbsDir, m_stats);
     StatsContext context;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/BbsStatsRecord.h"
+#include "bbsfiles/BbsStatsRecord.h"
 #include "monitor/SystemStats.h"
 
 #include <QWidget>
@@ -20,7 +20,7 @@ public:
     SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
 
     // Refreshes the labels and shows the warning box when a count changed.
-    void SetStati();
+    void refreshStatistics();
 
 private:
     QLabel *addValue(

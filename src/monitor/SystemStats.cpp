@@ -1,9 +1,9 @@
 #include "monitor/SystemStats.h"
 
-#include "monitor/SharedOpen.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/LockRetry.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 namespace korvale {
 

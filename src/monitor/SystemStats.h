@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/BbsStatsRecord.h"
+#include "bbsfiles/BbsStatsRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "monitor/TransferLog.h"
 
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <sys/stat.h>
 

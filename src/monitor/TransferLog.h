@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Helpers.h"
+#include "dos/Helpers.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "shell/Helpers.h"
+#include "dos/Helpers.h"
 
 namespace korvale {
 

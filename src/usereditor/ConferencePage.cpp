@@ -1,7 +1,7 @@
 #include "usereditor/ConferencePage.h"
 
 #include "bbsfiles/BbsConfig.h"
-#include "shell/Cp437Gui.h"
+#include "widgets/Cp437Gui.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

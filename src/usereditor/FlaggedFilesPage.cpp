@@ -1,8 +1,8 @@
 #include "usereditor/FlaggedFilesPage.h"
 
-#include "shell/BbsState.h"
-#include "shell/Cp437Gui.h"
-#include "shell/MainFrame.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/MainFrame.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "usereditor/QuickSearch.h"
 
-#include "shell/Helpers.h"
+#include "dos/Helpers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "usereditor/TTPresetsDialog.h"
 
-#include "shell/FixedsysGui.h"
+#include "widgets/FixedsysGui.h"
 #include "usereditor/UserPresets.h"
 
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
-#include "shell/BbsState.h"
-#include "shell/FixedsysGui.h"
-#include "shell/MainFrame.h"
-#include "shell/MessageBoxGui.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/FixedsysGui.h"
+#include "widgets/MainFrame.h"
+#include "widgets/MessageBoxGui.h"
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/TTPresetsDialog.h"
@@ -100,6 +100,7 @@ bool UserEditorWidget::selectPage(const QString &caption)
 
 int UserEditorWidget::OpenUser(std::int32_t n)
 {
+    m_state.currentUserNumber = n;
     if (!ReadUserRecord(m_state.bbsDir, n, m_state.currentUser)) {
         // The form keeps the user it shows; so does the number a save writes to.
         if (formHoldsUser()) {
@@ -130,7 +131,7 @@ void UserEditorWidget::UserGet()
 {
     m_main->readBackFields(m_state.currentUser);
     m_settings->readBack(m_state.currentUser);
-    m_frame.SetStati();
+    m_frame.refreshStatistics();
 }
 
 void UserEditorWidget::ButtonUserSaveClick()

@@ -1,9 +1,9 @@
 #include "usereditor/UserFieldsPage.h"
 
-#include "shell/Cp437Edit.h"
-#include "shell/Cp437Gui.h"
-#include "shell/Helpers.h"
-#include "shell/MaskEdit.h"
+#include "widgets/Cp437Edit.h"
+#include "widgets/Cp437Gui.h"
+#include "dos/Helpers.h"
+#include "widgets/MaskEdit.h"
 #include "usereditor/UserFormRules.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "usereditor/UserListModel.h"
 
-#include "shell/Cp437Gui.h"
-#include "shell/Helpers.h"
+#include "widgets/Cp437Gui.h"
+#include "dos/Helpers.h"
 
 #include <algorithm>
 

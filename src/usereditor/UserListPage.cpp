@@ -1,11 +1,11 @@
 #include "usereditor/UserListPage.h"
 
 #include "bbsfiles/UserIndex.h"
-#include "shell/BbsState.h"
-#include "shell/Cp437Edit.h"
-#include "shell/Cp437Gui.h"
-#include "shell/DosError.h"
-#include "shell/MainFrame.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/Cp437Edit.h"
+#include "widgets/Cp437Gui.h"
+#include "dos/DosError.h"
+#include "widgets/MainFrame.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserListModel.h"
 
@@ -231,8 +231,7 @@ bool UserListPage::openMarkedUser()
     if (row < 0 || m_state.userCount <= 0) {
         return false;
     }
-    m_state.currentUserNumber = row;
-    m_frame.OpenUser();
+    m_frame.openUser(row);
     selectRow(row);
     return true;
 }

@@ -1,8 +1,8 @@
 #include "usereditor/UserMainPage.h"
 
-#include "shell/Cp437Edit.h"
-#include "shell/Helpers.h"
-#include "shell/MaskEdit.h"
+#include "widgets/Cp437Edit.h"
+#include "dos/Helpers.h"
+#include "widgets/MaskEdit.h"
 #include "usereditor/UserFormRules.h"
 
 #include <QCheckBox>

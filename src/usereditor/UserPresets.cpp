@@ -2,9 +2,9 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <vector>
 

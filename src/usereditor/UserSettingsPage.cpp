@@ -1,9 +1,9 @@
 #include "usereditor/UserSettingsPage.h"
 
-#include "shell/BbsState.h"
-#include "shell/Cp437Edit.h"
-#include "shell/Cp437Gui.h"
-#include "shell/MaskEdit.h"
+#include "bbsfiles/BbsState.h"
+#include "widgets/Cp437Edit.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/MaskEdit.h"
 #include "usereditor/UserFormRules.h"
 
 #include <QGridLayout>

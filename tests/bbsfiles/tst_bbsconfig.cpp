@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QtTest>

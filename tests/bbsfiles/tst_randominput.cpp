@@ -2,8 +2,8 @@
 
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
-#include "shell/BbsState.h"
-#include "shell/Startup.h"
+#include "bbsfiles/BbsState.h"
+#include "bbsfiles/BbsHome.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/UserBase.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QDateTime>

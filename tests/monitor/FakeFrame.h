@@ -3,13 +3,12 @@
 // A stand-in for the main window: records what the pages ask of it and runs the
 // timer's steps the way the window does.
 
-#include "bbsfiles/UserIndex.h"
+#include "app/TimerSteps.h"
+#include "bbsfiles/BbsState.h"
 #include "monitor/LastCallerPage.h"
 #include "monitor/NodeWatcherPage.h"
 #include "monitor/SystemInfoPage.h"
-#include "shell/BbsState.h"
-#include "shell/Helpers.h"
-#include "shell/MainFrame.h"
+#include "widgets/MainFrame.h"
 
 #include <QList>
 #include <QMap>
@@ -41,20 +40,45 @@ public:
     QList<QWidget *> keyControls;
     QList<QWidget *> mouseControls;
 
-    void goNodewatcher() override { }
-    void goLastCaller() override { }
-    void goSystemInfo() override { }
-    void goPage1() override { }
-    void goPage2() override { }
-    void goPage3() override { }
-    void goPage4() override { }
-    void goPage5() override { }
-    void RestorePage5() override { }
-    void Timer1Timer() override
+    void openUser(std::int32_t number) override
+    {
+        ++openUserCalls;
+        m_state.currentUserNumber = number;
+    }
+    void showUserEditorPage(int page) override { page2Jumps += page == 2 ? 1 : 0; }
+    void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override
+    {
+        ++markWrites;
+        marks[userNumber] = mark;
+    }
+    void runTimerTick() override
     {
         ++timerTicks;
-        runTimerSteps(m_state);
+        RunTimerSteps(m_state,
+            { [this]() { refreshStatistics(); },
+                [this]() {
+                    if (watcher) {
+                        watcher->refreshNodes();
+                    }
+                },
+                [this]() { refreshLastCallers(); } });
     }
+    void refreshStatistics() override
+    {
+        ++setStatiCalls;
+        if (info) {
+            info->refreshStatistics();
+        }
+    }
+    void refreshLastCallers() override
+    {
+        ++lastCallerCalls;
+        if (callers) {
+            callers->refreshCallers();
+        }
+    }
+    void switchInstallation() override { }
+    void handleWindowKey(int key) override { keys.append(key); }
     void useGeneralHandlers(QWidget *control, bool keysToo, bool mouse) override
     {
         if (keysToo) {
@@ -62,37 +86,6 @@ public:
         }
         if (mouse) {
             mouseControls.append(control);
-        }
-    }
-    void keycheck(int key) override { keys.append(key); }
-    void InstallSwitchClick() override { }
-    void OpenUser() override { ++openUserCalls; }
-    void showUserEditorPage(int page) override { page2Jumps += page == 2 ? 1 : 0; }
-    void DisplayUsersList() override { }
-    int UpdateIndex() override { return 0; }
-    void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override
-    {
-        ++markWrites;
-        marks[userNumber] = mark;
-    }
-    void NodeWatcher() override
-    {
-        if (watcher) {
-            watcher->NodeWatcher();
-        }
-    }
-    void LastCaller() override
-    {
-        ++lastCallerCalls;
-        if (callers) {
-            callers->LastCaller();
-        }
-    }
-    void SetStati() override
-    {
-        ++setStatiCalls;
-        if (info) {
-            info->SetStati();
         }
     }
 };

@@ -6,9 +6,9 @@
 
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "monitor/BbsStatsRecord.h"
-#include "monitor/LastCallRecord.h"
-#include "monitor/NodeRecord.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -5,13 +5,13 @@
 
 #include "monitor/LastCalls.h"
 #include "monitor/NodeScan.h"
-#include "monitor/NodeStatus.h"
+#include "bbsfiles/NodeStatus.h"
 #include "monitor/OnlineMessage.h"
 #include "monitor/SystemStats.h"
 #include "monitor/TransferLog.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <QTest>
 

@@ -7,9 +7,9 @@
 #include "monitor/LastCalls.h"
 #include "monitor/NodeLines.h"
 #include "monitor/OnlineMessage.h"
-#include "shell/Cp437Gui.h"
-#include "shell/DosError.h"
-#include "shell/MessageBoxGui.h"
+#include "widgets/Cp437Gui.h"
+#include "dos/DosError.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -147,7 +147,7 @@ private slots:
 void TestMonitorPages::firstRefreshWritesEveryLine()
 {
     Monitor m;
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.nodeList()->count(), 10);
     for (int r = 0; r < 10; ++r) {
         QCOMPARE(m.nodeLine(r), QStringLiteral(" %1 Waiting").arg(r) + QString(70, QLatin1Char(' ')));
@@ -162,12 +162,12 @@ void TestMonitorPages::firstRefreshWritesEveryLine()
 void TestMonitorPages::userLogsOnAndOff()
 {
     Monitor m;
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     m.state.lastCallersDue = false;
     m.state.lastCallersLoaded = true;
 
     m.setNode(3, busyNode("bob", 0, "", 28800, 12));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.frame.marks.value(2), QStringLiteral("N:3"));
     QCOMPARE(m.state.usersOnline, 1);
     QCOMPARE(m.state.shownUsersOnline, 1);
@@ -179,7 +179,7 @@ void TestMonitorPages::userLogsOnAndOff()
 
     // The same users at the next refresh: the dependent pages stay as they are.
     const int writes = m.frame.markWrites;
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.frame.setStatiCalls, 1);
     QCOMPARE(m.frame.lastCallerCalls, 1);
     QCOMPARE(m.frame.marks.value(2), QStringLiteral("N:3"));
@@ -187,13 +187,13 @@ void TestMonitorPages::userLogsOnAndOff()
 
     // A second user, then both log off: the marks go, whatever the rows.
     m.setNode(7, busyNode("Zed", 5));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.frame.marks.value(0), QStringLiteral("N:7"));
     QCOMPARE(m.state.usersOnline, 2);
     QCOMPARE(m.frame.setStatiCalls, 2);
     m.setNode(3, waiting(3));
     m.setNode(7, waiting(7));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.state.usersOnline, 0);
     QCOMPARE(m.frame.marks.value(2), QString());
     QCOMPARE(m.frame.marks.value(0), QString());
@@ -203,7 +203,7 @@ void TestMonitorPages::userLogsOnAndOff()
 
     // A user who is not in the user base is no one online.
     m.setNode(5, busyNode("Stranger", 0));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.state.usersOnline, 0);
     QCOMPARE(m.state.nodeUsers[5], std::string("Stranger"));
     QCOMPARE(m.frame.setStatiCalls, 3);
@@ -213,7 +213,7 @@ void TestMonitorPages::linesChangeOnlyWithTheAction()
 {
     Monitor m;
     m.setNode(5, busyNode("Ann", 0));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     const QString browsing = m.nodeLine(5);
     m.nodeList()->setCurrentRow(5);
 
@@ -221,12 +221,12 @@ void TestMonitorPages::linesChangeOnlyWithTheAction()
     NodeRecord moved = busyNode("Ann", 0, "", 2400);
     moved.set(NodeRecord::NodeLocation, "Elsewhere");
     m.setNode(5, moved);
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.nodeLine(5), browsing);
 
     // A new detail rewrites it, and the selection stays.
     m.setNode(5, busyNode("Ann", 7, "Playing chess", 2400));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QVERIFY(m.nodeLine(5).contains(QStringLiteral("Playing chess")));
     QVERIFY(m.nodeLine(5).contains(QStringLiteral("Elsewhere")) == false);
     QCOMPARE(m.nodeList()->currentRow(), 5);
@@ -234,7 +234,7 @@ void TestMonitorPages::linesChangeOnlyWithTheAction()
     // The user logs off and the record keeps code and detail: the old line stays.
     NodeRecord gone = busyNode("", 7, "Playing chess");
     m.setNode(5, gone);
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QVERIFY(m.nodeLine(5).contains(QStringLiteral("Playing chess")));
     QCOMPARE(m.state.nodeUsers[5], std::string());
 }
@@ -243,7 +243,7 @@ void TestMonitorPages::shortNodeFileKeepsTheRest()
 {
     Monitor m;
     m.setNode(8, busyNode("Cy", 0));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.state.usersOnline, 1);
     const QString line8 = m.nodeLine(8);
 
@@ -251,7 +251,7 @@ void TestMonitorPages::shortNodeFileKeepsTheRest()
     nodes[1] = busyNode("Ann", 3);
     nodes.resize(4);
     m.board.writeNodes(nodes);
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QVERIFY(m.nodeLine(1).contains(QStringLiteral("Chatting")));
     QCOMPARE(m.nodeLine(8), line8);
     QVERIFY(m.state.nodeUsers[8].empty());
@@ -262,7 +262,7 @@ void TestMonitorPages::shortNodeFileKeepsTheRest()
 
     // Missing NODE.CFG: nothing changes.
     QVERIFY(EraseFile(m.board.path + "NODE.CFG"));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.state.nodeUsers[1], std::string("Ann"));
     QCOMPARE(m.state.usersOnline, 1);
 }
@@ -288,7 +288,7 @@ void TestMonitorPages::clearingNodeFour()
     m.state.warningsArmed = true;
     m.state.lastCallersLoaded = true;
     m.setNode(4, busyNode("Ann", 2, "FILE.ZIP"));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(m.state.usersOnline, 1);
 
     QListWidget *list = m.nodeList();
@@ -315,7 +315,7 @@ void TestMonitorPages::clearingNodeFour()
 void TestMonitorPages::keysAndHandlers()
 {
     Monitor m;
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QListWidget *list = m.nodeList();
     QTest::keyClick(list, Qt::Key_F2);
     QTest::keyClick(list, Qt::Key_Escape);
@@ -347,7 +347,7 @@ void TestMonitorPages::pickUpUser()
     m.setNode(2, busyNode("COY", 0));
     m.setNode(6, busyNode("Stranger", 0));
     m.board.writeUsers({ "Zed", "Ann", "Bob", "Coy" });
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QListWidget *list = m.nodeList();
 
     for (int row : { 0, 6 }) { // nobody, and somebody the user base does not know
@@ -413,7 +413,7 @@ void TestMonitorPages::twoSendsBeforePickup()
     QWidget *page = m.watcher.get();
     page->show();
     m.setNode(1, busyNode("Ann", 0));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QTest::mouseClick(m.control<QPushButton>(page, "TButtonOlm"), Qt::LeftButton);
     auto *memo = m.control<QPlainTextEdit>(page, "TOlmMemo");
     QTest::keyClicks(memo, QStringLiteral("Hi Ann,"));
@@ -450,14 +450,14 @@ void TestMonitorPages::sendToAll()
     Monitor m;
     QWidget *page = m.watcher.get();
     auto *sendAll = m.control<QPushButton>(page, "TButtonOlmSendAll");
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QTest::mouseClick(sendAll, Qt::LeftButton);
     QCOMPARE(m.boxes, QStringList { QStringLiteral("<<< No User online on system! >>>") });
 
     m.setNode(1, busyNode("Ann", 0));
     m.setNode(4, busyNode("Somebody", 0)); // not in the user base, still a user on the node
     m.setNode(6, busyNode("-", -1));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     m.boxes.clear();
     QTest::mouseClick(sendAll, Qt::LeftButton);
     QCOMPARE(m.boxes, QStringList { QStringLiteral("<<< Message for 2 User saved! >>>") });
@@ -476,8 +476,8 @@ void TestMonitorPages::transferLogFollowsTheSelection()
     m.board.writeBytes(QStringLiteral("DSZLOG.5"), line + line);
     m.board.writeBytes(QStringLiteral("DSZLOG.2"), "L\r\n");
     m.setNode(5, busyNode("Ann", 1, "DEMO.ZIP"));
-    m.watcher->NodeWatcher();
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
+    m.watcher->refreshNodes();
     QListWidget *list = m.nodeList();
     auto *log = m.control<QListWidget>(page, "ListBox3");
     auto *label = m.control<QLabel>(page, "TListBox3Label");
@@ -492,7 +492,7 @@ void TestMonitorPages::transferLogFollowsTheSelection()
 
     // While the selected node uploads, every refresh brings the new lines.
     m.board.appendBytes(QStringLiteral("DSZLOG.5"), line);
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(log->count(), 3);
     QVERIFY(log->item(2)->text().startsWith(QStringLiteral("00003: ")));
 
@@ -520,7 +520,7 @@ void TestMonitorPages::lastCallersLoadAndUpdate()
     QCOMPARE(m.control<QLabel>(m.callers.get(), "Label1")->text(),
         QStringLiteral(" # Username           Bps   Date  Time        Action      Up-Kb   Do-Kb   "));
 
-    m.callers->LastCaller();
+    m.callers->refreshCallers();
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->text(), fromCp437(LastCallerLine(calls[2])));
     QVERIFY(m.state.lastCallersLoaded);
@@ -529,31 +529,31 @@ void TestMonitorPages::lastCallersLoadAndUpdate()
     // Nothing happens until the node watcher says the online count changed.
     calls.push_back(call(4, "Dee"));
     m.board.writeCalls(calls);
-    m.callers->LastCaller();
+    m.callers->refreshCallers();
     QCOMPARE(list->count(), 3);
     m.setNode(0, busyNode("Bob", 0));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(0)->text(), fromCp437(LastCallerLine(calls[3])));
     m.setNode(0, waiting(0));
-    m.watcher->NodeWatcher();
+    m.watcher->refreshNodes();
     QCOMPARE(list->count(), 4);
 
     // The installation switch empties the list for a new full load.
     m.callers->clearList();
     m.state.lastCallersLoaded = false;
     m.state.lastCallersDue = true;
-    m.callers->LastCaller();
+    m.callers->refreshCallers();
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(0)->text(), fromCp437(LastCallerLine(calls[3])));
 
     // Without LASTCALL.DAT the timer keeps asking for a full load.
     Monitor empty;
-    empty.frame.Timer1Timer();
+    empty.frame.runTimerTick();
     QVERIFY(!empty.state.lastCallersLoaded);
     empty.board.writeCalls({ call(1, "Ann") });
     empty.state.lastCallersDue = true;
-    empty.frame.Timer1Timer();
+    empty.frame.runTimerTick();
     QVERIFY(empty.state.lastCallersLoaded);
     QCOMPARE(empty.control<QListWidget>(empty.callers.get(), "ListBox2")->count(), 1);
 }
@@ -563,7 +563,7 @@ void TestMonitorPages::pickUpCaller()
     Monitor m;
     // The newest call has no name and gives no line: line 0 is Bob's call.
     m.board.writeCalls({ call(1, "Ann"), call(2, "bob"), call(3, "") });
-    m.callers->LastCaller();
+    m.callers->refreshCallers();
     auto *list = m.control<QListWidget>(m.callers.get(), "ListBox2");
     QCOMPARE(list->count(), 2);
 
@@ -601,7 +601,7 @@ void TestMonitorPages::systemInfoLabels()
     m.board.writeStats(stats);
     m.state.newUserCount = 0;
     m.state.usersOnline = 2;
-    m.info->SetStati();
+    m.info->refreshStatistics();
     const QList<QPair<const char *, QString>> expected = {
         { "TSBBSName", QStringLiteral("Test Board") },
         { "TSBBSSysOp", QStringLiteral("Sysop") },
@@ -623,7 +623,7 @@ void TestMonitorPages::systemInfoLabels()
 
     // BBS.DAT gone: the page keeps the values of the last read.
     QVERIFY(EraseFile(m.board.path + "BBS.DAT"));
-    m.info->SetStati();
+    m.info->refreshStatistics();
     QCOMPARE(m.control<QLabel>(page, "TSTotalCalls")->text(), QStringLiteral("_4711"));
     QVERIFY(m.boxes.isEmpty());
 }
@@ -636,20 +636,20 @@ void TestMonitorPages::warningBoxAtFirstTickAndOnChange()
     m.board.writeStats(stats);
 
     // Before the first tick the page is filled, but no box is shown.
-    m.info->SetStati();
+    m.info->refreshStatistics();
     QVERIFY(m.boxes.isEmpty());
     QCOMPARE(m.control<QLabel>(m.info.get(), "TSMsgSysOp")->text(), QStringLiteral("000/002"));
 
-    m.frame.Timer1Timer();
+    m.frame.runTimerTick();
     QCOMPARE(m.boxes, QStringList { QStringLiteral("<<< 2 Msg's for Sysop  >>>    \r\n") });
-    m.frame.Timer1Timer();
-    m.info->SetStati();
+    m.frame.runTimerTick();
+    m.info->refreshStatistics();
     QCOMPARE(m.boxes.size(), 1);
 
     // A change lists every count that is not 0.
     stats.set(BbsStatsRecord::SecondPrivateUploads, 1);
     m.board.writeStats(stats);
-    m.info->SetStati();
+    m.info->refreshStatistics();
     QCOMPARE(m.boxes.size(), 2);
     QCOMPARE(m.boxes.last(),
         QStringLiteral("<<< 2 Msg's for Sysop  >>>    \r\n\r\n    <<< 1 privat-uploads >>>    \r\n"));
@@ -660,17 +660,17 @@ void TestMonitorPages::warningBoxAtFirstTickAndOnChange()
     m.board.appendBytes(QStringLiteral("USERS.DAT"),
         QByteArray(reinterpret_cast<const char *>(fresh.data()), UserRecord::Size));
     m.setNode(0, busyNode("Ann", 0));
-    m.frame.Timer1Timer();
+    m.frame.runTimerTick();
     QCOMPARE(m.state.newUserCount, std::uint16_t(1));
-    m.info->SetStati();
+    m.info->refreshStatistics();
     QCOMPARE(m.boxes.size(), 3);
     QVERIFY(m.boxes.last().endsWith(QStringLiteral("\r\n<<< 1 Newuser on system >>>    \r\n")));
 
     // Nothing waiting at the first tick: no box at all.
     Monitor quiet;
     quiet.board.writeStats(BbsStatsRecord());
-    quiet.frame.Timer1Timer();
-    quiet.frame.Timer1Timer();
+    quiet.frame.runTimerTick();
+    quiet.frame.runTimerTick();
     QVERIFY(quiet.boxes.isEmpty());
     QVERIFY(quiet.state.warningsArmed);
 }

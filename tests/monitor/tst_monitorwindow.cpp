@@ -5,10 +5,10 @@
 #include "MonitorFixture.h"
 
 #include "monitor/LastCalls.h"
-#include "shell/Cp437Gui.h"
-#include "shell/Helpers.h"
-#include "shell/MessageBoxGui.h"
-#include "shell/TTabbedNotebookDlg.h"
+#include "widgets/Cp437Gui.h"
+#include "dos/Helpers.h"
+#include "widgets/MessageBoxGui.h"
+#include "app/TTabbedNotebookDlg.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
@@ -98,7 +98,7 @@ void TestMonitorWindow::startShowsTheBoard()
 void TestMonitorWindow::userLogsOnAndOff()
 {
     WindowSession s;
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
     QCOMPARE(s.find<QLabel>("TSOnline")->text(), QStringLiteral("0"));
     auto *callers = s.find<QListWidget>("ListBox2");
 
@@ -106,7 +106,7 @@ void TestMonitorWindow::userLogsOnAndOff()
     s.calls.push_back(call(5, "Eve Fox"));
     s.board.writeCalls(s.calls);
     s.setNode(3, busyNode("BOB COLE", 0));
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
     QCOMPARE(s.onlineMark(1), QStringLiteral("N:3"));
     QCOMPARE(s.window->state().usersOnline, 1);
     QCOMPARE(s.find<QLabel>("TSOnline")->text(), QStringLiteral("1"));
@@ -116,14 +116,14 @@ void TestMonitorWindow::userLogsOnAndOff()
     // Further ticks with the same users change nothing that depends on the count.
     s.calls.push_back(call(6, "Cy Dunn"));
     s.board.writeCalls(s.calls);
-    s.window->Timer1Timer();
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
+    s.window->runTimerTick();
     QCOMPARE(callers->count(), 3);
     QCOMPARE(s.onlineMark(1), QStringLiteral("N:3"));
 
     // He logs off: the mark goes and the newest call comes on top.
     s.setNode(3, idleNodes()[3]);
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
     QCOMPARE(s.onlineMark(1), QString());
     QCOMPARE(s.window->state().usersOnline, 0);
     QCOMPARE(s.find<QLabel>("TSOnline")->text(), QStringLiteral("0"));
@@ -135,7 +135,7 @@ void TestMonitorWindow::deleteOnNodeFourWritesTheClearedRecord()
 {
     WindowSession s;
     s.setNode(4, busyNode("Dee Eck", 2, "BIG.ZIP"));
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
     QCOMPARE(s.onlineMark(3), QStringLiteral("N:4"));
     auto *nodes = s.find<QListWidget>("ListBox1");
     nodes->setFocus();
@@ -159,7 +159,7 @@ void TestMonitorWindow::pickUpUserOpensPageTwo()
 {
     WindowSession s;
     s.setNode(6, busyNode("eve fox", 0));
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
     auto *nodes = s.find<QListWidget>("ListBox1");
     nodes->setFocus();
     nodes->setCurrentRow(6);
@@ -170,7 +170,7 @@ void TestMonitorWindow::pickUpUserOpensPageTwo()
     QCOMPARE(s.find<QLineEdit>("TUName")->text(), QStringLiteral("Eve Fox"));
 
     // The last callers open the caller of a line the same way.
-    s.window->goLastCaller();
+    s.window->jumpToPage(2);
     auto *callers = s.find<QListWidget>("ListBox2");
     callers->setCurrentRow(1);
     QTest::keyClick(callers, Qt::Key_Return);
@@ -186,15 +186,15 @@ void TestMonitorWindow::warningBoxAtFirstTickAndAfterAChange()
     WindowSession s(stats);
     QVERIFY(s.messages.isEmpty()); // start-up fills nothing that warns
 
-    s.window->Timer1Timer();
+    s.window->runTimerTick();
     QCOMPARE(s.messages, QStringList { QStringLiteral("<<< 2 Msg's for Mara Quill  >>>    \r\n") });
-    s.window->Timer1Timer();
-    s.window->SetStati();
+    s.window->runTimerTick();
+    s.window->refreshStatistics();
     QCOMPARE(s.messages.size(), 1);
 
     stats.set(BbsStatsRecord::SecondSysopMessages, 3);
     s.board.writeStats(stats);
-    s.window->SetStati();
+    s.window->refreshStatistics();
     QCOMPARE(s.messages.size(), 2);
     QCOMPARE(s.messages.last(), QStringLiteral("<<< 3 Msg's for Mara Quill  >>>    \r\n"));
 }

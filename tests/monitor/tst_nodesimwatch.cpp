@@ -4,10 +4,10 @@
 #include "BoardFixture.h"
 
 #include "demoboard/DemoBoard.h"
-#include "shell/DelayGui.h"
-#include "shell/Helpers.h"
-#include "shell/MessageBoxGui.h"
-#include "shell/TTabbedNotebookDlg.h"
+#include "widgets/DelayGui.h"
+#include "dos/Helpers.h"
+#include "widgets/MessageBoxGui.h"
+#include "app/TTabbedNotebookDlg.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
@@ -93,7 +93,7 @@ void TestNodeSimWatch::watchALiveBoard()
     QElapsedTimer clock;
     clock.start();
     while (nodes.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
-        window->Timer1Timer();
+        window->runTimerTick();
         ++refreshes;
         // Follow a node's transfer log now and then, and leave its user a message.
         if (refreshes % 5 == 0) {

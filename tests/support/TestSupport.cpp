@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "shell/Helpers.h"
+#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "shell/Helpers.h"
-#include "shell/MessageBoxGui.h"
+#include "dos/Helpers.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include "BoardFixture.h"
 
-#include "shell/TTabbedNotebookDlg.h"
+#include "app/TTabbedNotebookDlg.h"
 
 #include <QString>
 #include <QStringList>

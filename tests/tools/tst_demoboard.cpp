@@ -6,12 +6,12 @@
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
-#include "monitor/BbsStatsRecord.h"
-#include "monitor/LastCallRecord.h"
-#include "monitor/NodeRecord.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
-#include "usereditor/FlaggedFileRecord.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
+#include "bbsfiles/FlaggedFileRecord.h"
 
 #include <QDir>
 #include <QDirIterator>

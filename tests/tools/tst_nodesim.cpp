@@ -5,13 +5,13 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
-#include "monitor/BbsStatsRecord.h"
-#include "monitor/LastCallRecord.h"
-#include "monitor/NodeRecord.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
 #include "nodesim/NodeSimulator.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "shell/MaskEdit.h"
+#include "widgets/MaskEdit.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "shell/DosError.h"
-#include "shell/Helpers.h"
+#include "dos/DosError.h"
+#include "dos/Helpers.h"
 #include "usereditor/UserPresets.h"
 
 #include <QFile>

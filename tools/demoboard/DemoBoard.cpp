@@ -5,13 +5,13 @@
 #include "demoboard/DemoNames.h"
 #include "demoboard/DemoRandom.h"
 #include "demoboard/DszLine.h"
-#include "monitor/BbsStatsRecord.h"
-#include "monitor/LastCallRecord.h"
-#include "monitor/NodeRecord.h"
-#include "shell/DosError.h"
-#include "shell/DosFile.h"
-#include "shell/Helpers.h"
-#include "usereditor/FlaggedFileRecord.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
+#include "bbsfiles/FlaggedFileRecord.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -645,7 +645,7 @@ void BoardWriter::planCalls()
         }
         UserSketch &u = m_users[static_cast<std::size_t>(user)];
         const bool local = user == 0 && rng.chance(70);
-        const int node = local ? 0 : rng.between(1, DemoNodeCount - 1);
+        const int node = local ? 0 : rng.between(1, NodeCount - 1);
         rec.set(LastCallRecord::CallerNode, static_cast<std::uint8_t>(node));
         rec.set(LastCallRecord::CallerName, u.name);
         rec.setStringAt(32, 30, u.location);
@@ -784,11 +784,11 @@ void BoardWriter::writeNodes()
     // What each node does: a user on it (with an activity), waiting, cleared with
     // "-", resetting, or a new caller filling in the questionnaire.
     enum Role { Online, Waiting, Dash, Resetting, NewCaller };
-    const Role roles[DemoNodeCount]
+    const Role roles[NodeCount]
         = { Online, Online, Waiting, Online, Online, Dash, Resetting, NewCaller, Waiting, Online };
     std::vector<int> used;
     std::string out;
-    for (int r = 0; r < DemoNodeCount; ++r) {
+    for (int r = 0; r < NodeCount; ++r) {
         NodeRecord rec;
         rec.set(NodeRecord::NodeNumber, static_cast<std::uint8_t>(r));
         rec.set(NodeRecord::NodeBps, NodeRecord::NoConnectionBps);
@@ -886,8 +886,8 @@ void BoardWriter::writeLastCalls()
 void BoardWriter::writeLogs()
 {
     DemoRandom rng = DemoRandom::stream(m_options.seed, StreamLogs);
-    const int quiet = rng.between(0, DemoNodeCount - 1); // a node without any transfer yet
-    for (int n = 0; n < DemoNodeCount; ++n) {
+    const int quiet = rng.between(0, NodeCount - 1); // a node without any transfer yet
+    for (int n = 0; n < NodeCount; ++n) {
         if (n == quiet) {
             continue;
         }
@@ -1029,7 +1029,7 @@ void BoardWriter::writeAnswers()
     int blocks = 0;
     for (int r : answered) {
         const UserSketch &u = m_users[static_cast<std::size_t>(r)];
-        const int node = rng.between(1, DemoNodeCount - 1);
+        const int node = rng.between(1, NodeCount - 1);
         out += AnswerHeading(rng.pick(Lead), u.name, dateOfDay(u.firstDay),
             timeText(rng.between(0, 86399)).substr(0, 5), node);
         // The line after the heading always belongs to the block, even a "---".

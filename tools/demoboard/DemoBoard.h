@@ -8,7 +8,6 @@ namespace korvale::demo {
 
 constexpr int DemoMinUsers = 1;
 constexpr int DemoMaxUsers = 65535;
-constexpr int DemoNodeCount = 10;
 
 // The day a demo board was "taken": every date on the board lies on or before it,
 // so that a board depends on its seed alone and not on the clock.

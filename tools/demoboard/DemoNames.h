@@ -1,7 +1,7 @@
 #pragma once
 
 #include "demoboard/DemoRandom.h"
-#include "shell/CodePage437.h"
+#include "dos/CodePage437.h"
 
 #include <iterator>
 #include <string>

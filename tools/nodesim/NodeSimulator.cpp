@@ -1,16 +1,17 @@
 #include "nodesim/NodeSimulator.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
 #include "demoboard/DemoNames.h"
 #include "demoboard/DszLine.h"
-#include "monitor/LastCallRecord.h"
-#include "monitor/NodeRecord.h"
-#include "shell/DosError.h"
-#include "shell/DosPath.h"
-#include "shell/Helpers.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
+#include "dos/DosError.h"
+#include "dos/DosPath.h"
+#include "dos/Helpers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,6 @@ using demo::names::BpsRates;
 using demo::names::Doors;
 using demo::names::UploadNames;
 
-constexpr int NodeCount = 10;
 // Words for the event lines.
 std::string activityWords(int code)
 {

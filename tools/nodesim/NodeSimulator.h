@@ -1,8 +1,8 @@
 #pragma once
 
 #include "demoboard/DemoRandom.h"
-#include "monitor/BbsStatsRecord.h"
-#include "shell/DosFile.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "dos/DosFile.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "nodesim/NodeSimulator.h"
 
-#include "shell/CodePage437.h"
-#include "shell/DosFile.h"
+#include "dos/CodePage437.h"
+#include "dos/DosFile.h"
 
 #include <atomic>
 #include <cerrno>

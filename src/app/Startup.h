@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace korvale {
+
+// The program's own folder: $XDG_STATE_HOME/korvale/ (default
+// ~/.local/state/korvale/), created when missing. Ends in '/'.
+std::string DefaultProgramDir();
+
+std::string IniFilePath(const std::string &programDir);
+
+// Start-up housekeeping in the program folder: a KORVALE.INI is deleted (it is
+// never read) and a leftover installation marker is removed, since every run
+// starts in the configured installation.
+void CleanProgramDir(const std::string &programDir);
+
+} // namespace korvale
+
+namespace korvale {
+
+struct BbsState;
+
+// The board-side steps of start-up: the program folder (created, cleaned, and
+// the root of the drive letters), the monitor's flags, the BBS directory from
+// VELMORA, and the reload of the BBS data. The window shows the result.
+void StartProgram(BbsState &state, const std::string &programDir);
+
+// The two installations the hidden switch moves between.
+enum class Installation { Configured, Fixed };
+// The switch's caption while an installation is active: "Tarnhold" for the
+// configured one, "Orvo-BBs" for the fixed one.
+const char *InstallationCaption(Installation installation);
+// The board-side steps of the switch away from `active`: the marker file, the
+// BBS directory, the reload, the flags that make the monitor and the user form
+// start afresh. The new installation is returned; the window shows it.
+Installation SwitchInstallation(BbsState &state, Installation active);
+
+} // namespace korvale

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "bbsfiles/BbsState.h"
+#include "widgets/MainFrame.h"
+
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+class QPushButton;
+class QTabWidget;
+
+namespace korvale {
+
+class LastCallerPage;
+class NodeWatcherPage;
+class PopupMenuWidget;
+class SystemInfoPage;
+class UserEditorWidget;
+
+// The main window: a frame of two notebooks, the Exit button, the navigation
+// popup menu, the window-wide keys and the main timer. The pages own their
+// controls and reach the frame through MainFrame.
+class TTabbedNotebookDlg : public QWidget, public MainFrame
+{
+    Q_OBJECT
+public:
+    static const QString ToolsCaptions[3];
+
+    explicit TTabbedNotebookDlg(QWidget *parent = nullptr);
+
+    BbsState &state() { return m_state; }
+    UserEditorWidget *userEditor() const { return m_editor; }
+    NodeWatcherPage *nodeWatcherPage() const { return m_nodeWatcher; }
+    QTimer &timer() { return m_timer; }
+    bool started() const { return m_started; }
+
+    // The start-up sequence; runs once per window, however often it is activated.
+    void Start();
+
+    // Selects page 1..8 (the pages of F1..F8) as its key and its menu item do:
+    // the page, the timer's interval, the control that gets the focus.
+    void jumpToPage(int page);
+    // The tab click of the outer notebook and of the Tools notebook.
+    void tabClicked();
+    // Puts page 5 back into its normal view (the flagged files).
+    void RestorePage5();
+    // Exit: the name index is deleted, the window closes, the program ends with 0.
+    void exitProgram();
+    // Opens the navigation menu at a point on the screen.
+    void openPopupMenu(const QPoint &globalPosition);
+
+    // MainFrame.
+    void openUser(std::int32_t number) override;
+    void showUserEditorPage(int page) override;
+    void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override;
+    void runTimerTick() override;
+    void refreshStatistics() override;
+    void refreshLastCallers() override;
+    void switchInstallation() override;
+    void handleWindowKey(int key) override;
+    void useGeneralHandlers(QWidget *control, bool keys = true, bool mouse = true) override;
+
+signals:
+    // The program is to end with this code (after Exit or Esc).
+    void exitRequested(int code);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Runs the window-wide keys for a key-down on control; true when the key
+    // was used and must not reach the control.
+    bool handleKey(QWidget *control, const QKeyEvent *event, int key);
+    void setTimerInterval(int ms);
+    void focusControl(const char *objectName);
+    bool outerIs(const QString &caption) const;
+    void useGeneralHandlersOnPage(QWidget *page);
+    void buildPopupMenu();
+
+    BbsState m_state;
+    bool m_started = false;
+    bool m_startQueued = false;
+    QTabWidget *m_outer = nullptr;
+    QTabWidget *m_tools = nullptr;
+    NodeWatcherPage *m_nodeWatcher = nullptr;
+    LastCallerPage *m_lastCaller = nullptr;
+    SystemInfoPage *m_systemInfo = nullptr;
+    UserEditorWidget *m_editor = nullptr;
+    QPushButton *m_cancel = nullptr;
+    PopupMenuWidget *m_popup = nullptr;
+    QTimer m_timer;
+    QSet<QObject *> m_keyControls;
+    QSet<QObject *> m_mouseControls;
+};
+
+} // namespace korvale

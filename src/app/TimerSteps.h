@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace korvale {
+
+struct BbsState;
+
+// What one tick of the main timer refreshes, in the order the tick runs it.
+struct TimerStepTargets
+{
+    std::function<void()> refreshStatistics;
+    std::function<void()> refreshNodes;
+    std::function<void()> refreshLastCallers;
+};
+
+// The steps of one timer tick: rebuild a missing name index, arm the statistics
+// warnings once, refresh the nodes, load the last callers until they are loaded.
+void RunTimerSteps(BbsState &state, const TimerStepTargets &targets);
+
+} // namespace korvale

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/UserRecord.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace korvale {
+
+// The program's shared state: one plain object, owned by the main window and
+// handed to every page by reference.
+struct BbsState {
+    // Directories end in a separator; every file path is one of them plus a name.
+    std::string programDir; // the program's own folder (name index, marker)
+    std::string bbsDir;     // the BBS home; empty when VELMORA is missing
+
+    // User editor.
+    UserRecord currentUser;
+    std::int32_t currentUserNumber = 0;
+    std::int32_t userCount = 0;
+    std::uint16_t newUserCount = 0;
+
+    // Configuration as last read.
+    BbsConfig config;
+    ProtocolNames protocols;
+    ConferenceNames conferences;
+
+    // Monitor.
+    std::array<std::string, NodeCount> nodeUsers; // empty or "-": no user
+    int usersOnline = 0;
+    int shownUsersOnline = 0;
+    std::array<int, NodeCount> shownNodeActions {};
+    bool lastCallersDue = true;
+    bool lastCallersLoaded = false;
+    bool warningsArmed = false;
+
+    std::string sysopName() const { return config.get(BbsConfig::SysopName); }
+    void setSysopName(const std::string &name) { config.set(BbsConfig::SysopName, name); }
+};
+
+} // namespace korvale

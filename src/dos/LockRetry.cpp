@@ -1,0 +1,52 @@
+#include "dos/LockRetry.h"
+
+#include "dos/DosError.h"
+#include "dos/Helpers.h"
+
+namespace korvale {
+
+namespace {
+
+LockWaitHandler &lockWaitHandler()
+{
+    static LockWaitHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetLockWaitHandler(LockWaitHandler handler)
+{
+    lockWaitHandler() = std::move(handler);
+}
+
+bool WaitForLock(const LockWait &wait)
+{
+    if (lockWaitHandler()) {
+        return lockWaitHandler()(wait);
+    }
+    Delay(static_cast<std::int16_t>(wait.ms));
+    return true;
+}
+
+int RetryWhileLocked(const std::string &path, int attempts, const std::function<int()> &attempt, int firstAttempt)
+{
+    int code = DosAccessDenied;
+    for (int n = firstAttempt; n <= attempts; ++n) {
+        if (n > 1 && !WaitForLock(LockWait { path, n - 1, attempts, LockRetryWaitMs })) {
+            return code;
+        }
+        code = attempt();
+        if (code != DosAccessDenied) {
+            return code;
+        }
+    }
+    return code;
+}
+
+int OpenWithRetries(DosFile &file, const std::string &path, ShareMode mode, CreateMode create, int attempts)
+{
+    return RetryWhileLocked(path, attempts, [&]() { return file.open(path, mode, create); });
+}
+
+} // namespace korvale

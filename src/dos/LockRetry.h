@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dos/DosFile.h"
+
+#include <functional>
+#include <string>
+
+namespace korvale {
+
+// A first try and 40 retries: the rule for the files the nodes write most.
+constexpr int SharedFileAttempts = 41;
+// The wait between two attempts, in milliseconds.
+constexpr int LockRetryWaitMs = 100;
+
+// One wait between two attempts at a file a node holds locked.
+struct LockWait
+{
+    std::string path; // the file as the program names it
+    int attempt = 0;  // the attempt that was just refused, counted from 1
+    int attempts = 0; // attempts in all
+    int ms = LockRetryWaitMs;
+};
+
+// Waits out one refused attempt. False when the wait was cancelled: the
+// attempts then end as if they had run out. The default waits through Delay and
+// is never cancelled; the window installs one that the sysop can see and end.
+using LockWaitHandler = std::function<bool(const LockWait &wait)>;
+void SetLockWaitHandler(LockWaitHandler handler);
+bool WaitForLock(const LockWait &wait);
+
+// Runs attempt() while it answers DosAccessDenied (a node holds the file), at
+// most `attempts` times in all, waiting between two of them; any other answer
+// ends the attempts at once. firstAttempt > 1 goes on with a run of attempts
+// started elsewhere, whose last one was refused: it waits first. 0 or the DOS
+// code of the last attempt.
+int RetryWhileLocked(const std::string &path, int attempts, const std::function<int()> &attempt,
+    int firstAttempt = 1);
+
+// Opens a BBS file under the rule above.
+int OpenWithRetries(DosFile &file, const std::string &path, ShareMode mode,
+    CreateMode create = CreateMode::OpenExisting, int attempts = SharedFileAttempts);
+
+} // namespace korvale

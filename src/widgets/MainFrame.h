@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace korvale {
+
+// What the pages may ask of the main window. The window is the frame: notebooks,
+// keys, popup menu, timer; the pages own their controls and reach each other
+// only through here.
+class MainFrame
+{
+public:
+    virtual ~MainFrame() = default;
+
+    // Shows user `number` (a record number) in the form; it becomes the current
+    // user when it can be read.
+    virtual void openUser(std::int32_t number) = 0;
+    // Makes page 1..5 of the user editor and then the outer page "Usereditor"
+    // the active ones (no focus or timer change).
+    virtual void showUserEditorPage(int page) = 0;
+    // The "Onl." column of the user list for a user number (row): "N:3" or empty.
+    virtual void setUserOnlineMark(std::int32_t userNumber, const QString &mark) = 0;
+
+    // Runs one tick of the main timer now.
+    virtual void runTimerTick() = 0;
+    // Fills the system information page again and checks its warnings.
+    virtual void refreshStatistics() = 0;
+    // Brings the last callers up to date.
+    virtual void refreshLastCallers() = 0;
+    // The hidden installation switch: moves between the configured and the
+    // fixed second installation.
+    virtual void switchInstallation() = 0;
+
+    // The window-wide keys (Esc, F1..F8, the paging keys); key is a Qt::Key.
+    virtual void handleWindowKey(int key) = 0;
+    // Sends the control's key-down events to the window-wide keys and its
+    // right-button presses to the navigation menu.
+    virtual void useGeneralHandlers(QWidget *control, bool keys = true, bool mouse = true) = 0;
+};
+
+} // namespace korvale

@@ -1,0 +1,132 @@
+#include "TestSupport.h"
+
+#include "bbsfiles/UserRecord.h"
+#include "demoboard/DemoBoard.h"
+#include "dos/Helpers.h"
+#include "widgets/MessageBoxGui.h"
+#include "app/TTabbedNotebookDlg.h"
+#include "usereditor/UserEditorWidget.h"
+#include "usereditor/UserListModel.h"
+#include "usereditor/UserListPage.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace korvale;
+
+// The window over a generated demo board: realistic names, dates and values.
+class TestMainWindowDemoBoard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyUserSavedUnchangedStaysByteIdentical();
+    void quickSearchFindsEveryName();
+
+private:
+    QString m_board;
+    QByteArray m_oldVelmora;
+    QByteArray m_oldState;
+};
+
+void TestMainWindowDemoBoard::initTestCase()
+{
+    m_board = QString::fromStdString(demo::MakeTestBoard(test::makeTempDir().toStdString(), 60, 7));
+    m_oldVelmora = qgetenv("VELMORA");
+    m_oldState = qgetenv("XDG_STATE_HOME");
+    qputenv("VELMORA", m_board.toLocal8Bit());
+    qputenv("XDG_STATE_HOME", test::makeTempDir().toLocal8Bit());
+    MessageBoxGui::setHandler([](MessageBoxGui::Kind, const QString &, const QString &text) {
+        qWarning("message box: %s", qPrintable(text));
+        return true;
+    });
+    SetDelayHandler([](int) {});
+}
+
+void TestMainWindowDemoBoard::cleanupTestCase()
+{
+    qputenv("VELMORA", m_oldVelmora);
+    qputenv("XDG_STATE_HOME", m_oldState);
+    MessageBoxGui::resetHandler();
+    SetDelayHandler(nullptr);
+}
+
+namespace {
+
+// What an unchanged save writes: the record as stored, except that a flag (and
+// the mail-scan choice) is written as 0 or 1.
+QByteArray savedForm(QByteArray record)
+{
+    using R = UserRecord;
+    for (FlagField flag : { R::Cleared, R::Hidden, R::Deleted, R::Elite, R::PauseBetweenMessages,
+             R::SendClearScreen, R::NoKill, R::FullScreenEditor, R::FileListColors, R::OverrideTransferLimits,
+             R::Vip, R::ResetTime, R::ResetBytes }) {
+        record[static_cast<qsizetype>(flag.offset)]
+            = record[static_cast<qsizetype>(flag.offset)] != 0 ? 1 : 0;
+    }
+    const auto scan = static_cast<qsizetype>(R::MailScanType.offset);
+    record[scan] = record[scan] != 0 ? 1 : 0;
+    return record;
+}
+
+} // namespace
+
+void TestMainWindowDemoBoard::everyUserSavedUnchangedStaysByteIdentical()
+{
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    QCOMPARE(window.state().userCount, 60);
+    const QString users = m_board + QStringLiteral("USERS.DAT");
+    QFile file(users);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    window.jumpToPage(5);
+    auto *save = window.findChild<QPushButton *>(QStringLiteral("ButtonUserSave"));
+    auto *next = window.findChild<QPushButton *>(QStringLiteral("ButtonUserRight"));
+    for (int n = 0; n < 60; ++n) {
+        QCOMPARE(window.state().currentUserNumber, n);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        const qsizetype at = n * 1781;
+        const QByteArray expected = savedForm(before.mid(at, 1781));
+        if (after.mid(at, 1781) != expected) {
+            for (qsizetype i = 0; i < 1781; ++i) {
+                if (after[at + i] != expected[i]) {
+                    QFAIL(qPrintable(QStringLiteral("user %1 changed at byte %2: %3 -> %4")
+                                         .arg(n)
+                                         .arg(i)
+                                         .arg(static_cast<quint8>(expected[i]))
+                                         .arg(static_cast<quint8>(after[at + i]))));
+                }
+            }
+        }
+        QTest::mouseClick(next, Qt::LeftButton);
+    }
+}
+
+void TestMainWindowDemoBoard::quickSearchFindsEveryName()
+{
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    window.jumpToPage(4);
+    UserListPage *list = window.userEditor()->listPage();
+    for (int row = 0; row < 60; ++row) {
+        const QString name = list->model()->cellText(row, 1);
+        const std::int32_t found = list->SearchUser(name);
+        // Equal names (ignoring the case of a..z) find the first of them.
+        QVERIFY(found >= 0 && found <= row);
+        QCOMPARE(list->model()->cellText(found, 1).toUpper(), name.toUpper());
+        QCOMPARE(list->selectedRow(), found);
+    }
+}
+
+QTEST_MAIN(TestMainWindowDemoBoard)
+#include "tst_mainwindow_demoboard.moc"
