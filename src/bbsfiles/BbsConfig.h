@@ -9,12 +9,16 @@
 
 namespace korvale {
 
+// The layout of the configuration record: kind, field name, offset, size.
+#define KORVALE_BBS_CONFIG_FIELDS(X)                                                                         \
+    X(String, BbsName, 501, 31)                                                                              \
+    X(String, SysopName, 532, 31)
+
 // The main configuration record of Velmora.Cf<n>, as far as this program reads it.
 class BbsConfig : public FixedRecord<15211>
 {
 public:
-    static constexpr StringField BbsName { 501, 30 };
-    static constexpr StringField SysopName { 532, 30 };
+    KORVALE_DECLARE_FIELDS(KORVALE_BBS_CONFIG_FIELDS)
     static constexpr std::size_t AnswerDirOffset = 1798;
     static constexpr int PresetCount = 5;
     static constexpr int ComputerTypeCount = 20;

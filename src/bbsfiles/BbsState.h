@@ -12,10 +12,11 @@ namespace korvale {
 
 // The program's shared state: one plain object, owned by the main window and
 // handed to every page by reference.
-struct BbsState {
+struct BbsState
+{
     // Directories end in a separator; every file path is one of them plus a name.
     std::string programDir; // the program's own folder (name index, marker)
-    std::string bbsDir;     // the BBS home; empty when VELMORA is missing
+    std::string bbsDir; // the BBS home; empty when VELMORA is missing
 
     // User editor.
     UserRecord currentUser;

@@ -4,25 +4,29 @@
 
 namespace korvale {
 
+// The layout of the BBS.DAT record: kind, field name, offset, size.
+#define KORVALE_BBS_STATS_RECORD_FIELDS(X)                                                                   \
+    X(I32, TotalCalls, 0, 4)                                                                                 \
+    X(U16, TodayCalls, 17, 2)                                                                                \
+    X(U16, TodayMessages, 19, 2)                                                                             \
+    X(U16, TodaySysopMessages, 21, 2)                                                                        \
+    X(U16, TodayFilesDown, 23, 2)                                                                            \
+    X(U16, TodayFilesUp, 25, 2)                                                                              \
+    X(I32, TodayBytesDown, 27, 4)                                                                            \
+    X(I32, TodayBytesUp, 31, 4)                                                                              \
+    X(U16, TodayPrivateUploads, 35, 2)                                                                       \
+    X(U16, TodaySysopPagings, 39, 2)                                                                         \
+    X(U16, SecondCalls, 45, 2)                                                                               \
+    X(U16, SecondMessages, 47, 2)                                                                            \
+    X(U16, SecondSysopMessages, 49, 2)                                                                       \
+    X(U16, SecondPrivateUploads, 63, 2)                                                                      \
+    X(U16, SecondSysopPagings, 67, 2)
+
 // The first 139-byte record of BBS.DAT: the BBS's statistics.
 class BbsStatsRecord : public FixedRecord<139>
 {
 public:
-    static constexpr I32Field TotalCalls { 0 };
-    static constexpr U16Field TodayCalls { 17 };
-    static constexpr U16Field TodayMessages { 19 };
-    static constexpr U16Field TodaySysopMessages { 21 };
-    static constexpr U16Field TodayFilesDown { 23 };
-    static constexpr U16Field TodayFilesUp { 25 };
-    static constexpr I32Field TodayBytesDown { 27 };
-    static constexpr I32Field TodayBytesUp { 31 };
-    static constexpr U16Field TodayPrivateUploads { 35 };
-    static constexpr U16Field TodaySysopPagings { 39 };
-    static constexpr U16Field SecondCalls { 45 };
-    static constexpr U16Field SecondMessages { 47 };
-    static constexpr U16Field SecondSysopMessages { 49 };
-    static constexpr U16Field SecondPrivateUploads { 63 };
-    static constexpr U16Field SecondSysopPagings { 67 };
+    KORVALE_DECLARE_FIELDS(KORVALE_BBS_STATS_RECORD_FIELDS)
 };
 
 } // namespace korvale

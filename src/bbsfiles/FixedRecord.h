@@ -8,37 +8,99 @@
 
 namespace korvale {
 
-// Field descriptors of a fixed record layout. A layout is one table of these
-// (see UserRecord.h); the accessors below read and write the bytes in place.
-struct StringField {
+// Field descriptors of a fixed record layout; the accessors of FixedRecord read
+// and write the bytes in place. Every record format declares its fields in one
+// table, a macro of rows X(kind, name, offset, size), and expands it inside its
+// class with KORVALE_DECLARE_FIELDS (see UserRecord.h). The size of a String
+// row is its whole room in the record: the length byte and the characters.
+struct StringField
+{
     std::size_t offset; // offset of the length byte
-    std::size_t room;   // characters the field can hold (string[room])
+    std::size_t room; // characters the field can hold (string[room])
 };
-struct ByteField {
+struct ByteField
+{
     std::size_t offset;
 };
-struct FlagField {
+struct FlagField
+{
     std::size_t offset;
 };
-struct U16Field {
+struct U16Field
+{
     std::size_t offset;
 };
-struct I16Field {
+struct I16Field
+{
     std::size_t offset;
 };
-struct I32Field {
+struct I32Field
+{
     std::size_t offset;
 };
-struct ReservedField {
+struct ReservedField
+{
     std::size_t offset;
     std::size_t size;
 };
 
+namespace detail {
+struct String;
+struct Reserved;
+struct U16;
+struct I16;
+struct I32;
+struct Byte;
+struct Flag;
+constexpr StringField makeField(String *, std::size_t off, std::size_t size)
+{
+    return { off, size - 1 };
+}
+constexpr ReservedField makeField(Reserved *, std::size_t off, std::size_t size)
+{
+    return { off, size };
+}
+constexpr U16Field makeField(U16 *, std::size_t off, std::size_t)
+{
+    return { off };
+}
+constexpr I16Field makeField(I16 *, std::size_t off, std::size_t)
+{
+    return { off };
+}
+constexpr I32Field makeField(I32 *, std::size_t off, std::size_t)
+{
+    return { off };
+}
+constexpr ByteField makeField(Byte *, std::size_t off, std::size_t)
+{
+    return { off };
+}
+constexpr FlagField makeField(Flag *, std::size_t off, std::size_t)
+{
+    return { off };
+}
+} // namespace detail
+
+#define KORVALE_DECLARE_FIELD(kind, name, off, size)                                                         \
+    static constexpr auto name                                                                               \
+        = ::korvale::detail::makeField(static_cast<::korvale::detail::kind *>(nullptr), off, size);
+// Declares the fields of a table as static members of the record class.
+#define KORVALE_DECLARE_FIELDS(TABLE) TABLE(KORVALE_DECLARE_FIELD)
+
+// One row of a layout table, for code that walks a record field by field.
+struct FieldLayoutRow
+{
+    const char *name;
+    std::size_t offset;
+    std::size_t size;
+};
+#define KORVALE_LAYOUT_ROW(kind, name, off, size) ::korvale::FieldLayoutRow { #name, off, size },
+
 // A record is its bytes. Integers are little-endian on every host; a counted
 // string is one length byte and room characters, and writing it changes only the
 // length byte and the characters it covers. Bytes nobody names are never touched.
-template <std::size_t N>
-class FixedRecord
+template <std::size_t N> class FixedRecord
 {
 public:
     static constexpr std::size_t Size = N;

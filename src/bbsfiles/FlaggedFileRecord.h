@@ -7,16 +7,20 @@
 
 namespace korvale {
 
+// The layout of a flagged-files entry: kind, field name, offset, size.
+#define KORVALE_FLAGGED_FILE_RECORD_FIELDS(X)                                                                \
+    X(String, FlaggedName, 0, 13)                                                                            \
+    X(I16, FlaggedConference, 13, 2)                                                                         \
+    X(I32, FlaggedSize, 15, 4)                                                                               \
+    X(I16, FlaggedArea, 19, 2)                                                                               \
+    X(Flag, FlaggedFree, 21, 1)                                                                              \
+    X(Byte, FlaggedSkip, 22, 1)
+
 // One 23-byte entry of a user's flagged-files database FLAGS\<r+1>.DAT.
 class FlaggedFileRecord : public FixedRecord<23>
 {
 public:
-    static constexpr StringField FlaggedName {0, 12};
-    static constexpr I16Field FlaggedConference {13};
-    static constexpr I32Field FlaggedSize {15};
-    static constexpr I16Field FlaggedArea {19};
-    static constexpr FlagField FlaggedFree {21};
-    static constexpr ByteField FlaggedSkip {22};
+    KORVALE_DECLARE_FIELDS(KORVALE_FLAGGED_FILE_RECORD_FIELDS)
 };
 
 // The flagged-files database of the user at 0-based record number r.

@@ -6,18 +6,22 @@
 
 namespace korvale {
 
+// The layout of a LASTCALL.DAT record: kind, field name, offset, size.
+#define KORVALE_LAST_CALL_RECORD_FIELDS(X)                                                                   \
+    X(Byte, CallerNode, 0, 1)                                                                                \
+    X(String, CallerName, 1, 31)                                                                             \
+    X(String, CallDate, 63, 9)                                                                               \
+    X(String, CallTimeOn, 72, 9)                                                                             \
+    X(String, CallTimeOff, 81, 9)                                                                            \
+    X(String, CallBps, 90, 9)                                                                                \
+    X(I32, CallDownBytes, 116, 4)                                                                            \
+    X(I32, CallUpBytes, 120, 4)
+
 // One 124-byte record of LASTCALL.DAT, one per call, the newest at the end.
 class LastCallRecord : public FixedRecord<124>
 {
 public:
-    static constexpr ByteField CallerNode { 0 };
-    static constexpr StringField CallerName { 1, 30 };
-    static constexpr StringField CallDate { 63, 8 };
-    static constexpr StringField CallTimeOn { 72, 8 };
-    static constexpr StringField CallTimeOff { 81, 8 };
-    static constexpr StringField CallBps { 90, 8 };
-    static constexpr I32Field CallDownBytes { 116 };
-    static constexpr I32Field CallUpBytes { 120 };
+    KORVALE_DECLARE_FIELDS(KORVALE_LAST_CALL_RECORD_FIELDS)
 
     // The activity flags in the order the list line shows them (not the order of
     // their offsets), each shown as its letter when the byte is 1, else as "-".

@@ -7,19 +7,24 @@ namespace korvale {
 // The board's nodes, numbered 0 to 9 in every file that names one.
 constexpr int NodeCount = 10;
 
+// The layout of a NODE.CFG record: kind, field name, offset, size. The bytes at
+// 64 and 320 are cleared to 0 with the node.
+#define KORVALE_NODE_RECORD_FIELDS(X)                                                                        \
+    X(String, NodeUserName, 0, 31)                                                                           \
+    X(String, NodeLocation, 31, 31)                                                                          \
+    X(U16, NodeBps, 62, 2)                                                                                   \
+    X(Byte, NodeByte64, 64, 1)                                                                               \
+    X(Byte, NodeByte320, 320, 1)                                                                             \
+    X(Byte, NodeActionByte, 321, 1)                                                                          \
+    X(Byte, NodeNumber, 322, 1)                                                                              \
+    X(String, NodeActionDetail, 323, 21)                                                                     \
+    X(I16, NodeConference, 344, 2)
+
 // One 346-byte record of NODE.CFG: record r is node r.
 class NodeRecord : public FixedRecord<346>
 {
 public:
-    static constexpr StringField NodeUserName { 0, 30 };
-    static constexpr StringField NodeLocation { 31, 30 };
-    static constexpr U16Field NodeBps { 62 };
-    static constexpr ByteField NodeByte64 { 64 }; // cleared to 0 with the node
-    static constexpr ByteField NodeByte320 { 320 }; // cleared to 0 with the node
-    static constexpr ByteField NodeActionByte { 321 };
-    static constexpr ByteField NodeNumber { 322 };
-    static constexpr StringField NodeActionDetail { 323, 20 };
-    static constexpr I16Field NodeConference { 344 };
+    KORVALE_DECLARE_FIELDS(KORVALE_NODE_RECORD_FIELDS)
 
     static constexpr std::uint16_t LocalBps = 0;
     static constexpr std::uint16_t NoConnectionBps = 255;

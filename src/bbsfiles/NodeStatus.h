@@ -8,7 +8,6 @@
 
 namespace korvale {
 
-
 // NODE.CFG in the BBS directory.
 std::string NodeStatusPath(const std::string &bbsDir);
 
@@ -16,7 +15,7 @@ std::string NodeStatusPath(const std::string &bbsDir);
 struct NodeStatusRead
 {
     bool opened = false; // false: missing, or locked through every retry
-    int count = 0; // whole records read, 0..10; fewer when the file is short
+    int count = 0; // whole records read, 0..NodeCount; fewer when the file is short
     std::array<NodeRecord, NodeCount> records {};
 };
 

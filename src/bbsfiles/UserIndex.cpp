@@ -4,6 +4,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
+#include "dos/FileStamp.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
@@ -32,26 +33,11 @@ int openUsersForIndex(const std::string &bbsDir, DosFile &users, int firstAttemp
         path, IndexOpenAttempts, [&]() { return users.open(path, ShareMode::ReadShared); }, firstAttempt);
 }
 
-struct FileSignature
-{
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    timespec mtime {};
-    timespec ctime {};
-    bool operator==(const FileSignature &o) const
-    {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
-            && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
-            && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
 struct IndexCache
 {
     std::mutex mutex;
     std::string path;
-    FileSignature signature;
+    FileStamp signature;
     std::shared_ptr<const UserIndexSnapshot> snapshot;
 };
 
@@ -67,24 +53,7 @@ void forgetCachedIndex()
 {
     IndexCache &cache = indexCache();
     std::lock_guard<std::mutex> guard(cache.mutex);
-    cache.signature = FileSignature {};
-}
-
-FileSignature signatureOf(const struct stat &st)
-{
-    return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
-}
-
-bool statSignature(const std::string &dosPath, FileSignature &signature)
-{
-    struct stat st
-    {
-    };
-    if (::stat(DosPath::resolve(dosPath).c_str(), &st) != 0) {
-        return false;
-    }
-    signature = signatureOf(st);
-    return true;
+    cache.signature = FileStamp {};
 }
 
 // What the last complete rebuild read and wrote. When USERS.DAT and the index
@@ -106,8 +75,8 @@ struct BuildRecord
 {
     std::string indexPath;
     std::string usersPath;
-    FileSignature users;
-    FileSignature index;
+    FileStamp users;
+    FileStamp index;
     std::vector<std::uint8_t> indexBytes;
     std::uint16_t newUserCount = 0;
 };
@@ -116,7 +85,7 @@ struct BuildRecord
 struct Sighting
 {
     std::string usersPath;
-    FileSignature users;
+    FileStamp users;
     std::chrono::steady_clock::time_point since;
 };
 
@@ -148,7 +117,7 @@ void forgetBuildMemo()
 
 // Notes a signature of USERS.DAT; true when the same one has been seen for at
 // least the quiet time.
-bool seenQuiet(const std::string &usersPath, const FileSignature &users)
+bool seenQuiet(const std::string &usersPath, const FileStamp &users)
 {
     BuildMemo &memo = buildMemo();
     const auto now = std::chrono::steady_clock::now();
@@ -208,14 +177,11 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     DosFile users;
     int usersCode = DosOk;
     bool usersTried = false;
-    FileSignature indexNow;
-    if (last && statSignature(indexPath, indexNow) && indexNow == last->index) {
+    const FileStamp indexNow = last ? FileStamp::ofPath(indexPath) : FileStamp {};
+    if (last && indexNow.known() && indexNow == last->index) {
         usersTried = true;
         usersCode = users.open(usersPath, ShareMode::ReadShared);
-        struct stat st
-        {
-        };
-        if (usersCode == DosOk && ::fstat(users.descriptor(), &st) == 0 && signatureOf(st) == last->users
+        if (usersCode == DosOk && FileStamp::of(users) == last->users
             && seenQuiet(usersPath, last->users) && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
             return DosOk;
@@ -239,13 +205,10 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     if (code != DosOk) {
         return code;
     }
-    struct stat usersStat
-    {
-    };
-    const bool haveUsersStat = ::fstat(users.descriptor(), &usersStat) == 0;
-    // Noted before the read: only a signature seen long enough before the read
-    // can vouch for what the read found.
-    const bool quiet = haveUsersStat && seenQuiet(usersPath, signatureOf(usersStat));
+    const FileStamp usersStamp = FileStamp::of(users);
+    // Noted before the read: only a stamp seen long enough before the read can
+    // vouch for what the read found.
+    const bool quiet = usersStamp.known() && seenQuiet(usersPath, usersStamp);
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
@@ -277,11 +240,11 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     index.close();
     newUserCount = fresh;
 
-    FileSignature written;
-    if (quiet && !shrank && statSignature(indexPath, written)) {
+    const FileStamp written = FileStamp::ofPath(indexPath);
+    if (quiet && !shrank && written.known()) {
         std::lock_guard<std::mutex> guard(memo.mutex);
         memo.last
-            = BuildRecord { indexPath, usersPath, signatureOf(usersStat), written, std::move(out), fresh };
+            = BuildRecord { indexPath, usersPath, usersStamp, written, std::move(out), fresh };
     }
     return DosOk;
 }
@@ -370,16 +333,10 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
     }
-    struct stat st
-    {
-    };
-    FileSignature signature;
-    if (::fstat(file.descriptor(), &st) == 0) {
-        signature = { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
-    }
+    const FileStamp signature = FileStamp::of(file);
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.snapshot && cache.path == path && cache.signature == signature) {
+        if (cache.snapshot && cache.path == path && signature.known() && cache.signature == signature) {
             return cache.snapshot;
         }
     }

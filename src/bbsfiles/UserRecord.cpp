@@ -4,9 +4,7 @@ namespace korvale {
 
 const std::array<FieldLayoutRow, 61> &UserRecord::layout()
 {
-#define KORVALE_LAYOUT_ROW(kind, name, off, size) FieldLayoutRow {#name, off, size},
     static const std::array<FieldLayoutRow, 61> rows {{KORVALE_USER_RECORD_FIELDS(KORVALE_LAYOUT_ROW)}};
-#undef KORVALE_LAYOUT_ROW
     return rows;
 }
 

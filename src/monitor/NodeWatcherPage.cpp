@@ -65,7 +65,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     m_nodes->setObjectName(QStringLiteral("ListBox1"));
     setUpColumnList(m_nodes);
     const int rowHeight = QFontMetrics(m_nodes->font()).height() + 2;
-    m_nodes->setFixedHeight(rowHeight * 10 + 2 * m_nodes->frameWidth() + 4);
+    m_nodes->setFixedHeight(rowHeight * NodeCount + 2 * m_nodes->frameWidth() + 4);
     layout->addWidget(m_nodes);
 
     auto *panel = new QFrame(this);

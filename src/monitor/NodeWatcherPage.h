@@ -75,9 +75,9 @@ private:
     QPushButton *m_olmAbort = nullptr;
 
     // What the last refresh read, and what each list line was built with.
-    std::array<int, 10> m_nodeActions {};
-    std::array<std::string, 10> m_nodeActionDetails;
-    std::array<std::string, 10> m_shownNodeActionDetails;
+    std::array<int, NodeCount> m_nodeActions {};
+    std::array<std::string, NodeCount> m_nodeActionDetails;
+    std::array<std::string, NodeCount> m_shownNodeActionDetails;
     // Rows of the user list that carry an "N:" mark from the last refresh.
     std::vector<std::int32_t> m_markedRows;
     // Set while the program itself changes the node list, whose row changes then

@@ -161,19 +161,6 @@ std::vector<std::string> SplitTextLines(const std::string &text)
 
 namespace {
 
-TransferLogView::FileStamp stampOf(const DosFile &file)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(file.descriptor(), &st) != 0) {
-        return {};
-    }
-    return { static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-        static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
-        st.st_ctim.tv_nsec };
-}
-
 // Opens the log shared; Locked or Missing when that fails.
 std::optional<TransferLogRead::Result> openLog(DosFile &file, const std::string &bbsDir, int node)
 {
@@ -252,8 +239,8 @@ TransferLogView::Update TransferLogView::load(const std::string &bbsDir, int nod
     const bool restart = m_shownLogLines[node] == 0 || node != m_lastLogNode;
     // A busy node's log is shown again on every refresh; while the file stays as
     // the last read found it, that read's count is the answer.
-    const FileStamp stamp = stampOf(file);
-    if (!restart && stamp != FileStamp {} && stamp == m_stamps[node]) {
+    const FileStamp stamp = FileStamp::of(file);
+    if (!restart && stamp.known() && stamp == m_stamps[node]) {
         read.result = TransferLogRead::Result::Unchanged;
         read.count = m_stampedCounts[node];
         return apply(node, read);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/NodeRecord.h"
+#include "dos/FileStamp.h"
 #include "dos/Helpers.h"
 
 #include <algorithm>
@@ -87,16 +89,13 @@ public:
 
     static std::string titleFor(int node);
 
-    // Identity, size and change times of a file as fstat gives them.
-    using FileStamp = std::array<std::int64_t, 7>;
-
 private:
-    std::array<std::int32_t, 10> m_shownLogLines {};
+    std::array<std::int32_t, NodeCount> m_shownLogLines {};
     int m_lastLogNode = 0;
     // The log file as the last complete read of each node found it, and its line
     // count then; a refresh of an unchanged log does not read it again.
-    std::array<FileStamp, 10> m_stamps {};
-    std::array<std::int32_t, 10> m_stampedCounts {};
+    std::array<FileStamp, NodeCount> m_stamps {};
+    std::array<std::int32_t, NodeCount> m_stampedCounts {};
 };
 
 template <typename LineFn> bool TextLineSplitter::feed(const char *data, std::size_t size, LineFn &&line)

@@ -12,6 +12,7 @@
 #include "dos/DosError.h"
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -239,17 +240,9 @@ void NodeSimulator::syncNode(int r)
 {
     DosFile file;
     letGo(m_boardDir + "NODE.CFG");
-    for (int attempt = 0; attempt < m_options.openAttempts; ++attempt) {
-        const int code = file.open(m_boardDir + "NODE.CFG", ShareMode::ReadShared);
-        if (code == DosOk) {
-            break;
-        }
-        if (code != DosAccessDenied) {
-            return;
-        }
-        Delay(100);
-    }
-    if (!file.isOpen()) {
+    if (OpenWithRetries(file, m_boardDir + "NODE.CFG", ShareMode::ReadShared, CreateMode::OpenExisting,
+            m_options.openAttempts)
+        != DosOk) {
         return;
     }
     NodeRecord rec;
@@ -295,18 +288,10 @@ void NodeSimulator::letGo(const std::string &path)
 bool NodeSimulator::openLocked(DosFile &file, const std::string &path, bool create)
 {
     letGo(path);
-    for (int attempt = 1; attempt <= m_options.openAttempts; ++attempt) {
-        const int code = file.open(
-            path, ShareMode::Exclusive, create ? CreateMode::OpenOrCreate : CreateMode::OpenExisting);
-        if (code == DosOk) {
-            return true;
-        }
-        if (code != DosAccessDenied) {
-            break;
-        }
-        if (attempt < m_options.openAttempts) {
-            Delay(100);
-        }
+    if (OpenWithRetries(file, path, ShareMode::Exclusive,
+            create ? CreateMode::OpenOrCreate : CreateMode::OpenExisting, m_options.openAttempts)
+        == DosOk) {
+        return true;
     }
     ++m_stats.skippedWrites;
     return false;

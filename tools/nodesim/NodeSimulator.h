@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/NodeRecord.h"
 #include "demoboard/DemoRandom.h"
 #include "bbsfiles/BbsStatsRecord.h"
 #include "dos/DosFile.h"
@@ -133,7 +134,7 @@ private:
     std::string m_answers; // the answers file
     demo::DemoRandom m_rng; // what happens
     demo::DemoRandom m_hold; // how long locks are held
-    Node m_nodes[10];
+    Node m_nodes[NodeCount];
     std::vector<AreaFile> m_files;
     std::uint8_t m_newUserLevel = 10;
     std::vector<std::uint8_t> m_newUserAccess; // conferences 1..200
