@@ -16,21 +16,21 @@ namespace {
 constexpr int LastPageKey = 8;
 
 // Options the application object takes for itself; the parser only lets them pass.
-const QStringList QtValueOptions = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
-    QStringLiteral("geometry"), QStringLiteral("qwindowtitle"), QStringLiteral("title"),
-    QStringLiteral("qwindowicon"), QStringLiteral("icon"), QStringLiteral("display"),
-    QStringLiteral("session"), QStringLiteral("style"), QStringLiteral("stylesheet"),
-    QStringLiteral("qmljsdebugger") };
+const QStringList QtValueOptions
+    = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+          QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+          QStringLiteral("qwindowtitle"), QStringLiteral("title"), QStringLiteral("qwindowicon"),
+          QStringLiteral("icon"), QStringLiteral("display"), QStringLiteral("session"),
+          QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger") };
 const QStringList QtFlagOptions = { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
     QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync") };
 
-const QString HelpTail = QStringLiteral(
-    "\nEnvironment:\n"
-    "  VELMORA           The board directory when --board is not given.\n"
-    "  XDG_STATE_HOME    Korvale keeps its own folder in $XDG_STATE_HOME/korvale\n"
-    "                    (default ~/.local/state/korvale).\n"
-    "  QT_LOGGING_RULES  Switches the diagnostics on, e.g. \"korvale.files.info=true\".\n");
+const QString HelpTail
+    = QStringLiteral("\nEnvironment:\n"
+                     "  VELMORA           The board directory when --board is not given.\n"
+                     "  XDG_STATE_HOME    Korvale keeps its own folder in $XDG_STATE_HOME/korvale\n"
+                     "                    (default ~/.local/state/korvale).\n"
+                     "  QT_LOGGING_RULES  Switches the diagnostics on, e.g. \"korvale.files.info=true\".\n");
 
 CommandLine stop(int exitCode, const QString &output, const QString &error = QString())
 {
@@ -73,11 +73,12 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     // Single-dash options are whole names, as Qt's own -platform and -style are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Korvale edits the user base of a Velmora BBS and watches its nodes while they run."));
+    parser.setApplicationDescription(
+        QStringLiteral("Korvale edits the user base of a Velmora BBS and watches its nodes while they run."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?") },
         QStringLiteral("Shows this help and ends."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version and ends."));
+    const QCommandLineOption version(
+        QStringLiteral("version"), QStringLiteral("Shows the version and ends."));
     const QCommandLineOption board(QStringLiteral("board"),
         QStringLiteral("The board directory (the BBS home). Without it VELMORA names the board."),
         QStringLiteral("DIR"));
@@ -112,7 +113,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         return stop(0, VersionText() + QLatin1Char('\n'));
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return mistake(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+        return mistake(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
     }
 
     CommandLine result;
@@ -127,10 +129,11 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         options.board = QDir::cleanPath(info.absoluteFilePath());
         const QByteArray local = options.board.toLocal8Bit();
         if (!BoardNameReaches(local.toStdString())) {
-            return mistake(QStringLiteral("--board: '%1' cannot be the board: Korvale names the board as the BBS "
-                                          "does, in capitals and without blanks (%2), and that name does not "
-                                          "lead to this directory.")
-                               .arg(options.board, QString::fromStdString(BoardDirFor(local.toStdString()))));
+            return mistake(
+                QStringLiteral("--board: '%1' cannot be the board: Korvale names the board as the BBS "
+                               "does, in capitals and without blanks (%2), and that name does not "
+                               "lead to this directory.")
+                    .arg(options.board, QString::fromStdString(BoardDirFor(local.toStdString()))));
         }
     }
     if (parser.isSet(page)) {

@@ -8,9 +8,9 @@ namespace korvale {
 // What the command line asks of a run that opens the window.
 struct CommandLineOptions
 {
-    QString board;      // the board directory, absolute; empty: VELMORA as it stands
+    QString board; // the board directory, absolute; empty: VELMORA as it stands
     QString screenshot; // a picture of the window is saved there, then the program ends
-    int page = 0;       // the page of the picture by its key, 1..8 (F1..F8); 0 the opening page
+    int page = 0; // the page of the picture by its key, 1..8 (F1..F8); 0 the opening page
     bool verbose = false;
 };
 
@@ -21,7 +21,7 @@ struct CommandLine
     bool run = true;
     int exitCode = 0;
     QString output; // for standard output: help and version texts
-    QString error;  // for standard error: what was wrong
+    QString error; // for standard error: what was wrong
     CommandLineOptions options;
 };
 

@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     korvale::InstallGuiDelay();
     korvale::TTabbedNotebookDlg window;
     QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
-                     [](int code) { QCoreApplication::exit(code); });
+        [](int code) { QCoreApplication::exit(code); });
     window.show();
 
     const korvale::CommandLineOptions &options = commandLine.options;

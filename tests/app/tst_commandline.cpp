@@ -48,7 +48,7 @@ void TestCommandLine::parse_data()
     QTest::addColumn<bool>("run");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // a text the output holds
-    QTest::addColumn<QString>("error");  // a text the error holds
+    QTest::addColumn<QString>("error"); // a text the error holds
     QTest::addColumn<QString>("board");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("verbose");
@@ -59,9 +59,8 @@ void TestCommandLine::parse_data()
                           << false;
     QTest::newRow("help names the board variable")
         << QStringList { "-h" } << false << 0 << "VELMORA" << none << none << 0 << false;
-    QTest::newRow("help before a mistake")
-        << QStringList { "--board", "/no/such", "--help" } << false << 0 << "Usage: korvale" << none << none << 0
-        << false;
+    QTest::newRow("help before a mistake") << QStringList { "--board", "/no/such", "--help" } << false << 0
+                                           << "Usage: korvale" << none << none << 0 << false;
     QTest::newRow("version") << QStringList { "--version" } << false << 0 << "Korvale 1.14 (revision " << none
                              << none << 0 << false;
     QTest::newRow("board given") << QStringList { "--board", "%BOARD%" } << true << 0 << none << none
@@ -78,17 +77,16 @@ void TestCommandLine::parse_data()
                                         << "without blanks" << none << 0 << false;
     QTest::newRow("unknown option") << QStringList { "--frobnicate" } << false << 2 << none
                                     << "Unknown option 'frobnicate'" << none << 0 << false;
-    QTest::newRow("unknown short option") << QStringList { "-x" } << false << 2 << none << "Unknown option 'x'"
-                                          << none << 0 << false;
+    QTest::newRow("unknown short option")
+        << QStringList { "-x" } << false << 2 << none << "Unknown option 'x'" << none << 0 << false;
     QTest::newRow("stray argument") << QStringList { "users.dat" } << false << 2 << none
                                     << "Unexpected argument 'users.dat'" << none << 0 << false;
-    QTest::newRow("screenshot of a page")
-        << QStringList { "--screenshot", "shot.png", "--page", "5" } << true << 0 << none << none << none << 5
-        << false;
+    QTest::newRow("screenshot of a page") << QStringList { "--screenshot", "shot.png", "--page", "5" } << true
+                                          << 0 << none << none << none << 5 << false;
     QTest::newRow("page out of range") << QStringList { "--screenshot", "s.png", "--page", "9" } << false << 2
                                        << none << "not a page from 1 to 8" << none << 0 << false;
-    QTest::newRow("page not a number") << QStringList { "--screenshot", "s.png", "--page", "F5" } << false << 2
-                                       << none << "not a page from 1 to 8" << none << 0 << false;
+    QTest::newRow("page not a number") << QStringList { "--screenshot", "s.png", "--page", "F5" } << false
+                                       << 2 << none << "not a page from 1 to 8" << none << 0 << false;
     QTest::newRow("page alone") << QStringList { "--page", "4" } << false << 2 << none
                                 << "--page goes with --screenshot" << none << 0 << false;
     QTest::newRow("verbose") << QStringList { "--verbose" } << true << 0 << none << none << none << 0 << true;
@@ -142,8 +140,8 @@ void TestCommandLine::relativeBoardBecomesAbsolute()
 {
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_board + QStringLiteral("/..")));
-    const CommandLine result = ParseCommandLine({ QStringLiteral("korvale"), QStringLiteral("--board"),
-        QStringLiteral("board") });
+    const CommandLine result
+        = ParseCommandLine({ QStringLiteral("korvale"), QStringLiteral("--board"), QStringLiteral("board") });
     QDir::setCurrent(before);
     QVERIFY(result.run);
     QCOMPARE(result.options.board, m_board);

@@ -151,13 +151,14 @@ void TestDiagnostics::refusalNamesFileAndHolder()
 
 void TestDiagnostics::waitsAndTheirEnd_data()
 {
-    QTest::addColumn<QString>("end");   // what happens at the second wait
-    QTest::addColumn<int>("code");      // the outcome of the attempts
-    QTest::addColumn<QString>("last");  // the line the run ends with
+    QTest::addColumn<QString>("end"); // what happens at the second wait
+    QTest::addColumn<int>("code"); // the outcome of the attempts
+    QTest::addColumn<QString>("last"); // the line the run ends with
     QTest::newRow("the node lets go") << "release" << int(DosOk) << "opened ";
-    QTest::newRow("the sysop cancels") << "cancel" << int(DosAccessDenied) << "still locked, the wait was cancelled";
-    QTest::newRow("the attempts run out") << "wait" << int(DosAccessDenied)
-                                          << "still locked, gave up after the last attempt";
+    QTest::newRow("the sysop cancels")
+        << "cancel" << int(DosAccessDenied) << "still locked, the wait was cancelled";
+    QTest::newRow("the attempts run out")
+        << "wait" << int(DosAccessDenied) << "still locked, gave up after the last attempt";
 }
 
 void TestDiagnostics::waitsAndTheirEnd()
@@ -223,11 +224,13 @@ void TestDiagnostics::indexRebuildAndSkip()
     QCOMPARE(BuildUserIndex(dosDir(program), dosDir(board), fresh), int(DosOk));
     QCOMPARE(capture.find(LogArea::Index, QStringLiteral(": 2 entries, 1 new users")).size(), 1);
     QCOMPARE(BuildUserIndex(dosDir(program), dosDir(board), fresh), int(DosOk));
-    QCOMPARE(capture.find(LogArea::Index, QStringLiteral("KORVALE.IDX is current, rebuild skipped")).size(), 1);
+    QCOMPARE(
+        capture.find(LogArea::Index, QStringLiteral("KORVALE.IDX is current, rebuild skipped")).size(), 1);
 
     // A user base that cannot be read ends the rebuild with its code.
     QCOMPARE(BuildUserIndex(dosDir(program), dosDir(makeTempDir()), fresh), int(DosFileNotFound));
-    QCOMPARE(capture.find(LogArea::Index, QStringLiteral("USERS.DAT: rebuild failed, DOS error 2")).size(), 1);
+    QCOMPARE(
+        capture.find(LogArea::Index, QStringLiteral("USERS.DAT: rebuild failed, DOS error 2")).size(), 1);
     SetUserBaseQuietTime(std::chrono::seconds(3));
 }
 

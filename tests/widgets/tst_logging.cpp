@@ -73,9 +73,9 @@ private:
 void TestLogging::categories_data()
 {
     QTest::addColumn<QString>("rules"); // empty: as shipped; "verbose": as --verbose sets them
-    QTest::addColumn<int>("refusals");  // korvale.files info lines naming the holder
-    QTest::addColumn<int>("opens");     // korvale.files debug lines
-    QTest::addColumn<int>("rebuilds");  // korvale.index info lines
+    QTest::addColumn<int>("refusals"); // korvale.files info lines naming the holder
+    QTest::addColumn<int>("opens"); // korvale.files debug lines
+    QTest::addColumn<int>("rebuilds"); // korvale.index info lines
     QTest::newRow("silent by default") << QString() << 0 << 0 << 0;
     QTest::newRow("lock refusals only") << "korvale.files.info=true" << 1 << 0 << 0;
     QTest::newRow("the index only") << "korvale.index.info=true" << 0 << 0 << 1;
@@ -101,8 +101,9 @@ void TestLogging::categories()
         QVERIFY(node.held());
         DosFile file;
         QCOMPARE(file.open(dosDir(board) + "USERS.DAT", ShareMode::ReadShared), int(DosAccessDenied));
-        QCOMPARE(count(QStringLiteral("korvale.files"), QtInfoMsg,
-                     QStringLiteral("USERS.DAT: open refused: a write lock held by process %1").arg(node.pid())),
+        QCOMPARE(
+            count(QStringLiteral("korvale.files"), QtInfoMsg,
+                QStringLiteral("USERS.DAT: open refused: a write lock held by process %1").arg(node.pid())),
             refusals);
     }
     std::uint16_t fresh = 0;
