@@ -44,8 +44,15 @@ std::string holderText(long pid)
     if (pid == static_cast<long>(::getpid())) {
         return text + " (Korvale itself)";
     }
-    const std::string name = programName(pid);
-    return name.empty() ? text : text + " (" + name + ")";
+    // The program and the folder it runs in: a node's emulator usually runs in
+    // that node's folder, which tells the sysop which node it is.
+    std::string about = programName(pid);
+    char cwd[4096];
+    const ssize_t length = ::readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    if (length > 0) {
+        about += (about.empty() ? "in " : ", in ") + std::string(cwd, static_cast<std::size_t>(length));
+    }
+    return about.empty() ? text : text + " (" + about + ")";
 }
 
 // Whether an fdinfo text shows a lock of this open file description on the

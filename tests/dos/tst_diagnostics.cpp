@@ -139,6 +139,9 @@ void TestDiagnostics::refusalNamesFileAndHolder()
     const QStringList refused = capture.find(LogArea::Files, QStringLiteral("node.cfg: open refused: "));
     QCOMPARE(refused.size(), 1);
     QVERIFY2(refused[0].contains(holder), qPrintable(refused[0]));
+    // The holder's folder tells which node it is; the child runs where the test does.
+    QVERIFY2(
+        refused[0].endsWith(QStringLiteral(", in %1)").arg(QDir::currentPath())), qPrintable(refused[0]));
     // Asked again (a node keeps its lock for a while), the same holder is named.
     QCOMPARE(file.open(dosDir(dir) + "node.cfg", ShareMode::ReadShared), int(DosAccessDenied));
     QCOMPARE(capture.find(LogArea::Files, holder).size(), 2);
