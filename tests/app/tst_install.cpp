@@ -17,8 +17,8 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void desktopEntry();
-    void desktopEntryValidates();
-    void metainfoValidates();
+    void validators_data();
+    void validators();
     void metainfoScreenshotsAreTheReadmes();
     void manualPage();
     void programAnswersWithoutADisplay_data();
@@ -107,32 +107,35 @@ void TestInstall::desktopEntry()
     QVERIFY(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/scalable/apps/korvale.svg"))));
 }
 
-void TestInstall::desktopEntryValidates()
+void TestInstall::validators_data()
 {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (validator.isEmpty()) {
-        QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
-    }
-    int code = -1;
-    QString output;
-    QVERIFY(run(validator, { staged(QStringLiteral("share/applications/korvale.desktop")) }, code, output));
-    QVERIFY2(code == 0, qPrintable(output));
-    QVERIFY2(!output.contains(QLatin1String("error")), qPrintable(output));
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("arguments"); // before the installed file
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("package");
+    QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList {}
+                                   << "share/applications/korvale.desktop"
+                                   << "desktop-file-utils";
+    QTest::newRow("metainfo") << "appstreamcli" << QStringList { "validate", "--no-net" }
+                              << "share/metainfo/org.korvale.Korvale.metainfo.xml"
+                              << "appstream";
 }
 
-void TestInstall::metainfoValidates()
+void TestInstall::validators()
 {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    QFETCH(QString, tool);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, package);
+    const QString validator = QStandardPaths::findExecutable(tool);
     if (validator.isEmpty()) {
-        QSKIP("appstreamcli is not installed (package appstream)");
+        QSKIP(qPrintable(QStringLiteral("%1 is not installed (package %2)").arg(tool, package)));
     }
     int code = -1;
     QString output;
-    QVERIFY(run(validator,
-        { QStringLiteral("validate"), QStringLiteral("--no-net"),
-            staged(QStringLiteral("share/metainfo/org.korvale.Korvale.metainfo.xml")) },
-        code, output));
+    QVERIFY(run(validator, arguments << staged(file), code, output));
     QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String("error")), qPrintable(output));
 }
 
 void TestInstall::metainfoScreenshotsAreTheReadmes()
