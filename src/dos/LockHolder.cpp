@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,14 +108,19 @@ bool processHoldsLock(const char *pid, const LockedInode &inode)
 }
 
 // The holder found last: a node that keeps a file locked is refused again and
-// again, and asking its process first spares a walk through all of /proc.
+// again, and asking its process first spares a walk through all of /proc. A
+// holder that could not be found is not looked for again for a while either
+// (it is on another machine, most likely).
 struct LastHolder
 {
     std::mutex mutex;
     dev_t dev = 0;
     ino_t ino = 0;
     long pid = 0;
+    std::chrono::steady_clock::time_point searched;
 };
+
+constexpr auto MissRemembered = std::chrono::seconds(2);
 
 LastHolder &lastHolder()
 {
@@ -133,9 +139,13 @@ long findOfdHolder(dev_t dev, ino_t ino)
     LastHolder &last = lastHolder();
     {
         std::lock_guard<std::mutex> guard(last.mutex);
-        if (last.pid > 0 && last.dev == dev && last.ino == ino
-            && processHoldsLock(std::to_string(last.pid).c_str(), inode)) {
-            return last.pid;
+        if (last.dev == dev && last.ino == ino) {
+            if (last.pid > 0 && processHoldsLock(std::to_string(last.pid).c_str(), inode)) {
+                return last.pid;
+            }
+            if (last.pid == 0 && std::chrono::steady_clock::now() - last.searched < MissRemembered) {
+                return 0;
+            }
         }
     }
     DIR *proc = ::opendir("/proc");
@@ -154,6 +164,7 @@ long findOfdHolder(dev_t dev, ino_t ino)
     last.dev = dev;
     last.ino = ino;
     last.pid = found;
+    last.searched = std::chrono::steady_clock::now();
     return found;
 }
 
