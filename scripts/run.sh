@@ -46,7 +46,7 @@ if [ -x "$build/nodesim" ] && { [ -n "$demo" ] || [ "${KORVALE_SIM:-}" = 1 ]; };
 fi
 # Korvale runs in the background so that a stopped script stops it too.
 run_korvale() {
-    "$build/korvale" &
+    "$build/korvale" "$@" &
     korvale_pid=$!
     local rc=0
     wait "$korvale_pid" || rc=$?
@@ -72,8 +72,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export DISPLAY="$display"
     shot="${KORVALE_SCREENSHOT:-$here/korvale-screenshot.png}"
     echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY): Korvale runs under Xvfb on $display."
-    export KORVALE_SCREENSHOT="$shot" KORVALE_SCREENSHOT_EXIT=1
-    run_korvale
+    page=()
+    if [ -n "${KORVALE_SCREENSHOT_PAGE:-}" ]; then page=(--page "$KORVALE_SCREENSHOT_PAGE"); fi
+    run_korvale --screenshot "$shot" "${page[@]}"
     if [ -s "$shot" ]; then echo "A screenshot of its window is at $shot"; fi
 else
     run_korvale

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace korvale {
 
@@ -76,6 +77,42 @@ void StartProgram(BbsState &state, const std::string &programDir)
     state.shownNodeActions.fill(199);
     state.bbsDir = EnvDirectory("VELMORA");
     ReloadBbsData(state);
+}
+
+std::string BoardDirFor(const std::string &dir)
+{
+    return EnvDirectoryIn(BoardVariable, { BoardVariable + "=" + dir });
+}
+
+bool BoardNameReaches(const std::string &dir)
+{
+    const std::string named = BoardDirFor(dir);
+    struct stat given
+    {
+    };
+    struct stat reached
+    {
+    };
+    return !named.empty() && ::stat(dir.c_str(), &given) == 0 && S_ISDIR(given.st_mode)
+        && ::stat(DosPath::resolve(named).c_str(), &reached) == 0 && given.st_dev == reached.st_dev
+        && given.st_ino == reached.st_ino;
+}
+
+void SetBoardVariable(const std::string &dir)
+{
+    const std::string key = UpperText(BoardVariable);
+    std::vector<std::string> names;
+    for (char **e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const std::size_t eq = entry.find('=');
+        if (eq != std::string::npos && UpperText(entry.substr(0, eq)) == key) {
+            names.push_back(entry.substr(0, eq));
+        }
+    }
+    for (const std::string &name : names) {
+        ::unsetenv(name.c_str());
+    }
+    ::setenv(BoardVariable.c_str(), dir.c_str(), 1);
 }
 
 const char *InstallationCaption(Installation installation)

@@ -26,6 +26,19 @@ struct BbsState;
 // VELMORA, and the reload of the BBS data. The window shows the result.
 void StartProgram(BbsState &state, const std::string &programDir);
 
+// The variable that names the board directory.
+inline const std::string BoardVariable = "VELMORA";
+// The board directory as start-up names it when the variable holds dir: upper
+// case, without blanks, ending in '\'.
+std::string BoardDirFor(const std::string &dir);
+// Whether that name leads back to the directory dir itself (a name with blanks,
+// or a sibling that differs only in case, would not).
+bool BoardNameReaches(const std::string &dir);
+// Sets the variable to dir for this process and the programs it starts. An
+// entry of the same name in other letter case would be read first, so every
+// such entry goes.
+void SetBoardVariable(const std::string &dir);
+
 // The two installations the hidden switch moves between.
 enum class Installation { Configured, Fixed };
 // The switch's caption while an installation is active: "Tarnhold" for the

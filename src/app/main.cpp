@@ -1,47 +1,87 @@
-#include "widgets/DelayGui.h"
+#include "app/CommandLineGui.h"
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
+#include "widgets/DelayGui.h"
+#include "widgets/LoggingGui.h"
 
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    if (!text.isEmpty()) {
+        std::fputs(text.toLocal8Bit().constData(), stream);
+    }
+}
+
+// Saves a picture of the window once it has started, on the page that `page`
+// picks as its key would (1..3 the Tools pages F1..F3, 4..8 the user editor's
+// F4..F8), and ends the program afterwards when quitAfter is set.
+void scheduleScreenshot(korvale::TTabbedNotebookDlg &window, const QString &path, int page, bool quitAfter)
+{
+    if (page >= 1 && page <= 8) {
+        QTimer::singleShot(1500, &window, [&window, page]() { window.jumpToPage(page); });
+    }
+    QTimer::singleShot(3000, &window, [&window, path, quitAfter]() {
+        const bool saved = window.grab().save(path);
+        std::fprintf(stderr, saved ? "Screenshot saved to %s\n" : "Could not save the screenshot to %s\n",
+            qPrintable(path));
+        if (quitAfter) {
+            QCoreApplication::exit(saved ? 0 : 1);
+        }
+    });
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // The command line is read before the application object exists: --help,
+    // --version and a mistake answer without a display and before any window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const korvale::CommandLine commandLine = korvale::ParseCommandLine(arguments);
+    if (!commandLine.run) {
+        print(stdout, commandLine.output);
+        print(stderr, commandLine.error);
+        return commandLine.exitCode;
+    }
+
+    korvale::InstallLoggingGui();
+    korvale::ApplyCommandLine(commandLine.options);
     korvale::KorvaleApplication app(argc, argv);
     // The application's title. It is not set as the display name, which the
     // window system would append to the main window's own caption.
     korvale::KorvaleApplication::setApplicationName(QStringLiteral("Korvale 1.14"));
+    // Ties the window to the installed desktop entry and its icon.
+    korvale::KorvaleApplication::setDesktopFileName(QStringLiteral("korvale"));
+    QIcon icon;
+    for (const int size : { 48, 128, 256 }) {
+        icon.addFile(QStringLiteral(":/icons/korvale-%1.png").arg(size), QSize(size, size));
+    }
+    korvale::KorvaleApplication::setWindowIcon(icon);
     korvale::InstallGuiDelay();
     korvale::TTabbedNotebookDlg window;
     QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
-                     [](int code) { QCoreApplication::exit(code); });
+        [](int code) { QCoreApplication::exit(code); });
     window.show();
 
-    // On a machine without a screen the run script asks for a picture of the
-    // window, so a newcomer can see it work; KORVALE_SCREENSHOT_EXIT ends the
-    // program once the picture is taken.
-    if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
-        const QString path = QString::fromLocal8Bit(shot);
-        // KORVALE_SCREENSHOT_PAGE picks the page as its key would: 1..3 the Tools
-        // pages (F1..F3), 4..8 the user editor's pages (F4..F8).
-        const int page = qEnvironmentVariableIntValue("KORVALE_SCREENSHOT_PAGE");
-        if (page >= 1 && page <= 8) {
-            QTimer::singleShot(1500, &window, [&window, page]() { window.jumpToPage(page); });
-        }
-        
-        const bool quitAfter = std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr;
-        QTimer::singleShot(3000, &window, [&window, path, quitAfter]() {
-            if (window.grab().save(path)) {
-                std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(path));
-            } else {
-                std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(path));
-            }
-            if (quitAfter) {
-                QCoreApplication::exit(0);
-            }
-        });
+    const korvale::CommandLineOptions &options = commandLine.options;
+    if (!options.screenshot.isEmpty()) {
+        scheduleScreenshot(window, options.screenshot, options.page, true);
+    } else if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
+        // The same through the environment; the program goes on unless
+        // KORVALE_SCREENSHOT_EXIT is set.
+        scheduleScreenshot(window, QString::fromLocal8Bit(shot),
+            qEnvironmentVariableIntValue("KORVALE_SCREENSHOT_PAGE"),
+            std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr);
     }
     return app.exec();
 }

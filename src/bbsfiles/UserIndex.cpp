@@ -1,6 +1,7 @@
 #include "bbsfiles/UserIndex.h"
 
 #include "bbsfiles/UserBase.h"
+#include "dos/Diagnostics.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
@@ -184,6 +185,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         if (usersCode == DosOk && FileStamp::of(users) == last->users
             && seenQuiet(usersPath, last->users) && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
+            Log(LogArea::Index, LogLevel::Debug, [&] { return indexPath + " is current, rebuild skipped"; });
             return DosOk;
         }
     }
@@ -193,6 +195,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     DosFile index;
     int code = index.open(indexPath, ShareMode::ReadWrite, CreateMode::Truncate);
     if (code != DosOk) {
+        Log(LogArea::Index, LogLevel::Info,
+            [&] { return indexPath + ": rebuild failed, DOS error " + std::to_string(code); });
         return code;
     }
     if (!usersTried) {
@@ -203,6 +207,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         code = usersCode;
     }
     if (code != DosOk) {
+        Log(LogArea::Index, LogLevel::Info,
+            [&] { return usersPath + ": rebuild failed, DOS error " + std::to_string(code); });
         return code;
     }
     const FileStamp usersStamp = FileStamp::of(users);
@@ -239,6 +245,10 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     index.writeAt(0, out.data(), out.size());
     index.close();
     newUserCount = fresh;
+    Log(LogArea::Index, LogLevel::Info, [&] {
+        return "rebuilt " + indexPath + " from " + usersPath + ": " + std::to_string(entries) + " entries, "
+            + std::to_string(fresh) + " new users" + (shrank ? ", the user base shrank during the read" : "");
+    });
 
     const FileStamp written = FileStamp::ofPath(indexPath);
     if (quiet && !shrank && written.known()) {

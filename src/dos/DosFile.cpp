@@ -1,7 +1,9 @@
 #include "dos/DosFile.h"
 
+#include "dos/Diagnostics.h"
 #include "dos/DosError.h"
 #include "dos/DosPath.h"
+#include "dos/LockHolder.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -47,6 +49,19 @@ bool lockWhole(int fd, short type)
     fl.l_start = 0;
     fl.l_len = 0;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+const char *shareModeName(ShareMode mode)
+{
+    switch (mode) {
+    case ShareMode::ReadShared:
+        return "read-shared";
+    case ShareMode::ReadWrite:
+        return "read/write";
+    case ShareMode::Exclusive:
+        break;
+    }
+    return "exclusive";
 }
 
 } // namespace
@@ -104,6 +119,8 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
     const short lockType = mode == ShareMode::Exclusive ? F_WRLCK : F_RDLCK;
     if (!lockWhole(fd, lockType)) {
         const int err = errno;
+        Log(LogArea::Files, LogLevel::Info,
+            [&] { return dosPath + ": open refused: " + DescribeLockHolder(fd); });
         ::close(fd);
         return (err == EAGAIN || err == EACCES) ? DosAccessDenied : DosErrorFromErrno(err);
     }
@@ -116,6 +133,10 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
     }
     m_fd = fd;
     m_name = dosPath;
+    Log(LogArea::Files, LogLevel::Debug, [&] {
+        return "opened " + dosPath + (hostPath == dosPath ? "" : " (" + hostPath + ")") + " "
+            + shareModeName(mode);
+    });
     return DosOk;
 }
 
@@ -223,10 +244,8 @@ int DosErase(const std::string &dosPath)
     return DosOk;
 }
 
-int DosRename(const std::string &fromDosPath, const std::string &toDosPath)
+static int renameNoReplace(const std::string &from, const std::string &to)
 {
-    const std::string from = DosPath::resolve(fromDosPath);
-    const std::string to = DosPath::resolve(toDosPath);
     if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         const int err = errno;
         if (err == EEXIST) {
@@ -243,6 +262,18 @@ int DosRename(const std::string &fromDosPath, const std::string &toDosPath)
         return openErrorCode(err, from);
     }
     return DosOk;
+}
+
+int DosRename(const std::string &fromDosPath, const std::string &toDosPath)
+{
+    const std::string from = DosPath::resolve(fromDosPath);
+    const std::string to = DosPath::resolve(toDosPath);
+    const int code = renameNoReplace(from, to);
+    Log(LogArea::Files, LogLevel::Info, [&] {
+        return (code == DosOk ? "renamed " : "rename refused (DOS error " + std::to_string(code) + "): ")
+            + from + " to " + to;
+    });
+    return code;
 }
 
 bool DosDirectoryExists(const std::string &dosPath)
@@ -333,6 +364,7 @@ int AtomicFileWriter::commit()
         return code;
     }
     m_tempPath.clear();
+    Log(LogArea::Files, LogLevel::Info, [&] { return "replaced " + m_targetPath + " with its new version"; });
     // Make the rename itself durable.
     const std::size_t slash = m_targetPath.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : m_targetPath.substr(0, slash + 1);

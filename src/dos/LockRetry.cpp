@@ -1,5 +1,6 @@
 #include "dos/LockRetry.h"
 
+#include "dos/Diagnostics.h"
 #include "dos/DosError.h"
 #include "dos/Helpers.h"
 
@@ -22,6 +23,10 @@ void SetLockWaitHandler(LockWaitHandler handler)
 
 bool WaitForLock(const LockWait &wait)
 {
+    Log(LogArea::Files, LogLevel::Info, [&] {
+        return wait.path + ": attempt " + std::to_string(wait.attempt) + " of "
+            + std::to_string(wait.attempts) + " refused, retrying in " + std::to_string(wait.ms) + " ms";
+    });
     if (lockWaitHandler()) {
         return lockWaitHandler()(wait);
     }
@@ -34,6 +39,8 @@ int RetryWhileLocked(const std::string &path, int attempts, const std::function<
     int code = DosAccessDenied;
     for (int n = firstAttempt; n <= attempts; ++n) {
         if (n > 1 && !WaitForLock(LockWait { path, n - 1, attempts, LockRetryWaitMs })) {
+            Log(LogArea::Files, LogLevel::Info,
+                [&] { return path + ": still locked, the wait was cancelled"; });
             return code;
         }
         code = attempt();
@@ -41,6 +48,8 @@ int RetryWhileLocked(const std::string &path, int attempts, const std::function<
             return code;
         }
     }
+    Log(LogArea::Files, LogLevel::Info,
+        [&] { return path + ": still locked, gave up after the last attempt"; });
     return code;
 }
 

@@ -1,0 +1,169 @@
+#include "app/CommandLineGui.h"
+
+#include "app/Startup.h"
+#include "widgets/LoggingGui.h"
+
+#include "KorvaleRevision.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace korvale {
+
+namespace {
+
+constexpr int LastPageKey = 8;
+
+// Options the application object takes for itself; the parser only lets them pass.
+const QStringList QtValueOptions
+    = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+          QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+          QStringLiteral("qwindowtitle"), QStringLiteral("title"), QStringLiteral("qwindowicon"),
+          QStringLiteral("icon"), QStringLiteral("display"), QStringLiteral("session"),
+          QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger") };
+const QStringList QtFlagOptions = { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync") };
+
+const QString HelpTail
+    = QStringLiteral("\nEnvironment:\n"
+                     "  VELMORA           The board directory when --board is not given.\n"
+                     "  XDG_STATE_HOME    Korvale keeps its own folder in $XDG_STATE_HOME/korvale\n"
+                     "                    (default ~/.local/state/korvale).\n"
+                     "  QT_LOGGING_RULES  Switches the diagnostics on, e.g. \"korvale.files.info=true\".\n");
+
+CommandLine stop(int exitCode, const QString &output, const QString &error = QString())
+{
+    CommandLine result;
+    result.run = false;
+    result.exitCode = exitCode;
+    result.output = output;
+    result.error = error;
+    return result;
+}
+
+CommandLine mistake(const QString &text)
+{
+    return stop(CommandLineErrorExit, QString(),
+        QStringLiteral("korvale: %1\nTry 'korvale --help' for more information.\n").arg(text));
+}
+
+// The help text with the program's own name in its usage line (the parser
+// would take it from an application object, which does not exist yet).
+QString helpText(const QCommandLineParser &parser)
+{
+    QString text = parser.helpText();
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    if (text.startsWith(QLatin1String("Usage: ")) && lineEnd > 0) {
+        text.replace(0, lineEnd, QStringLiteral("Usage: korvale [options]"));
+    }
+    return text + HelpTail;
+}
+
+} // namespace
+
+QString VersionText()
+{
+    return QStringLiteral("Korvale %1 (revision %2)")
+        .arg(QStringLiteral(KORVALE_VERSION), QStringLiteral(KORVALE_REVISION));
+}
+
+CommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Single-dash options are whole names, as Qt's own -platform and -style are.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Korvale edits the user base of a Velmora BBS and watches its nodes while they run."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?") },
+        QStringLiteral("Shows this help and ends."));
+    const QCommandLineOption version(
+        QStringLiteral("version"), QStringLiteral("Shows the version and ends."));
+    const QCommandLineOption board(QStringLiteral("board"),
+        QStringLiteral("The board directory (the BBS home). Without it VELMORA names the board."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+        QStringLiteral("Saves a picture of the window to FILE once it has started, then ends."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption page(QStringLiteral("page"),
+        QStringLiteral("The page for --screenshot, as its key picks it: 1 to 3 the Tools pages (F1..F3), "
+                       "4 to 8 the user editor's pages (F4..F8)."),
+        QStringLiteral("N"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+        QStringLiteral("Logs the file opens, lock waits, renames and index rebuilds to standard error."));
+    parser.addOptions({ help, version, board, screenshot, page, verbose });
+    for (const QString &name : QtValueOptions) {
+        QCommandLineOption passed(name, QString(), QStringLiteral("value"));
+        passed.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(passed);
+    }
+    for (const QString &name : QtFlagOptions) {
+        QCommandLineOption passed(name);
+        passed.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(passed);
+    }
+
+    if (!parser.parse(arguments)) {
+        return mistake(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        return stop(0, helpText(parser));
+    }
+    if (parser.isSet(version)) {
+        return stop(0, VersionText() + QLatin1Char('\n'));
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return mistake(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    }
+
+    CommandLine result;
+    CommandLineOptions &options = result.options;
+    options.verbose = parser.isSet(verbose);
+    if (parser.isSet(board)) {
+        const QString given = parser.value(board);
+        const QFileInfo info(given);
+        if (given.isEmpty() || !info.isDir()) {
+            return mistake(QStringLiteral("--board: '%1' is not a directory.").arg(given));
+        }
+        options.board = QDir::cleanPath(info.absoluteFilePath());
+        const QByteArray local = options.board.toLocal8Bit();
+        if (!BoardNameReaches(local.toStdString())) {
+            return mistake(
+                QStringLiteral("--board: '%1' cannot be the board: Korvale names the board as the BBS "
+                               "does, in capitals and without blanks (%2), and that name does not "
+                               "lead to this directory.")
+                    .arg(options.board, QString::fromStdString(BoardDirFor(local.toStdString()))));
+        }
+    }
+    if (parser.isSet(page)) {
+        bool ok = false;
+        const int n = parser.value(page).toInt(&ok);
+        if (!ok || n < 1 || n > LastPageKey) {
+            return mistake(QStringLiteral("--page: '%1' is not a page from 1 to 8.").arg(parser.value(page)));
+        }
+        if (!parser.isSet(screenshot)) {
+            return mistake(QStringLiteral("--page goes with --screenshot."));
+        }
+        options.page = n;
+    }
+    if (parser.isSet(screenshot)) {
+        options.screenshot = parser.value(screenshot);
+        if (options.screenshot.isEmpty()) {
+            return mistake(QStringLiteral("--screenshot needs a file name."));
+        }
+    }
+    return result;
+}
+
+void ApplyCommandLine(const CommandLineOptions &options)
+{
+    if (!options.board.isEmpty()) {
+        SetBoardVariable(options.board.toLocal8Bit().toStdString());
+    }
+    if (options.verbose) {
+        EnableVerboseLoggingGui();
+    }
+}
+
+} // namespace korvale

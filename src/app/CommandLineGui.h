@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace korvale {
+
+// What the command line asks of a run that opens the window.
+struct CommandLineOptions
+{
+    QString board; // the board directory, absolute; empty: VELMORA as it stands
+    QString screenshot; // a picture of the window is saved there, then the program ends
+    int page = 0; // the page of the picture by its key, 1..8 (F1..F8); 0 the opening page
+    bool verbose = false;
+};
+
+// The parsed command line: either a run with its options, or an answer that
+// ends the program at once (help, version, a mistake) before any window opens.
+struct CommandLine
+{
+    bool run = true;
+    int exitCode = 0;
+    QString output; // for standard output: help and version texts
+    QString error; // for standard error: what was wrong
+    CommandLineOptions options;
+};
+
+// The exit code of a command line that cannot be used.
+constexpr int CommandLineErrorExit = 2;
+
+// Parses the arguments, the program's name first. Qt's own window options
+// (-platform, -style, -display ...) are let through for the application.
+// Needs no application object, so that --help and --version work without a display.
+CommandLine ParseCommandLine(const QStringList &arguments);
+
+// "Korvale 1.14" and the revision the program was built from.
+QString VersionText();
+
+// Puts the options into effect before the window starts: the board becomes
+// VELMORA (start-up reads the board from there, whichever way it was given),
+// and --verbose switches the diagnostics on.
+void ApplyCommandLine(const CommandLineOptions &options);
+
+} // namespace korvale

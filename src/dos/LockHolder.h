@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace korvale {
+
+// Which process holds the lock that refused an open of the file open on fd (a
+// descriptor of that file holding no lock itself), for the sysop's diagnostics:
+// "a write lock held by process 4242 (dosbox, in /srv/bbs/node3)". Only the
+// process number, its program name and its working folder are given, never its
+// arguments, which may carry secrets.
+//
+// A node's open-file-description lock records no process; its holder is found
+// among the open files that /proc shows for this user's processes. A holder in
+// another user's process or on another machine (a network share) cannot be seen,
+// and the text says so. Meant for a log line only: it reads /proc, which costs.
+std::string DescribeLockHolder(int fd);
+
+} // namespace korvale

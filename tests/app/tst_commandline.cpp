@@ -1,0 +1,174 @@
+#include "BoardFixture.h"
+#include "TestSupport.h"
+
+#include "app/CommandLineGui.h"
+#include "app/Startup.h"
+#include "bbsfiles/BbsHome.h"
+#include "bbsfiles/BbsState.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <cstdlib>
+
+using namespace korvale;
+using namespace korvale::test;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void parse_data();
+    void parse();
+    void relativeBoardBecomesAbsolute();
+    void boardFeedsStartUp();
+
+private:
+    QString m_board;
+    QString m_blankBoard;
+    QString m_file;
+};
+
+void TestCommandLine::initTestCase()
+{
+    m_board = makeTempDir() + QStringLiteral("/board");
+    QVERIFY(QDir().mkpath(m_board));
+    // Start-up names the board without blanks, as the BBS does: this one cannot be reached.
+    m_blankBoard = makeTempDir() + QStringLiteral("/my board");
+    QVERIFY(QDir().mkpath(m_blankBoard));
+    m_file = makeTempDir() + QStringLiteral("/USERS.DAT");
+    writeFile(m_file, QByteArray(10, 0));
+}
+
+void TestCommandLine::parse_data()
+{
+    // %BOARD%, %BLANK% and %FILE% stand for folders made in initTestCase.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("run");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // a text the output holds
+    QTest::addColumn<QString>("error"); // a text the error holds
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("verbose");
+
+    const QString none;
+    QTest::newRow("nothing") << QStringList {} << true << 0 << none << none << none << 0 << false;
+    QTest::newRow("help") << QStringList { "--help" } << false << 0 << "--board <DIR>" << none << none << 0
+                          << false;
+    QTest::newRow("help names the board variable")
+        << QStringList { "-h" } << false << 0 << "VELMORA" << none << none << 0 << false;
+    QTest::newRow("help before a mistake") << QStringList { "--board", "/no/such", "--help" } << false << 0
+                                           << "Usage: korvale" << none << none << 0 << false;
+    QTest::newRow("version") << QStringList { "--version" } << false << 0 << "Korvale 1.14 (revision " << none
+                             << none << 0 << false;
+    QTest::newRow("board given") << QStringList { "--board", "%BOARD%" } << true << 0 << none << none
+                                 << "%BOARD%" << 0 << false;
+    QTest::newRow("board given with a trailing slash")
+        << QStringList { "--board=%BOARD%/" } << true << 0 << none << none << "%BOARD%" << 0 << false;
+    QTest::newRow("board missing") << QStringList { "--board", "/no/such/board" } << false << 2 << none
+                                   << "'/no/such/board' is not a directory" << none << 0 << false;
+    QTest::newRow("board is a file") << QStringList { "--board", "%FILE%" } << false << 2 << none
+                                     << "is not a directory" << none << 0 << false;
+    QTest::newRow("board without its value") << QStringList { "--board" } << false << 2 << none
+                                             << "Missing value after '--board'" << none << 0 << false;
+    QTest::newRow("board with a blank") << QStringList { "--board", "%BLANK%" } << false << 2 << none
+                                        << "without blanks" << none << 0 << false;
+    QTest::newRow("unknown option") << QStringList { "--frobnicate" } << false << 2 << none
+                                    << "Unknown option 'frobnicate'" << none << 0 << false;
+    QTest::newRow("unknown short option")
+        << QStringList { "-x" } << false << 2 << none << "Unknown option 'x'" << none << 0 << false;
+    QTest::newRow("stray argument") << QStringList { "users.dat" } << false << 2 << none
+                                    << "Unexpected argument 'users.dat'" << none << 0 << false;
+    QTest::newRow("screenshot of a page") << QStringList { "--screenshot", "shot.png", "--page", "5" } << true
+                                          << 0 << none << none << none << 5 << false;
+    QTest::newRow("page out of range") << QStringList { "--screenshot", "s.png", "--page", "9" } << false << 2
+                                       << none << "not a page from 1 to 8" << none << 0 << false;
+    QTest::newRow("page not a number") << QStringList { "--screenshot", "s.png", "--page", "F5" } << false
+                                       << 2 << none << "not a page from 1 to 8" << none << 0 << false;
+    QTest::newRow("page alone") << QStringList { "--page", "4" } << false << 2 << none
+                                << "--page goes with --screenshot" << none << 0 << false;
+    QTest::newRow("verbose") << QStringList { "--verbose" } << true << 0 << none << none << none << 0 << true;
+    QTest::newRow("Qt's own options pass")
+        << QStringList { "-platform", "offscreen", "-style=fusion", "-reverse", "--board", "%BOARD%" } << true
+        << 0 << none << none << "%BOARD%" << 0 << false;
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, run);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QFETCH(QString, board);
+    QFETCH(int, page);
+    QFETCH(bool, verbose);
+    const auto fill = [this](QString text) {
+        return text.replace(QLatin1String("%BOARD%"), m_board)
+            .replace(QLatin1String("%BLANK%"), m_blankBoard)
+            .replace(QLatin1String("%FILE%"), m_file);
+    };
+    QStringList args { QStringLiteral("/usr/bin/korvale") };
+    for (const QString &a : arguments) {
+        args << fill(a);
+    }
+
+    const CommandLine result = ParseCommandLine(args);
+    QCOMPARE(result.run, run);
+    QCOMPARE(result.exitCode, exitCode);
+    if (output.isEmpty()) {
+        QVERIFY(result.output.isEmpty());
+    } else {
+        QVERIFY2(result.output.contains(output), qPrintable(result.output));
+    }
+    if (error.isEmpty()) {
+        QVERIFY(result.error.isEmpty());
+    } else {
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY(result.error.contains(QLatin1String("korvale --help")));
+    }
+    if (run) {
+        QCOMPARE(result.options.board, fill(board));
+        QCOMPARE(result.options.page, page);
+        QCOMPARE(result.options.verbose, verbose);
+    }
+}
+
+void TestCommandLine::relativeBoardBecomesAbsolute()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_board + QStringLiteral("/..")));
+    const CommandLine result
+        = ParseCommandLine({ QStringLiteral("korvale"), QStringLiteral("--board"), QStringLiteral("board") });
+    QDir::setCurrent(before);
+    QVERIFY(result.run);
+    QCOMPARE(result.options.board, m_board);
+}
+
+void TestCommandLine::boardFeedsStartUp()
+{
+    // The board given on the command line reaches start-up through VELMORA, even
+    // past an entry of that name in other letter case that start-up would read first.
+    const QString board = makeTempDir();
+    writeBoard(board, sampleUsers(3));
+    const QString elsewhere = makeTempDir();
+    writeBoard(elsewhere, sampleUsers(7));
+    BoardEnvironment environment(elsewhere);
+    ::setenv("velmora", elsewhere.toLocal8Bit().constData(), 1);
+
+    const CommandLine commandLine
+        = ParseCommandLine({ QStringLiteral("korvale"), QStringLiteral("--board"), board });
+    QVERIFY(commandLine.run);
+    ApplyCommandLine(commandLine.options);
+    QVERIFY(!std::getenv("velmora"));
+
+    BbsState state;
+    StartProgram(state, environment.programDir().toStdString());
+    QCOMPARE(state.bbsDir, BoardDirFor(board.toStdString()));
+    QCOMPARE(state.userCount, 3);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

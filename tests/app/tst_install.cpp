@@ -1,0 +1,217 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Installs the build into a staging folder (DESTDIR) as a package would, and
+// checks that each file is where the desktop, the software centre and man look.
+class TestInstall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void installedFiles_data();
+    void installedFiles();
+    void desktopEntry();
+    void validators_data();
+    void validators();
+    void metainfoScreenshotsAreTheReadmes();
+    void manualPage();
+    void programAnswersWithoutADisplay_data();
+    void programAnswersWithoutADisplay();
+
+private:
+    QString staged(const QString &path) const { return m_root.path() + QStringLiteral("/usr/") + path; }
+    // Runs a program to its end; false when it could not run.
+    static bool run(const QString &program, const QStringList &arguments, int &exitCode, QString &output,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+    QTemporaryDir m_root;
+};
+
+bool TestInstall::run(const QString &program, const QStringList &arguments, int &exitCode, QString &output,
+    const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        return false;
+    }
+    exitCode = process.exitCode();
+    output = QString::fromLocal8Bit(process.readAll());
+    return true;
+}
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_root.path());
+    int code = -1;
+    QString output;
+    QVERIFY(run(QStringLiteral(KORVALE_CMAKE_COMMAND),
+        { QStringLiteral("--install"), QStringLiteral(KORVALE_BINARY_DIR), QStringLiteral("--prefix"),
+            QStringLiteral("/usr") },
+        code, output, environment));
+    QVERIFY2(code == 0, qPrintable(output));
+}
+
+void TestInstall::installedFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("iconSize"); // a PNG icon's width and height; 0 for other files
+    QTest::newRow("program") << "bin/korvale" << 0;
+    QTest::newRow("desktop entry") << "share/applications/korvale.desktop" << 0;
+    QTest::newRow("metainfo") << "share/metainfo/org.korvale.Korvale.metainfo.xml" << 0;
+    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/korvale.svg" << 0;
+    QTest::newRow("icon 48") << "share/icons/hicolor/48x48/apps/korvale.png" << 48;
+    QTest::newRow("icon 128") << "share/icons/hicolor/128x128/apps/korvale.png" << 128;
+    QTest::newRow("icon 256") << "share/icons/hicolor/256x256/apps/korvale.png" << 256;
+    QTest::newRow("manual page") << "share/man/man1/korvale.1.gz" << 0;
+}
+
+void TestInstall::installedFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(int, iconSize);
+    const QFileInfo file(staged(path));
+    QVERIFY2(file.isFile(), qPrintable(file.filePath()));
+    QVERIFY(file.size() > 0);
+    if (path.startsWith(QLatin1String("bin/"))) {
+        QVERIFY(file.isExecutable());
+    }
+    if (iconSize > 0) {
+        const QImage icon(file.filePath());
+        QCOMPARE(icon.size(), QSize(iconSize, iconSize));
+    }
+}
+
+void TestInstall::desktopEntry()
+{
+    QFile file(staged(QStringLiteral("share/applications/korvale.desktop")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const char *line : { "[Desktop Entry]", "Type=Application", "Name=Korvale", "Exec=korvale",
+             "Icon=korvale", "Categories=Utility;Network;" }) {
+        QVERIFY2(lines.contains(QLatin1String(line)), line);
+    }
+    QVERIFY(lines.filter(QRegularExpression(QStringLiteral("^Comment=.+"))).size() == 1);
+    // Exec and Icon name what the package installs.
+    QVERIFY(QFileInfo::exists(staged(QStringLiteral("bin/korvale"))));
+    QVERIFY(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/scalable/apps/korvale.svg"))));
+}
+
+void TestInstall::validators_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("arguments"); // before the installed file
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("package");
+    QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList {}
+                                   << "share/applications/korvale.desktop"
+                                   << "desktop-file-utils";
+    QTest::newRow("metainfo") << "appstreamcli" << QStringList { "validate", "--no-net" }
+                              << "share/metainfo/org.korvale.Korvale.metainfo.xml"
+                              << "appstream";
+}
+
+void TestInstall::validators()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, package);
+    const QString validator = QStandardPaths::findExecutable(tool);
+    if (validator.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("%1 is not installed (package %2)").arg(tool, package)));
+    }
+    int code = -1;
+    QString output;
+    QVERIFY(run(validator, arguments << staged(file), code, output));
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String("error")), qPrintable(output));
+}
+
+void TestInstall::metainfoScreenshotsAreTheReadmes()
+{
+    QFile metainfo(staged(QStringLiteral("share/metainfo/org.korvale.Korvale.metainfo.xml")));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(metainfo.readAll());
+    QFile readmeFile(QStringLiteral(KORVALE_SOURCE_DIR "/README.md"));
+    QVERIFY(readmeFile.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(readmeFile.readAll());
+
+    const QRegularExpression image(QStringLiteral("<image[^>]*>[^<]*/([^/<]+\\.png)</image>"));
+    int images = 0;
+    for (auto match = image.globalMatch(text); match.hasNext();) {
+        const QString name = match.next().captured(1);
+        ++images;
+        QVERIFY2(QFileInfo::exists(QStringLiteral(KORVALE_SOURCE_DIR "/docs/screenshots/") + name),
+            qPrintable(name));
+        QVERIFY2(readme.contains(QStringLiteral("docs/screenshots/") + name), qPrintable(name));
+    }
+    QVERIFY(images > 0);
+    QVERIFY(text.contains(QLatin1String("<screenshot type=\"default\">")));
+}
+
+void TestInstall::manualPage()
+{
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty()) {
+        QSKIP("man is not installed (package man-db)");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    int code = -1;
+    QString output;
+    QVERIFY(run(man,
+        { QStringLiteral("--warnings"), QStringLiteral("-l"),
+            staged(QStringLiteral("share/man/man1/korvale.1.gz")) },
+        code, output, environment));
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String("warning")), qPrintable(output));
+    for (const char *part :
+        { "SYNOPSIS", "OPTIONS", "--board DIR", "--screenshot FILE", "--page N", "--verbose", "--version",
+            "ENVIRONMENT", "VELMORA", "FILES", "USERS.DAT", "KORVALE.IDX", "EXAMPLES", "Korvale 1.14" }) {
+        QVERIFY2(output.contains(QLatin1String(part)), part);
+    }
+}
+
+void TestInstall::programAnswersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("version") << QStringList { "--version" } << 0 << "Korvale 1.14 (revision ";
+    QTest::newRow("help") << QStringList { "--help" } << 0 << "--board <DIR>";
+    QTest::newRow("unknown option") << QStringList { "--frobnicate" } << 2 << "Unknown option 'frobnicate'";
+    QTest::newRow("board not a directory")
+        << QStringList { "--board", "/no/such/board" } << 2 << "is not a directory";
+}
+
+void TestInstall::programAnswersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    // No display and no platform asked for: any window would fail to open.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        environment.remove(QLatin1String(name));
+    }
+    int code = -1;
+    QString text;
+    QVERIFY(run(staged(QStringLiteral("bin/korvale")), arguments, code, text, environment));
+    QCOMPARE(code, exitCode);
+    QVERIFY2(text.contains(output), qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
