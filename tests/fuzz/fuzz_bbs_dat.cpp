@@ -1,0 +1,34 @@
+// BBS.DAT: the statistics record, the system information page's captions and
+// the warnings about waiting mail and uploads.
+// Seeds: BBS.DAT
+
+#include "FuzzBoard.h"
+
+#include "dos/DosError.h"
+#include "monitor/SystemStats.h"
+
+using namespace korvale;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const fuzz::FuzzBoard board;
+    board.put("BBS.DAT", data, size);
+    try {
+        BbsStatsRecord stats;
+        if (ReadBbsStats(board.dir(), stats) == DosOk) {
+            StatsContext context;
+            context.bbsName = "Velmora";
+            context.sysopName = "Mara Quill";
+            context.userCount = 65535;
+            context.newUserCount = 65535;
+            context.usersOnline = 10;
+            BuildStatsCaptions(stats, context);
+            StatsWarnings warnings;
+            warnings.check(stats, 3, context.sysopName);
+            warnings.check(BbsStatsRecord {}, 0, context.sysopName);
+        }
+    } catch (const IoError &) {
+        // The program's answer to a broken file: the error box.
+    }
+    return 0;
+}

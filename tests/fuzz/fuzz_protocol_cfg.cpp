@@ -1,0 +1,25 @@
+// PROTOCOL.CFG: the protocol names and the list the user form builds of them.
+// Seeds: PROTOCOL.CFG
+
+#include "FuzzBoard.h"
+
+#include "bbsfiles/BbsConfig.h"
+#include "dos/DosError.h"
+#include "usereditor/UserFormRules.h"
+
+using namespace korvale;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const fuzz::FuzzBoard board;
+    board.put("PROTOCOL.CFG", data, size);
+    try {
+        ProtocolNames protocols;
+        ReadProtocolNames(board.dir(), protocols);
+        const auto names = ProtocolListNames(protocols);
+        ListReadBack(static_cast<int>(names.size()) - 1, 0, 0, 255);
+    } catch (const IoError &) {
+        // The program's answer to a broken file: the error box.
+    }
+    return 0;
+}
