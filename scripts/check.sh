@@ -4,8 +4,8 @@
 # every fuzzer of tests/fuzz run for FUZZ_SECONDS (default 30), FUZZ_JOBS at a
 # time (default: the number of cores). Any sanitizer report, failed test or fuzzer
 # finding fails the script. A fuzzer's finding is saved as
-# build-asan/fuzz/crashes/<fuzzer>/crash-... (or leak-, timeout-, oom-); run the
-# fuzzer on that file to see it again. Inputs that found new code are kept in
+# build-asan/fuzz/crashes/<fuzzer>/crash-... (or leak-, timeout-, oom-) and kept
+# until the next run; run the fuzzer on that file to see it again. Inputs that found new code are kept in
 # build-asan/fuzz/corpus/<fuzzer>/ for the next run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,6 +37,7 @@ rm -rf "$fuzz/tmp"
 mkdir -p "$fuzz/logs" "$fuzz/tmp"
 run_fuzzer() {
     local name="$1"
+    rm -rf "$fuzz/crashes/$name"
     mkdir -p "$fuzz/corpus/$name" "$fuzz/crashes/$name"
     local rc=0
     TMPDIR="$fuzz/tmp" "$fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

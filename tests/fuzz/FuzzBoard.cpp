@@ -45,9 +45,4 @@ void FuzzBoard::put(const std::string &name, const std::uint8_t *data, std::size
     }
 }
 
-void FuzzBoard::remove(const std::string &name) const
-{
-    DosErase(m_dir + name);
-}
-
 } // namespace korvale::fuzz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dos/DosError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,11 +26,24 @@ public:
     // The file at name (relative, '/' separated; folders are created) afterwards
     // holds exactly these bytes.
     void put(const std::string &name, const std::uint8_t *data, std::size_t size) const;
-    void remove(const std::string &name) const;
 
 private:
     std::string m_dir;
 };
+
+// Writes the input into the board's file name and calls read. IoError is the
+// program's answer to a broken file (the error box); it ends the input quietly.
+template <typename Read>
+int ReadInput(
+    const FuzzBoard &board, const std::string &name, const std::uint8_t *data, std::size_t size, Read &&read)
+{
+    board.put(name, data, size);
+    try {
+        read();
+    } catch (const IoError &) {
+    }
+    return 0;
+}
 
 // A property every input must keep; a broken one is a finding like a crash.
 inline void Expect(bool holds, const char *what)

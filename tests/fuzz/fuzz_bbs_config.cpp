@@ -6,7 +6,6 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/DosError.h"
 #include "monitor/SystemStats.h"
 #include "usereditor/UserFormRules.h"
 #include "usereditor/UserPresets.h"
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Every configuration file is the same record; the input picks which one.
     const int number = size > 0 ? data[size - 1] % 10 : 0;
     const std::string name = "Velmora.Cf" + std::to_string(number);
-    board.put(name, data, size);
-    try {
+    return fuzz::ReadInput(board, name, data, size, [&] {
         BbsConfig config;
         ReadBbsConfig(board.dir(), number, config);
         config.answerDir();
@@ -34,9 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         context.bbsName = config.get(BbsConfig::BbsName);
         context.sysopName = config.get(BbsConfig::SysopName);
         BuildStatsCaptions(BbsStatsRecord {}, context);
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    board.remove(name);
-    return 0;
+    });
 }

@@ -12,8 +12,7 @@ using namespace korvale;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const fuzz::FuzzBoard board;
-    board.put("BBS.DAT", data, size);
-    try {
+    return fuzz::ReadInput(board, "BBS.DAT", data, size, [&] {
         BbsStatsRecord stats;
         if (ReadBbsStats(board.dir(), stats) == DosOk) {
             StatsContext context;
@@ -27,8 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             warnings.check(stats, 3, context.sysopName);
             warnings.check(BbsStatsRecord {}, 0, context.sysopName);
         }
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

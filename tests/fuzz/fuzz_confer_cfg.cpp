@@ -6,7 +6,6 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/DosError.h"
 #include "usereditor/ConferenceLists.h"
 
 using namespace korvale;
@@ -14,8 +13,7 @@ using namespace korvale;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const fuzz::FuzzBoard board;
-    board.put("CONFER.CFG", data, size);
-    try {
+    return fuzz::ReadInput(board, "CONFER.CFG", data, size, [&] {
         ConferenceNames names;
         ReadConferenceNames(board.dir(), names);
         for (const ConferenceRecord &conference : ReadConferenceRecords(board.dir())) {
@@ -35,8 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         DelConferences(user, names, every, lines);
         AddAllConferences(user, names, lines);
         DelAllConferences(user, names, lines);
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

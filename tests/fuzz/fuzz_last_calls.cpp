@@ -3,7 +3,6 @@
 
 #include "FuzzBoard.h"
 
-#include "dos/DosError.h"
 #include "monitor/LastCalls.h"
 
 using namespace korvale;
@@ -11,8 +10,7 @@ using namespace korvale;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const fuzz::FuzzBoard board;
-    board.put("LASTCALL.DAT", data, size);
-    try {
+    return fuzz::ReadInput(board, "LASTCALL.DAT", data, size, [&] {
         std::string top;
         const LastCallLoad full = LoadLastCalls(board.dir(), false, top);
         fuzz::Expect(full.lines.size() <= FullLoadLimit + 1, "a full load lists at most 101 calls");
@@ -22,8 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string none;
         fuzz::Expect(
             LoadLastCalls(board.dir(), true, none).lines.size() <= UpdateLimit, "an update adds one line");
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

@@ -6,7 +6,6 @@
 
 #include "bbsfiles/NodeStatus.h"
 #include "bbsfiles/UserIndexRecord.h"
-#include "dos/DosError.h"
 #include "monitor/NodeLines.h"
 #include "monitor/NodeScan.h"
 
@@ -42,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const fuzz::FuzzBoard board;
     const fuzz::FuzzBoard &program = programFolder();
-    board.put("NODE.CFG", data, size);
-    try {
+    return fuzz::ReadInput(board, "NODE.CFG", data, size, [&] {
         const NodeStatusRead read = ReadNodeStatus(board.dir());
         fuzz::Expect(read.opened
                 && read.count == static_cast<int>(std::min<std::size_t>(size / NodeRecord::Size, NodeCount)),
@@ -57,8 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         NodeUserCache cache;
         ScanNodes(board.dir(), program.dir(), cache);
         ScanNodes(board.dir(), program.dir(), cache);
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

@@ -4,7 +4,6 @@
 #include "FuzzBoard.h"
 
 #include "bbsfiles/BbsConfig.h"
-#include "dos/DosError.h"
 #include "usereditor/UserFormRules.h"
 
 using namespace korvale;
@@ -12,14 +11,10 @@ using namespace korvale;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const fuzz::FuzzBoard board;
-    board.put("PROTOCOL.CFG", data, size);
-    try {
+    return fuzz::ReadInput(board, "PROTOCOL.CFG", data, size, [&] {
         ProtocolNames protocols;
         ReadProtocolNames(board.dir(), protocols);
         const auto names = ProtocolListNames(protocols);
         ListReadBack(static_cast<int>(names.size()) - 1, 0, 0, 255);
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

@@ -4,7 +4,6 @@
 
 #include "FuzzBoard.h"
 
-#include "dos/DosError.h"
 #include "monitor/TransferLog.h"
 
 using namespace korvale;
@@ -13,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const fuzz::FuzzBoard board;
     constexpr int Node = 4;
-    board.put("DSZLOG." + std::to_string(Node), data, size);
-    try {
+    return fuzz::ReadInput(board, "DSZLOG." + std::to_string(Node), data, size, [&] {
         TransferLogView view;
         view.load(board.dir(), Node);
         const TransferLogRead whole = ReadTransferLog(board.dir(), Node);
@@ -29,8 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             "a partial read keeps the lines after the skipped ones");
         view.apply(Node, whole);
         view.load(board.dir(), Node);
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

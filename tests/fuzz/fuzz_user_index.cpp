@@ -5,7 +5,6 @@
 #include "FuzzBoard.h"
 
 #include "bbsfiles/UserIndex.h"
-#include "dos/DosError.h"
 #include "monitor/NodeLines.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserListRows.h"
@@ -21,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const fuzz::FuzzBoard boards[2];
     static int turn = 0;
     const fuzz::FuzzBoard &board = boards[turn ^= 1];
-    board.put("KORVALE.IDX", data, size);
-    try {
+    return fuzz::ReadInput(board, "KORVALE.IDX", data, size, [&] {
         const auto index = LoadUserIndex(board.dir());
         const auto &entries = index->entries();
         fuzz::Expect(
@@ -43,8 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QuickSearchEntries(entries, name.substr(0, name.size() / 2));
         }
         FindUserInIndex(board.dir(), names.back());
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }();
     // Never trust an earlier rebuild: every input is indexed afresh.
     SetUserBaseQuietTime(std::chrono::hours(24 * 365));
-    board.put("USERS.DAT", data, size);
-    try {
+    return fuzz::ReadInput(board, "USERS.DAT", data, size, [&] {
         const std::int32_t count = CountUsers(board.dir());
         fuzz::Expect(
             count == static_cast<std::int32_t>(size / UserRecord::Size), "every whole record counts");
@@ -68,8 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QuickSearchEntries(index->entries(), "JOHN");
             index->find("John Doe");
         }
-    } catch (const IoError &) {
-        // The program's answer to a broken file: the error box.
-    }
-    return 0;
+    });
 }
