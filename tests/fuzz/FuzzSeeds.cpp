@@ -1,0 +1,129 @@
+// Writes the fuzzers' seed corpora. Reads a list of lines "fuzzer PATTERN...",
+// generates two demo boards, adds the files the program keeps beside a board
+// (the name index, the presets dialog's choice), and copies every board file
+// that matches one of a fuzzer's patterns into <out>/<fuzzer>/.
+
+#include "bbsfiles/UserIndex.h"
+#include "demoboard/DemoBoard.h"
+#include "usereditor/UserPresets.h"
+
+#include <fnmatch.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SeedBoard
+{
+    const char *label;
+    int users;
+    std::uint32_t seed;
+    int presetChoice;
+};
+
+// A large board and a small one, so that the corpora start from two sizes.
+constexpr SeedBoard SeedBoards[] = {
+    { "a", 16, 1, 3 },
+    { "b", 2, 7, 5 },
+};
+
+int fail(const std::string &message)
+{
+    std::fprintf(stderr, "fuzzseeds: %s\n", message.c_str());
+    return 1;
+}
+
+std::vector<std::string> boardFiles(const fs::path &board)
+{
+    std::vector<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(board)) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), board).generic_string());
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzzseeds LIST OUTDIR\n");
+        return 2;
+    }
+    std::ifstream list(argv[1]);
+    if (!list) {
+        return fail(std::string("cannot read ") + argv[1]);
+    }
+    const fs::path out = argv[2];
+    // Demo boards need a short path (their file areas are absolute DOS paths of
+    // at most 66 characters): /tmp, whatever TMPDIR says.
+    std::string work = "/tmp/kvseed-XXXXXX";
+    if (!::mkdtemp(work.data())) {
+        return fail("cannot create a folder in /tmp");
+    }
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> boards;
+    for (const SeedBoard &b : SeedBoards) {
+        korvale::demo::DemoBoardOptions options;
+        options.dir = work + "/" + b.label;
+        options.users = b.users;
+        options.seed = b.seed;
+        korvale::demo::DemoBoardReport report;
+        if (korvale::demo::GenerateDemoBoard(options, &report) != 0) {
+            return fail("demo board: " + report.error);
+        }
+        std::uint16_t newUsers = 0;
+        if (korvale::BuildUserIndex(report.boardDir, report.boardDir, newUsers) != 0
+            || !korvale::WritePresetChoice(report.boardDir + korvale::PresetFileName, b.presetChoice)) {
+            return fail("cannot complete the board in " + report.boardDir);
+        }
+        boards.emplace_back(report.boardDir, boardFiles(report.boardDir));
+    }
+
+    int status = 0;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream words(line);
+        std::string fuzzer;
+        if (!(words >> fuzzer)) {
+            continue;
+        }
+        const fs::path dir = out / fuzzer;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string pattern;
+        while (words >> pattern) {
+            int matched = 0;
+            for (std::size_t i = 0; i < boards.size(); ++i) {
+                for (const std::string &file : boards[i].second) {
+                    if (::fnmatch(pattern.c_str(), file.c_str(), FNM_PATHNAME) != 0) {
+                        continue;
+                    }
+                    std::string name = std::string(SeedBoards[i].label) + "-" + file;
+                    for (char &c : name) {
+                        if (c == '/') {
+                            c = '_';
+                        }
+                    }
+                    fs::copy_file(boards[i].first + file, dir / name, fs::copy_options::overwrite_existing);
+                    ++matched;
+                }
+            }
+            if (matched == 0) {
+                status = fail(fuzzer + ": no board file matches " + pattern);
+            }
+        }
+    }
+    fs::remove_all(work);
+    return status;
+}

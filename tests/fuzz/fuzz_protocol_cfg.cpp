@@ -1,0 +1,20 @@
+// PROTOCOL.CFG: the protocol names and the list the user form builds of them.
+// Seeds: PROTOCOL.CFG
+
+#include "FuzzBoard.h"
+
+#include "bbsfiles/BbsConfig.h"
+#include "usereditor/UserFormRules.h"
+
+using namespace korvale;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const fuzz::FuzzBoard board;
+    return fuzz::ReadInput(board, "PROTOCOL.CFG", data, size, [&] {
+        ProtocolNames protocols;
+        ReadProtocolNames(board.dir(), protocols);
+        const auto names = ProtocolListNames(protocols);
+        ListReadBack(static_cast<int>(names.size()) - 1, 0, 0, 255);
+    });
+}
