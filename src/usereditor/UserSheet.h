@@ -35,7 +35,8 @@ public:
     // The walk over the whole user base: the next user goes into the next slot,
     // or into slot 1 of the next page.
     void addUser(std::int32_t number, const UserRecord &user);
-    int page() const { return m_page; }
+    // The page the last block went to.
+    int page() const { return m_newPage ? m_page + 1 : m_page; }
 
 private:
     void header(int page, int titleX);
