@@ -77,6 +77,28 @@ int openForChange(DosFile &file, const std::string &path)
     return OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, FlagDatabaseAttempts);
 }
 
+// The database opened for a change and read as it is now, while our lock keeps
+// the nodes' writers out, with the place of the entry the sysop chose.
+struct ChosenEntry {
+    DosFile file;
+    std::vector<FlaggedFileRecord> entries;
+    int target = -1;
+    int code = 0; // 0, FlagEntryGone or the DOS code of the open
+};
+
+void openChosen(ChosenEntry &change, const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
+{
+    change.code = openForChange(change.file, path);
+    if (change.code != DosOk) {
+        return;
+    }
+    change.entries = readEntries(change.file);
+    change.target = locateChosen(change.entries, shownIndex, chosen);
+    if (change.target < 0) {
+        change.code = FlagEntryGone;
+    }
+}
+
 } // namespace
 
 const std::array<const char *, FlagGridColumns> FlagGridHeadings
@@ -117,22 +139,17 @@ FlagListing ReadFlagListing(const std::string &path)
 
 int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
 {
-    DosFile file;
-    const int code = openForChange(file, path);
-    if (code != DosOk) {
-        return code;
+    // The lock is held until the new file is in place.
+    ChosenEntry change;
+    openChosen(change, path, shownIndex, chosen);
+    if (change.code != DosOk) {
+        return change.code;
     }
-    // The file as it is now, while our lock keeps the nodes' writers out until
-    // the new one is in place.
-    const std::vector<FlaggedFileRecord> entries = readEntries(file);
-    const int target = locateChosen(entries, shownIndex, chosen);
-    if (target < 0) {
-        return FlagEntryGone;
-    }
+    const std::vector<FlaggedFileRecord> &entries = change.entries;
     std::vector<std::uint8_t> kept;
     kept.reserve(entries.size() * EntrySize);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (static_cast<int>(i) != target && isShown(entries[i])) {
+        if (static_cast<int>(i) != change.target && isShown(entries[i])) {
             kept.insert(kept.end(), entries[i].bytes.begin(), entries[i].bytes.end());
         }
     }
@@ -153,19 +170,15 @@ int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFile
 
 int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
 {
-    DosFile file;
-    const int code = openForChange(file, path);
-    if (code != DosOk) {
-        return code;
+    ChosenEntry change;
+    openChosen(change, path, shownIndex, chosen);
+    if (change.code != DosOk) {
+        return change.code;
     }
-    const std::vector<FlaggedFileRecord> entries = readEntries(file);
-    const int target = locateChosen(entries, shownIndex, chosen);
-    if (target < 0) {
-        return FlagEntryGone;
-    }
-    FlaggedFileRecord entry = entries[static_cast<std::size_t>(target)];
+    FlaggedFileRecord entry = change.entries[static_cast<std::size_t>(change.target)];
     entry.set(FlaggedFileRecord::FlaggedFree, !entry.get(FlaggedFileRecord::FlaggedFree));
-    file.writeAt(static_cast<std::int64_t>(target) * static_cast<std::int64_t>(EntrySize), entry.data(), EntrySize);
+    change.file.writeAt(
+        static_cast<std::int64_t>(change.target) * static_cast<std::int64_t>(EntrySize), entry.data(), EntrySize);
     return DosOk;
 }
 

@@ -219,20 +219,25 @@ void FlaggedFilesPage::TUUsersFlagsClick()
     m_delAll->setEnabled(DosFileExists(databasePath()));
 }
 
-void FlaggedFilesPage::TUButtonDelSelectedFileClick()
+int FlaggedFilesPage::changeSelectedEntry(const EntryChange &change)
 {
     // The entry chosen now, whatever is clicked while the change waits for a node.
     const int k = selectedEntry();
     if (k < 1 || k > static_cast<int>(m_shown.size())) {
-        return;
+        return 0;
     }
     const FlaggedFileRecord chosen = m_shown[static_cast<std::size_t>(k - 1)];
-    const int code = DeleteFlaggedFile(databasePath(), k, chosen);
-    if (code > 0) {
+    if (change(databasePath(), k, chosen) > 0) {
         MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!'));
-        return;
+        return 0;
     }
     ReadFlagDb();
+    return k;
+}
+
+void FlaggedFilesPage::TUButtonDelSelectedFileClick()
+{
+    const int k = changeSelectedEntry(DeleteFlaggedFile);
     if (k > 1) {
         selectEntry(k - 1);
     }
@@ -240,18 +245,7 @@ void FlaggedFilesPage::TUButtonDelSelectedFileClick()
 
 void FlaggedFilesPage::TUButtonFlaggedFreeClick()
 {
-    const int k = selectedEntry();
-    if (k < 1 || k > static_cast<int>(m_shown.size())) {
-        return;
-    }
-    const FlaggedFileRecord chosen = m_shown[static_cast<std::size_t>(k - 1)];
-    const int code = SwitchFlaggedFree(databasePath(), k, chosen);
-    if (code > 0) {
-        MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!'));
-        return;
-    }
-    ReadFlagDb();
-    selectEntry(k);
+    selectEntry(changeSelectedEntry(SwitchFlaggedFree));
 }
 
 void FlaggedFilesPage::TUButtonDelFlagBaseClick()
@@ -265,6 +259,7 @@ void FlaggedFilesPage::TUButtonDelFlagBaseClick()
 void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
 {
     FileDialogGui::Request request;
+    request.objectName = QStringLiteral("TUOpenAddFlaggedFile");
     request.directory = QDir::currentPath();
     request.fileName = QStringLiteral("*.ZIP");
     request.filters = AddFileFilters;

@@ -61,6 +61,10 @@ private:
     // The selected row counted from 1 as the shown entries are; 0 for none.
     int selectedEntry() const;
     void selectEntry(int k);
+    // Runs a change of the selected entry on the database and lists it again:
+    // the entry's number, 0 when nothing ran or the database could not be opened.
+    using EntryChange = std::function<int(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)>;
+    int changeSelectedEntry(const EntryChange &change);
 
     BbsState &m_state;
     MainFrame &m_frame;

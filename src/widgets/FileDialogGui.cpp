@@ -46,6 +46,7 @@ QString FileDialogGui::getOpenFileName(QWidget *parent, const Request &request)
         return handler()(request);
     }
     QFileDialog dialog(parent);
+    dialog.setObjectName(request.objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

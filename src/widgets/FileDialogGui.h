@@ -14,6 +14,7 @@ class FileDialogGui
 {
 public:
     struct Request {
+        QString objectName;  // the dialog's name
         QString directory;   // where the dialog opens
         QString fileName;    // the name it starts with ("*.ZIP")
         QStringList filters; // "description|pattern", in order
