@@ -115,7 +115,8 @@ AnswerBlock FindAnswerBlock(const std::string &bbsDir, const std::string &name)
             continue;
         }
         TextLineReader reader(file);
-        AnswerBlock block = FindAnswerBlockIn(name, [&reader](std::string &line) { return reader.next(line); });
+        AnswerBlock block
+            = FindAnswerBlockIn(name, [&reader](std::string &line) { return reader.next(line); });
         if (block.found) {
             block.configNumber = n;
             return block;

@@ -9,9 +9,10 @@ namespace korvale {
 constexpr std::size_t AnswerLineLength = 255;
 
 // A new user's answers as the BBS wrote them into an answers file.
-struct AnswerBlock {
+struct AnswerBlock
+{
     bool found = false;
-    int configNumber = -1;          // the Velmora.Cf<n> whose answer directory held it
+    int configNumber = -1; // the Velmora.Cf<n> whose answer directory held it
     std::vector<std::string> lines; // the heading, the line after it, and on to "---"
 };
 

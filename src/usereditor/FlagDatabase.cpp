@@ -56,7 +56,8 @@ std::vector<FlaggedFileRecord> readEntries(const DosFile &file)
 // Where the entry the sysop chose is now: the shownIndex-th shown entry when it
 // is still the one the list read, else the first shown entry equal to it (the
 // BBS removed one before it); -1 when it is gone.
-int locateChosen(const std::vector<FlaggedFileRecord> &entries, int shownIndex, const FlaggedFileRecord &chosen)
+int locateChosen(
+    const std::vector<FlaggedFileRecord> &entries, int shownIndex, const FlaggedFileRecord &chosen)
 {
     int shown = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -79,7 +80,8 @@ int openForChange(DosFile &file, const std::string &path)
 
 // The database opened for a change and read as it is now, while our lock keeps
 // the nodes' writers out, with the place of the entry the sysop chose.
-struct ChosenEntry {
+struct ChosenEntry
+{
     DosFile file;
     std::vector<FlaggedFileRecord> entries;
     int target = -1;
@@ -125,7 +127,8 @@ FlagListing ReadFlagListing(const std::string &path)
         return listing;
     }
     DosFile file;
-    listing.code = OpenWithRetries(file, path, ShareMode::ReadShared, CreateMode::OpenExisting, FlagDatabaseAttempts);
+    listing.code
+        = OpenWithRetries(file, path, ShareMode::ReadShared, CreateMode::OpenExisting, FlagDatabaseAttempts);
     if (listing.code != DosOk) {
         return listing;
     }
@@ -177,8 +180,8 @@ int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFile
     }
     FlaggedFileRecord entry = change.entries[static_cast<std::size_t>(change.target)];
     entry.set(FlaggedFileRecord::FlaggedFree, !entry.get(FlaggedFileRecord::FlaggedFree));
-    change.file.writeAt(
-        static_cast<std::int64_t>(change.target) * static_cast<std::int64_t>(EntrySize), entry.data(), EntrySize);
+    change.file.writeAt(static_cast<std::int64_t>(change.target) * static_cast<std::int64_t>(EntrySize),
+        entry.data(), EntrySize);
     return DosOk;
 }
 
@@ -198,8 +201,8 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
     FoundFile found;
     const std::string name = upperPath(fullName);
     const std::size_t separator = name.find_last_of("\\/");
-    found.fileName = RemoveBlanks(
-        (separator == std::string::npos ? name : name.substr(separator + 1)).substr(0, FlaggedFileRecord::FlaggedName.room));
+    found.fileName = RemoveBlanks((separator == std::string::npos ? name : name.substr(separator + 1))
+                                      .substr(0, FlaggedFileRecord::FlaggedName.room));
 
     std::vector<ConferenceRecord> conferences;
     found.code = ReadConferenceRecords(bbsDir, conferences);
@@ -240,7 +243,8 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
         DosMakeDirectory(bbsDir + "FLAGS");
     }
     if (code == DosFileNotFound || code == DosPathNotFound) {
-        code = OpenWithRetries(db, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate, FlagDatabaseAttempts);
+        code
+            = OpenWithRetries(db, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate, FlagDatabaseAttempts);
     }
     if (code != DosOk) {
         found.result = FindFileResult::DatabaseUnreadable;

@@ -21,8 +21,9 @@ extern const std::array<const char *, FlagGridColumns> FlagGridHeadings;
 std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRecord &entry);
 
 // What the list of a database shows.
-struct FlagListing {
-    int code = 0;        // 0, or the DOS code of the open that failed
+struct FlagListing
+{
+    int code = 0; // 0, or the DOS code of the open that failed
     bool exists = false; // the database is there (even when it could not be opened)
     std::vector<FlaggedFileRecord> shown; // the entries whose skip byte is 0, in file order
 };
@@ -49,11 +50,12 @@ int DeleteFlagDatabase(const std::string &path);
 enum class FindFileResult {
     Added,
     AlreadyFlagged,
-    NotInArea,             // the file lies in no conference's file area
+    NotInArea, // the file lies in no conference's file area
     ConferencesUnreadable, // CONFER.CFG cannot be opened
-    DatabaseUnreadable,    // the user's database exists but cannot be opened
+    DatabaseUnreadable, // the user's database exists but cannot be opened
 };
-struct FoundFile {
+struct FoundFile
+{
     FindFileResult result = FindFileResult::NotInArea;
     std::string fileName; // upper case, at most 12 characters
     int conference = 0;

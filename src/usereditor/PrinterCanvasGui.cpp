@@ -26,7 +26,8 @@ double PrinterCanvasGui::dots(int tenths) const
 
 int PrinterCanvasGui::printableHeight() const
 {
-    return static_cast<int>(std::lround(m_printer.pageLayout().paintRect(QPageLayout::Millimeter).height() * 10.0));
+    return static_cast<int>(
+        std::lround(m_printer.pageLayout().paintRect(QPageLayout::Millimeter).height() * 10.0));
 }
 
 void PrinterCanvasGui::setFont(const std::string &family, int height)

@@ -27,8 +27,8 @@ constexpr std::int32_t ReadBlockRecords = 1024;
 
 // Reads records first .. first + count - 1; the number of whole records read,
 // or -1 when the user base cannot be opened.
-std::int32_t readUserBlock(const std::string &bbsDir, std::int32_t first, std::int32_t count,
-    std::vector<UserRecord> &records)
+std::int32_t readUserBlock(
+    const std::string &bbsDir, std::int32_t first, std::int32_t count, std::vector<UserRecord> &records)
 {
     DosFile file;
     if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
@@ -36,12 +36,13 @@ std::int32_t readUserBlock(const std::string &bbsDir, std::int32_t first, std::i
     }
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * UserRecord::Size);
     const std::size_t got
-        = file.readAt(static_cast<std::int64_t>(first) * static_cast<std::int64_t>(UserRecord::Size), raw.data(), raw.size());
+        = file.readAt(static_cast<std::int64_t>(first) * static_cast<std::int64_t>(UserRecord::Size),
+            raw.data(), raw.size());
     const auto whole = static_cast<std::int32_t>(got / UserRecord::Size);
     records.resize(static_cast<std::size_t>(whole));
     for (std::int32_t i = 0; i < whole; ++i) {
-        std::memcpy(records[static_cast<std::size_t>(i)].data(), raw.data() + static_cast<std::size_t>(i) * UserRecord::Size,
-            UserRecord::Size);
+        std::memcpy(records[static_cast<std::size_t>(i)].data(),
+            raw.data() + static_cast<std::size_t>(i) * UserRecord::Size, UserRecord::Size);
     }
     return whole;
 }

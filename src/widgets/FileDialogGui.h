@@ -13,10 +13,11 @@ namespace korvale {
 class FileDialogGui
 {
 public:
-    struct Request {
-        QString objectName;  // the dialog's name
-        QString directory;   // where the dialog opens
-        QString fileName;    // the name it starts with ("*.ZIP")
+    struct Request
+    {
+        QString objectName; // the dialog's name
+        QString directory; // where the dialog opens
+        QString fileName; // the name it starts with ("*.ZIP")
         QStringList filters; // "description|pattern", in order
     };
     // The chosen file's full path; empty when the dialog was cancelled.

@@ -43,7 +43,8 @@ void PrintDialogGui::preview(QWidget *parent, QPrinter &printer, const Paint &pa
         return;
     }
     QPrintPreviewDialog dialog(&printer, parent);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter *p) { paint(p); });
+    QObject::connect(
+        &dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter *p) { paint(p); });
     dialog.exec();
 }
 

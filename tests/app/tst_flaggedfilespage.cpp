@@ -27,8 +27,8 @@ namespace {
 
 using F = FlaggedFileRecord;
 
-FlaggedFileRecord entry(const std::string &name, int conference = 1, int area = 1, std::uint8_t free = 0,
-    std::uint8_t skip = 0)
+FlaggedFileRecord entry(
+    const std::string &name, int conference = 1, int area = 1, std::uint8_t free = 0, std::uint8_t skip = 0)
 {
     FlaggedFileRecord e;
     e.set(F::FlaggedName, name);
@@ -105,7 +105,8 @@ struct Session : test::RunningWindow
     void clickRow(int row) const
     {
         QTableWidget *g = grid();
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 1)).center());
+        QTest::mouseClick(
+            g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 1)).center());
     }
     void click(const char *button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
     bool enabled(const char *button) const { return find<QPushButton>(button)->isEnabled(); }
@@ -190,7 +191,8 @@ void TestFlaggedFilesPage::deleteSelectsTheRowAbove()
     s.key(Qt::Key_F8);
     s.clickRow(4);
     s.click("TUButtonDelSelectedFile");
-    QCOMPARE(s.fileNames(), (QStringList { "FILE1.ZIP", "FILE2.ZIP", "FILE3.ZIP", "FILE4.ZIP", "FILE6.ZIP" }));
+    QCOMPARE(
+        s.fileNames(), (QStringList { "FILE1.ZIP", "FILE2.ZIP", "FILE3.ZIP", "FILE4.ZIP", "FILE6.ZIP" }));
     QCOMPARE(s.selectedRow(), 3);
     QCOMPARE(s.cell(4, 1).trimmed(), QStringLiteral("FILE6.ZIP"));
     // Row 1: the selection stays on the last entry.
@@ -243,8 +245,9 @@ void TestFlaggedFilesPage::lockedDatabaseCannotBeListed()
     s.writeEntries(numbered(3));
     test::ChildLock node(s.database(), 1500);
     s.key(Qt::Key_F8);
-    QCOMPARE(s.messages, QStringList { QStringLiteral("ERROR: Can't open ")
-                                      + QString::fromStdString(s.window->state().bbsDir) + QStringLiteral("FLAGS\\1.DAT") });
+    QCOMPARE(s.messages,
+        QStringList { QStringLiteral("ERROR: Can't open ") + QString::fromStdString(s.window->state().bbsDir)
+            + QStringLiteral("FLAGS\\1.DAT") });
     QVERIFY(s.delays >= 39);
     QVERIFY(s.cell(0, 0).isEmpty());
     node.wait();
@@ -356,7 +359,8 @@ void TestFlaggedFilesPage::answerView()
 void TestFlaggedFilesPage::noAnswers()
 {
     Session s;
-    test::writeFile(s.board + QStringLiteral("/TEXT/Answers.Txt"), "Bert Olsen - no lead character\r\nx\r\n---\r\n");
+    test::writeFile(
+        s.board + QStringLiteral("/TEXT/Answers.Txt"), "Bert Olsen - no lead character\r\nx\r\n---\r\n");
     s.key(Qt::Key_F4);
     s.window->userEditor()->listPage()->selectRow(1);
     s.click("TUButtonShowAnswerFile");

@@ -68,9 +68,11 @@ void TestPage5DemoBoard::everyAreaFileCanBeFlagged()
     QString chosen;
     FileDialogGui::setHandler([&chosen](const FileDialogGui::Request &) { return chosen; });
     int files = 0;
-    for (QDirIterator it(m_board + QStringLiteral("FILES"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(m_board + QStringLiteral("FILES"), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         chosen = it.next();
-        if (chosen.endsWith(QLatin1String(".BBS"), Qt::CaseInsensitive) || QFileInfo(chosen).fileName().size() > 12) {
+        if (chosen.endsWith(QLatin1String(".BBS"), Qt::CaseInsensitive)
+            || QFileInfo(chosen).fileName().size() > 12) {
             continue;
         }
         QTest::mouseClick(w.find<QPushButton>("TUButtonAddFlaggedFile"), Qt::LeftButton);

@@ -52,8 +52,8 @@ struct Session : test::RunningWindow
                 dialogs << kind;
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(pdf);
-                printer.setPageLayout(QPageLayout(
-                    QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+                printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
                 if (kind == PrintDialogGui::Kind::Preview) {
                     paint(&printer);
                 }
@@ -75,7 +75,8 @@ struct Session : test::RunningWindow
     }
 };
 
-struct Word {
+struct Word
+{
     int page;
     double x;
     double y;
@@ -220,7 +221,8 @@ void TestPrinting::pdfPositions()
         QVERIFY(qAbs(dash[0].x - 150 * PointsPerTenth) < 1.0);
         const QList<Word> title = wordsNamed(words, QStringLiteral("Velmora"), page);
         QCOMPARE(title.size(), 1);
-        QVERIFY2(qAbs(title[0].x - (page == 1 ? 700 : 770) * PointsPerTenth) < 1.0, qPrintable(QString::number(title[0].x)));
+        QVERIFY2(qAbs(title[0].x - (page == 1 ? 700 : 770) * PointsPerTenth) < 1.0,
+            qPrintable(QString::number(title[0].x)));
         QVERIFY(!wordsNamed(words, QStringLiteral("v.1.14"), page).isEmpty());
     }
     // 13 blocks on page 1, the 14th in slot 1 of page 2.

@@ -54,7 +54,9 @@ void TestAnswerFile::blockInOneFile_data()
     QTest::addColumn<QStringList>("lines");
     const QByteArray other = " Bert Olsen - 01-02-96\r\nQ1\r\n---\r\n";
     QTest::newRow("block to its ---")
-        << other + " Anna Berg - 03-04-96 12:00\r\nWhere from?\r\nHarbour\r\n---\r\n Anna Berg - later\r\nx\r\n---\r\n"
+        << other
+            + " Anna Berg - 03-04-96 12:00\r\nWhere from?\r\nHarbour\r\n---\r\n Anna Berg - "
+              "later\r\nx\r\n---\r\n"
         << QStringList { " Anna Berg - 03-04-96 12:00", "Where from?", "Harbour", "---" };
     QTest::newRow("name at the first character does not match")
         << QByteArray("Anna Berg - no\r\nx\r\n---\r\n*Anna Berg - yes\r\ny\r\n---\r\n")
@@ -64,9 +66,11 @@ void TestAnswerFile::blockInOneFile_data()
         << QStringList { " Anna Berg - a", "---", "more", "---" };
     QTest::newRow("to the end without ---")
         << other + " Anna Berg - a\r\nq\r\nlast" << QStringList { " Anna Berg - a", "q", "last" };
-    QTest::newRow("heading as the last line") << QByteArray(" Anna Berg - a\r\n") << QStringList { " Anna Berg - a" };
+    QTest::newRow("heading as the last line")
+        << QByteArray(" Anna Berg - a\r\n") << QStringList { " Anna Berg - a" };
     QTest::newRow("case and blanks matter")
-        << QByteArray(" ANNA BERG - a\r\nx\r\n Anna  Berg - b\r\nx\r\n Anna Berg-c\r\nx\r\n") << QStringList();
+        << QByteArray(" ANNA BERG - a\r\nx\r\n Anna  Berg - b\r\nx\r\n Anna Berg-c\r\nx\r\n")
+        << QStringList();
     QTest::newRow("lines cut at 255, the rest skipped")
         << QByteArray(" Anna Berg - a\r\n") + QByteArray(300, 'L') + "\r\n---\r\n"
         << QStringList { " Anna Berg - a", QString(255, u'L'), "---" };

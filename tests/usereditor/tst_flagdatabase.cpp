@@ -52,7 +52,8 @@ std::vector<std::string> names(const QByteArray &bytes)
 }
 
 // A board with a FLAGS folder and conferences whose file areas are real folders.
-struct FlagBoard {
+struct FlagBoard
+{
     QString dir = test::makeTempDir();
     std::string bbsDir = test::dosDir(dir);
 
@@ -68,7 +69,8 @@ struct FlagBoard {
         return path;
     }
     // Conferences, each with its nine area directories as given ("" for none).
-    void writeConferences(const std::vector<std::vector<std::string>> &areas, const std::vector<bool> &free = {})
+    void writeConferences(
+        const std::vector<std::vector<std::string>> &areas, const std::vector<bool> &free = {})
     {
         QByteArray bytes;
         for (std::size_t m = 0; m < areas.size(); ++m) {
@@ -125,11 +127,14 @@ void TestFlagDatabase::rowCells_data()
     QTest::addColumn<int>("free");
     QTest::addColumn<QStringList>("cells");
     QTest::newRow("short name, pay") << QStringLiteral("A.ZIP") << 1234 << 0
-                                     << QStringList { "     7", "        A.ZIP", "      1234", "     3", "   2", " Pay" };
-    QTest::newRow("12 characters, free") << QStringLiteral("ABCDEFGH.ZIP") << 0 << 2
-                                         << QStringList { "     7", " ABCDEFGH.ZIP", "         0", "     3", "   2", "Free" };
-    QTest::newRow("wider than the column") << QStringLiteral("X") << 2147483647 << 1
-                                           << QStringList { "     7", "            X", "2147483647", "     3", "   2", "Free" };
+                                     << QStringList { "     7", "        A.ZIP", "      1234", "     3",
+                                            "   2", " Pay" };
+    QTest::newRow("12 characters, free")
+        << QStringLiteral("ABCDEFGH.ZIP") << 0 << 2
+        << QStringList { "     7", " ABCDEFGH.ZIP", "         0", "     3", "   2", "Free" };
+    QTest::newRow("wider than the column")
+        << QStringLiteral("X") << 2147483647 << 1
+        << QStringList { "     7", "            X", "2147483647", "     3", "   2", "Free" };
 }
 
 void TestFlagDatabase::rowCells()
@@ -138,7 +143,8 @@ void TestFlagDatabase::rowCells()
     QFETCH(int, size);
     QFETCH(int, free);
     QFETCH(QStringList, cells);
-    const auto texts = FlagRowCells(7, entry(name.toStdString(), 3, 2, size, static_cast<std::uint8_t>(free)));
+    const auto texts
+        = FlagRowCells(7, entry(name.toStdString(), 3, 2, size, static_cast<std::uint8_t>(free)));
     QStringList got;
     for (const std::string &t : texts) {
         got << QString::fromStdString(t);
@@ -155,7 +161,8 @@ void TestFlagDatabase::listingSkipsHiddenEntries()
     QVERIFY(none.shown.empty());
     // A torn entry at the end is not read.
     test::writeFile(b.database(0),
-        entriesBytes({ entry("A.ZIP", 1), entry("HIDDEN.ZIP", 1, 1, 5, 0, 3), entry("B.ZIP", 2) }) + QByteArray(7, 'z'));
+        entriesBytes({ entry("A.ZIP", 1), entry("HIDDEN.ZIP", 1, 1, 5, 0, 3), entry("B.ZIP", 2) })
+            + QByteArray(7, 'z'));
     const FlagListing listing = ReadFlagListing(b.dbPath(0));
     QVERIFY(listing.exists);
     QCOMPARE(listing.code, 0);
@@ -170,11 +177,13 @@ void TestFlagDatabase::deleteKeepsWhatTheBbsAdded()
     const FlagListing listing = ReadFlagListing(b.dbPath(4));
     // While the list is shown, the BBS appends an entry and marks one hidden.
     test::writeFile(b.database(4),
-        entriesBytes({ entry("A.ZIP", 1), entry("B.ZIP", 1), entry("C.ZIP", 1, 1, 1000, 0, 1), entry("D.ZIP", 2) }));
+        entriesBytes(
+            { entry("A.ZIP", 1), entry("B.ZIP", 1), entry("C.ZIP", 1, 1, 1000, 0, 1), entry("D.ZIP", 2) }));
     QCOMPARE(DeleteFlaggedFile(b.dbPath(4), 2, listing.shown[1]), 0);
     QCOMPARE(names(test::readFile(b.database(4))), (std::vector<std::string> { "A.ZIP", "D.ZIP" }));
     // The file was replaced as a whole: nothing is left beside it.
-    QCOMPARE(QDir(b.dir + QStringLiteral("/FLAGS")).entryList(QDir::Files | QDir::Hidden), QStringList { "5.DAT" });
+    QCOMPARE(QDir(b.dir + QStringLiteral("/FLAGS")).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "5.DAT" });
 }
 
 void TestFlagDatabase::deleteFindsTheChosenEntry_data()
@@ -183,12 +192,12 @@ void TestFlagDatabase::deleteFindsTheChosenEntry_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("left");
     // The list showed A, B, C; the sysop deletes B (shown as entry 2).
-    QTest::newRow("unchanged") << entriesBytes({ entry("A.ZIP", 1), entry("B.ZIP", 1), entry("C.ZIP", 1) }) << 0
-                               << QStringList { "A.ZIP", "C.ZIP" };
+    QTest::newRow("unchanged") << entriesBytes({ entry("A.ZIP", 1), entry("B.ZIP", 1), entry("C.ZIP", 1) })
+                               << 0 << QStringList { "A.ZIP", "C.ZIP" };
     QTest::newRow("an entry before it went away")
         << entriesBytes({ entry("B.ZIP", 1), entry("C.ZIP", 1) }) << 0 << QStringList { "C.ZIP" };
-    QTest::newRow("it went away") << entriesBytes({ entry("A.ZIP", 1), entry("C.ZIP", 1) }) << int(FlagEntryGone)
-                                  << QStringList { "A.ZIP", "C.ZIP" };
+    QTest::newRow("it went away") << entriesBytes({ entry("A.ZIP", 1), entry("C.ZIP", 1) })
+                                  << int(FlagEntryGone) << QStringList { "A.ZIP", "C.ZIP" };
 }
 
 void TestFlagDatabase::deleteFindsTheChosenEntry()
@@ -245,8 +254,8 @@ void TestFlagDatabase::deleteWaitsForANode()
 void TestFlagDatabase::switchTurnsOnlyTheFreeByte()
 {
     FlagBoard b;
-    const QByteArray before = entriesBytes(
-        { entry("A.ZIP", 1), entry("H.ZIP", 1, 1, 5, 0, 9), entry("B.ZIP", 1, 2, 77, 0), entry("C.ZIP", 2, 1, 5, 2) });
+    const QByteArray before = entriesBytes({ entry("A.ZIP", 1), entry("H.ZIP", 1, 1, 5, 0, 9),
+        entry("B.ZIP", 1, 2, 77, 0), entry("C.ZIP", 2, 1, 5, 2) });
     test::writeFile(b.database(0), before);
     QCOMPARE(SwitchFlaggedFree(b.dbPath(0), 2, entry("B.ZIP", 1, 2, 77, 0)), 0);
     QByteArray expected = before;
@@ -273,8 +282,9 @@ void TestFlagDatabase::findFileAdds()
     const QString chosen = b.addFile(QStringLiteral("files/utils"), QStringLiteral("tool.zip"), 4321);
     // Areas written in upper case with backslashes, as a DOS board writes them;
     // the board's folders on this host are in lower case.
-    b.writeConferences({ { "C:\\NOWHERE\\" }, { "", b.dosFolder(QStringLiteral("files/games")),
-                                                  b.dosFolder(QStringLiteral("files/utils")) } },
+    b.writeConferences(
+        { { "C:\\NOWHERE\\" },
+            { "", b.dosFolder(QStringLiteral("files/games")), b.dosFolder(QStringLiteral("files/utils")) } },
         { false, true });
     const FoundFile found = FindFile(b.bbsDir, 6, chosen.toStdString());
     QCOMPARE(int(found.result), int(FindFileResult::Added));
@@ -302,19 +312,24 @@ void TestFlagDatabase::findFileRules_data()
     QTest::addColumn<int>("entries");
     // Conference 1: area 1 = files/utils, area 2 = files/games; conference 2
     // area 1 = files/utils again.
-    QTest::newRow("first match wins") << "files/utils" << "a.zip" << QByteArray() << int(FindFileResult::Added) << 1
-                                      << 1 << 1;
-    QTest::newRow("already flagged") << "files/utils" << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) })
+    QTest::newRow("first match wins") << "files/utils"
+                                      << "a.zip" << QByteArray() << int(FindFileResult::Added) << 1 << 1 << 1;
+    QTest::newRow("already flagged") << "files/utils"
+                                     << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) })
                                      << int(FindFileResult::AlreadyFlagged) << 1 << 1 << 1;
     QTest::newRow("hidden entry counts as flagged")
-        << "files/utils" << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1, 1, 0, 1) })
-        << int(FindFileResult::AlreadyFlagged) << 1 << 1 << 1;
-    QTest::newRow("same name in another area") << "files/games" << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) })
-                                               << int(FindFileResult::Added) << 1 << 2 << 2;
-    QTest::newRow("outside every area") << "upload" << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) })
-                                        << int(FindFileResult::NotInArea) << 0 << 0 << 1;
-    QTest::newRow("long name cut to 12") << "files/games" << "abcdefghijklm" << QByteArray()
-                                         << int(FindFileResult::NotInArea) << 0 << 0 << 0;
+        << "files/utils"
+        << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1, 1, 0, 1) }) << int(FindFileResult::AlreadyFlagged)
+        << 1 << 1 << 1;
+    QTest::newRow("same name in another area")
+        << "files/games"
+        << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) }) << int(FindFileResult::Added) << 1 << 2 << 2;
+    QTest::newRow("outside every area")
+        << "upload"
+        << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) }) << int(FindFileResult::NotInArea) << 0 << 0 << 1;
+    QTest::newRow("long name cut to 12")
+        << "files/games"
+        << "abcdefghijklm" << QByteArray() << int(FindFileResult::NotInArea) << 0 << 0 << 0;
 }
 
 void TestFlagDatabase::findFileRules()
@@ -330,8 +345,9 @@ void TestFlagDatabase::findFileRules()
     const QString chosen = b.addFile(folder, file, 10);
     b.addFile(QStringLiteral("files/utils"), QStringLiteral("other"), 1);
     b.addFile(QStringLiteral("files/games"), QStringLiteral("other"), 1);
-    b.writeConferences({ { b.dosFolder(QStringLiteral("files/utils")), b.dosFolder(QStringLiteral("files/games")) },
-        { b.dosFolder(QStringLiteral("files/utils")) } });
+    b.writeConferences(
+        { { b.dosFolder(QStringLiteral("files/utils")), b.dosFolder(QStringLiteral("files/games")) },
+            { b.dosFolder(QStringLiteral("files/utils")) } });
     if (!database.isEmpty()) {
         test::writeFile(b.database(0), database);
     }
@@ -373,7 +389,8 @@ void TestFlagDatabase::findFileWithoutConferences()
 {
     FlagBoard b;
     const QString chosen = b.addFile(QStringLiteral("files"), QStringLiteral("x.zip"), 3);
-    QCOMPARE(int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::ConferencesUnreadable));
+    QCOMPARE(
+        int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::ConferencesUnreadable));
     // The comparison as the board writes it: a DOS path that is not on this host.
     b.writeConferences({ { "C:\\BBS\\FILES\\" } });
     const FoundFile found = FindFile(b.bbsDir, 0, "c:\\bbs\\files\\x.zip");

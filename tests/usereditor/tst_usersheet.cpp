@@ -17,14 +17,16 @@ namespace {
 class RecordingCanvas : public SheetCanvas
 {
 public:
-    struct Text {
+    struct Text
+    {
         int page;
         int x;
         int d;
         int fontHeight;
         std::string text;
     };
-    struct Rectangle {
+    struct Rectangle
+    {
         int page;
         int left, top, right, bottom;
         int pen;
@@ -150,7 +152,8 @@ void TestUserSheet::headerAndBlock()
         (std::vector<std::string> {
             "150 PASSWORD", "400 :  **********", "1100 DOWNLOADED BYTES", "1500 :  _.___.___.__0" }));
     QCOMPARE(row(210),
-        (std::vector<std::string> { "150 LOCATION", "400 :  Harbour Town", "1100 LAST CALL", "1500 :  03-14-96" }));
+        (std::vector<std::string> {
+            "150 LOCATION", "400 :  Harbour Town", "1100 LAST CALL", "1500 :  03-14-96" }));
 
     // The mask is the same whatever the password.
     RecordingCanvas other(2794);
