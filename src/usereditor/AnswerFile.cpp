@@ -107,11 +107,10 @@ AnswerBlock FindAnswerBlock(const std::string &bbsDir, const std::string &name)
             }
         }
         const std::string answers = config.answerDir() + "Answers.Txt";
-        if (FileSizeOf(answers) == 0) {
-            continue;
-        }
+        // Opened first, so that a node writing the file is waited for; an empty
+        // file is passed over.
         DosFile file;
-        if (OpenWithRetries(file, answers, ShareMode::ReadShared) != DosOk) {
+        if (OpenWithRetries(file, answers, ShareMode::ReadShared) != DosOk || file.size() == 0) {
             continue;
         }
         TextLineReader reader(file);

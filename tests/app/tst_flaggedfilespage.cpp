@@ -129,6 +129,8 @@ private slots:
     void deleteSelectsTheRowAbove();
     void deleteKeepsAnEntryTheBbsAppended();
     void deleteWaitsForANodeWhileInputArrives();
+    void changesWaitForANode_data();
+    void changesWaitForANode();
     void lockedDatabaseCannotBeListed();
     void freeSwitchAndDeleteAll();
     void addFile();
@@ -237,6 +239,71 @@ void TestFlaggedFilesPage::deleteWaitsForANodeWhileInputArrives()
     QTRY_VERIFY(clickedDuringWait);
     QTRY_COMPARE(s.fileNames(), (QStringList { "FILE1.ZIP", "FILE2.ZIP", "FILE4.ZIP", "FILE5.ZIP" }));
     QVERIFY(s.messages.isEmpty());
+}
+
+void TestFlaggedFilesPage::changesWaitForANode_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("locked"); // below the board
+    QTest::newRow("free/pay") << "TUButtonFlaggedFree"
+                              << "FLAGS/1.DAT";
+    QTest::newRow("add file") << "TUButtonAddFlaggedFile"
+                              << "FLAGS/1.DAT";
+    QTest::newRow("add file, conferences held") << "TUButtonAddFlaggedFile"
+                                                << "CONFER.CFG";
+    QTest::newRow("delete all") << "TUButtonDelFlagBase"
+                                << "FLAGS/1.DAT";
+    QTest::newRow("answers") << "TUButtonShowAnswerFile"
+                             << "TEXT/Answers.Txt";
+}
+
+void TestFlaggedFilesPage::changesWaitForANode()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, locked);
+    Session s;
+    s.writeEntries({ entry("A.ZIP", 1, 1, 0), entry("B.ZIP", 1, 1, 0) });
+    const QString tool = s.board + QStringLiteral("/FILES/UTILS/TOOL.ZIP");
+    test::writeFile(tool, "zz");
+    FileDialogGui::setHandler([&tool](const FileDialogGui::Request &) { return tool; });
+    test::writeFile(
+        s.board + QStringLiteral("/TEXT/Answers.Txt"), " Alice Moreau - 01-01-96\r\nQ\r\n---\r\n");
+    const bool answers = button == QLatin1String("TUButtonShowAnswerFile");
+    s.key(answers ? Qt::Key_F4 : Qt::Key_F8);
+    if (answers) {
+        s.window->userEditor()->listPage()->selectRow(0);
+    } else {
+        s.clickRow(0);
+    }
+    InstallGuiDelay();
+    test::ChildLock node(s.board + QLatin1Char('/') + locked, 600);
+    QVERIFY(node.held());
+    // Input arrives while the operation waits for the node.
+    bool clicked = false;
+    QTimer::singleShot(200, [&]() {
+        clicked = true;
+        if (answers) {
+            QTest::keyClick(s.find("TUSearchUser"), Qt::Key_B);
+        } else {
+            s.clickRow(1);
+        }
+    });
+    s.click(button.toLatin1().constData());
+    QTRY_VERIFY(clicked);
+    node.wait();
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.messages.join(QLatin1Char('\n'))));
+    if (button == QLatin1String("TUButtonFlaggedFree")) {
+        // The entry chosen at the click, not the one clicked during the wait.
+        QCOMPARE(int(test::readFile(s.database()).at(21)), 1);
+        QCOMPARE(int(test::readFile(s.database()).at(23 + 21)), 0);
+    } else if (button == QLatin1String("TUButtonAddFlaggedFile")) {
+        QCOMPARE(s.fileNames(), (QStringList { "A.ZIP", "B.ZIP", "TOOL.ZIP" }));
+    } else if (button == QLatin1String("TUButtonDelFlagBase")) {
+        QVERIFY(!QFile::exists(s.database()));
+    } else {
+        QCOMPARE(
+            s.find<QListWidget>("ListBox4")->item(0)->text(), QStringLiteral(" Alice Moreau - 01-01-96"));
+    }
 }
 
 void TestFlaggedFilesPage::lockedDatabaseCannotBeListed()

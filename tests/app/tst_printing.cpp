@@ -2,10 +2,12 @@
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
+#include "ChildLock.h"
 #include "dos/Helpers.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserPrintGui.h"
+#include "widgets/DelayGui.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/PrintDialogGui.h"
 
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace korvale;
 
@@ -127,6 +130,7 @@ private slots:
     void cancelledDialogPrintsNothing();
     void previewDrawsTheSameSheet();
     void cancelStopsTheWholeBase();
+    void printWaitsForANode();
     void pdfPositions();
 };
 
@@ -198,6 +202,25 @@ void TestPrinting::cancelStopsTheWholeBase()
     // The job ended after user 14, the first of page 2; the form shows it.
     QCOMPARE(s.window->state().currentUserNumber, 13);
     QVERIFY(s.pdfPages() < 4);
+}
+
+void TestPrinting::printWaitsForANode()
+{
+    Session s(14);
+    s.answer = { 1, false };
+    InstallGuiDelay();
+    test::ChildLock node(s.board + QStringLiteral("/USERS.DAT"), 600);
+    QVERIFY(node.held());
+    bool clicked = false;
+    QTimer::singleShot(200, [&]() {
+        clicked = true;
+        QTest::keyClick(s.find("TUSearchUser"), Qt::Key_C);
+    });
+    s.print(0);
+    QTRY_VERIFY(clicked);
+    QCOMPARE(s.pdfPages(), 2);
+    QCOMPARE(s.window->state().currentUserNumber, 13);
+    QVERIFY(s.messages.isEmpty());
 }
 
 void TestPrinting::pdfPositions()
