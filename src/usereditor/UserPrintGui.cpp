@@ -105,10 +105,15 @@ void UserPrintGui::printSheets(QPrinter *target, bool single, std::int32_t row)
     if (single) {
         // A user that cannot be read is not printed under its number with the
         // data of the user the form showed before.
-        if (row >= 0 && m_state.userCount > 0 && m_openUser(row) == 0) {
+        const bool read = row >= 0 && m_state.userCount > 0 && m_openUser(row) == 0;
+        if (read) {
             sheet.UserPrint(1, row + 1, 1, m_state.currentUser);
         }
         painter.end();
+        if (!read && row >= 0 && m_state.userCount > 0) {
+            MessageBoxGui::information(m_parent,
+                QStringLiteral("<<< USERS.DAT can't be read: user %1 is not printed >>>").arg(row + 1));
+        }
         return;
     }
 

@@ -131,6 +131,8 @@ private slots:
     void previewDrawsTheSameSheet();
     void cancelStopsTheWholeBase();
     void printWaitsForANode();
+    void unreadableUsersAreNotPrinted_data();
+    void unreadableUsersAreNotPrinted();
     void pdfPositions();
 };
 
@@ -221,6 +223,31 @@ void TestPrinting::printWaitsForANode()
     QCOMPARE(s.pdfPages(), 2);
     QCOMPARE(s.window->state().currentUserNumber, 13);
     QVERIFY(s.messages.isEmpty());
+}
+
+void TestPrinting::unreadableUsersAreNotPrinted_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the selected user")
+        << 0 << QStringLiteral("<<< USERS.DAT can't be read: user 3 is not printed >>>");
+    QTest::newRow("the whole base") << 1
+                                    << QStringLiteral(
+                                           "<<< USERS.DAT can't be read: printing stopped after user 0 >>>");
+}
+
+void TestPrinting::unreadableUsersAreNotPrinted()
+{
+    QFETCH(int, button);
+    QFETCH(QString, message);
+    Session s(5);
+    s.answer = { button, false };
+    // A node holds the user base through every attempt (the waits do not sleep).
+    test::ChildLock node(s.board + QStringLiteral("/USERS.DAT"), 1500);
+    s.print(2);
+    QCOMPARE(s.messages, QStringList { message });
+    QCOMPARE(s.pdfPages(), 1);
+    QCOMPARE(s.window->state().currentUserNumber, 0);
 }
 
 void TestPrinting::pdfPositions()
