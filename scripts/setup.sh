@@ -14,7 +14,7 @@ if [ "${1:-}" = "--no-build" ]; then build_it=""; fi
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-dejavu-core fonts-liberation xvfb
           desktop-file-utils appstream dpkg-dev file man-db
-          clang libclang-rt-dev llvm)
+          clang libclang-rt-dev llvm poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -12,6 +12,7 @@
 #include "app/Startup.h"
 #include "app/TimerSteps.h"
 #include "bbsfiles/BbsHome.h"
+#include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
@@ -350,6 +351,9 @@ void TTabbedNotebookDlg::jumpToPage(int page)
     setTimerInterval(jump.interval);
     if (page == 8) {
         RestorePage5();
+        // The key or menu shows the current user's flagged files, not the blank
+        // grid a visit of another page left behind.
+        m_editor->flaggedFilesPage()->reload();
     }
     focusControl(jump.focus);
 }

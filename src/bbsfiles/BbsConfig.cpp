@@ -79,11 +79,18 @@ void ReadProtocolNames(const std::string &bbsDir, ProtocolNames &protocols)
 std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
 {
     std::vector<ConferenceRecord> records;
+    ReadConferenceRecords(bbsDir, records);
+    return records;
+}
+
+int ReadConferenceRecords(const std::string &bbsDir, std::vector<ConferenceRecord> &records)
+{
+    records.clear();
     DosFile file;
-    if (OpenWithRetries(file, ConferenceConfigPath(bbsDir), ShareMode::ReadShared, CreateMode::OpenExisting,
-            ConferenceFileAttempts)
-        != DosOk) {
-        return records;
+    const int code = OpenWithRetries(
+        file, ConferenceConfigPath(bbsDir), ShareMode::ReadShared, CreateMode::OpenExisting, ConferenceFileAttempts);
+    if (code != DosOk) {
+        return code;
     }
     // Conferences are numbered 1 to 200; records after the 200th are never
     // read, so a damaged, huge file costs no more than a full one.
@@ -98,7 +105,7 @@ std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
     for (std::size_t i = 0; i < whole; ++i) {
         std::memcpy(records[i].data(), raw.data() + i * ConferenceRecord::Size, ConferenceRecord::Size);
     }
-    return records;
+    return DosOk;
 }
 
 void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences)

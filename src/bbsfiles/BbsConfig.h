@@ -104,5 +104,8 @@ void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences
 // element k-1), at most the 200 of conferences 1 to 200. Empty when the file
 // cannot be opened. Same retry rule as the names.
 std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir);
+// The same, telling a file that cannot be opened (the DOS code) from one that
+// holds no record (0).
+int ReadConferenceRecords(const std::string &bbsDir, std::vector<ConferenceRecord> &records);
 
 } // namespace korvale

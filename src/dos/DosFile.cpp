@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace korvale {
@@ -283,6 +284,29 @@ bool DosDirectoryExists(const std::string &dosPath)
     };
     const std::string hostPath = DosPath::resolve(dosPath);
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DosFileExists(const std::string &dosPath)
+{
+    struct stat st
+    {
+    };
+    const std::string hostPath = DosPath::resolve(dosPath);
+    return !dosPath.empty() && ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string DosRealPath(const std::string &dosPath)
+{
+    if (dosPath.empty()) {
+        return {};
+    }
+    char *real = ::realpath(DosPath::resolve(dosPath).c_str(), nullptr);
+    if (!real) {
+        return {};
+    }
+    std::string result(real);
+    std::free(real);
+    return result;
 }
 
 int DosMakeDirectory(const std::string &dosPath)

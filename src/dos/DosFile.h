@@ -66,6 +66,12 @@ int DosErase(const std::string &dosPath);
 int DosRename(const std::string &fromDosPath, const std::string &toDosPath);
 // Whether the path names an existing directory.
 bool DosDirectoryExists(const std::string &dosPath);
+// Whether the path names an existing regular file. Unlike an open, this holds
+// while a node keeps the file locked.
+bool DosFileExists(const std::string &dosPath);
+// The host path of the file with every link and "." or ".." resolved, so two
+// names of one file compare equal; empty when the file does not exist.
+std::string DosRealPath(const std::string &dosPath);
 // Creates a directory (one level). 0 or the DOS code.
 int DosMakeDirectory(const std::string &dosPath);
 

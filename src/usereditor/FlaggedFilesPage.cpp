@@ -1,10 +1,17 @@
 #include "usereditor/FlaggedFilesPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "usereditor/FlagDatabase.h"
 #include "widgets/Cp437Gui.h"
+#include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,10 +19,29 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace korvale {
+
+namespace {
+// Rows of the grid without its heading row: the grid always shows at least 12
+// rows with the headings.
+constexpr int MinimumEntryRows = 11;
+} // namespace
+
+const QStringList FlaggedFilesPage::AddFileFilters = {
+    QStringLiteral("ZIP (*.ZIP)|*.ZIP"),
+    QStringLiteral("ARJ (*.ARJ)|*.ARJ"),
+    QStringLiteral("LZH (*.LZH)|*.LZH"),
+    QStringLiteral("LHA (*.LHA)|*.LHA"),
+    QStringLiteral("ARC (*.ARC)|*.ARC"),
+    QStringLiteral("RAR (*.RAR)|*.RAR"),
+    QStringLiteral("DMS (*.DMS)|*.DMS"),
+    QStringLiteral("TXT (DIRx.TXT) |DIR*.TXT"),
+    QStringLiteral("BBS (FILES*.BBS)|FILES*.BBS"),
+};
 
 FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *parent)
     : QWidget(parent)
@@ -34,11 +60,15 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_flaggedFiles = new QGroupBox(QStringLiteral("Flagged Files"), m_page);
     m_flaggedFiles->setObjectName(QStringLiteral("TUFlaggedFiles"));
     auto *filesLayout = new QVBoxLayout(m_flaggedFiles);
-    m_grid = new QTableWidget(0, 6, m_flaggedFiles);
+    m_grid = new QTableWidget(0, FlagGridColumns, m_flaggedFiles);
     m_grid->setObjectName(QStringLiteral("TUUsersFlags"));
-    m_grid->setHorizontalHeaderLabels(
-        { QStringLiteral("File #"), QStringLiteral("Filename"), QStringLiteral("Filesize"),
-            QStringLiteral("Conf.#"), QStringLiteral("Area"), QStringLiteral("P/F") });
+    QStringList headings;
+    for (const char *heading : FlagGridHeadings) {
+        headings << QString::fromLatin1(heading);
+    }
+    m_grid->setHorizontalHeaderLabels(headings);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setWordWrap(false);
     const int widths[] = { 54, 109, 85, 54, 38, 44 };
     for (int c = 0; c < 6; ++c) {
         m_grid->setColumnWidth(c, widths[c]);
@@ -58,11 +88,17 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
         fileButtons->addWidget(button, row, column);
+        return button;
     };
-    fileButton("TUButtonDelSelectedFile", QStringLiteral("Delete selected file"), 0, 0);
-    fileButton("TUButtonAddFlaggedFile", QStringLiteral("Add File"), 0, 1);
-    fileButton("TUButtonDelFlagBase", QStringLiteral("Delete ALL files"), 1, 0);
-    fileButton("TUButtonFlaggedFree", QStringLiteral("Selected for free DL"), 1, 1);
+    m_delSelected = fileButton("TUButtonDelSelectedFile", QStringLiteral("Delete selected file"), 0, 0);
+    m_add = fileButton("TUButtonAddFlaggedFile", QStringLiteral("Add File"), 0, 1);
+    m_delAll = fileButton("TUButtonDelFlagBase", QStringLiteral("Delete ALL files"), 1, 0);
+    m_free = fileButton("TUButtonFlaggedFree", QStringLiteral("Selected for free DL"), 1, 1);
+    connect(m_delSelected, &QPushButton::clicked, this, [this]() { TUButtonDelSelectedFileClick(); });
+    connect(m_add, &QPushButton::clicked, this, [this]() { TUButtonAddFlaggedFileClick(); });
+    connect(m_delAll, &QPushButton::clicked, this, [this]() { TUButtonDelFlagBaseClick(); });
+    connect(m_free, &QPushButton::clicked, this, [this]() { TUButtonFlaggedFreeClick(); });
+    connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this]() { TUUsersFlagsClick(); });
     filesLayout->addLayout(fileButtons);
     views->addWidget(m_flaggedFiles, 0, 0);
     auto *panel = new QFrame(m_page);
@@ -75,11 +111,13 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
 
     // The answer view, in the same area.
     auto *answers = new QWidget(m_page);
+    m_answerView = answers;
     auto *answersLayout = new QVBoxLayout(answers);
     answersLayout->setContentsMargins(0, 0, 0, 0);
     m_answers = new QListWidget(answers);
     m_answers->setObjectName(QStringLiteral("ListBox4"));
     m_answers->setFocusPolicy(Qt::ClickFocus);
+    m_answers->setUniformItemSizes(true);
     answersLayout->addWidget(m_answers, 1);
     m_answersOk = new QPushButton(QStringLiteral("Ok"), answers);
     m_answersOk->setObjectName(QStringLiteral("TUButtonShowAnswerFileOk"));
@@ -110,9 +148,145 @@ void FlaggedFilesPage::display()
     ReadFlagDb();
 }
 
+std::string FlaggedFilesPage::databasePath() const
+{
+    return FlaggedFilesPath(m_state.bbsDir, m_state.currentUserNumber);
+}
+
+QString FlaggedFilesPage::databaseText() const
+{
+    return QString::fromLocal8Bit(databasePath());
+}
+
+int FlaggedFilesPage::selectedEntry() const
+{
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.constFirst().row() + 1;
+}
+
+void FlaggedFilesPage::selectEntry(int k)
+{
+    if (k >= 1 && k <= m_grid->rowCount()) {
+        m_grid->selectRow(k - 1);
+    }
+}
+
 void FlaggedFilesPage::ReadFlagDb()
 {
+    const QSignalBlocker blocker(m_grid);
+    m_grid->clearContents();
+    m_grid->setRowCount(1);
+    m_shown.clear();
     m_flaggedFiles->setTitle(QStringLiteral("Flagged Files (%1.DAT)").arg(m_state.currentUserNumber + 1));
+    if (m_isActive && m_isActive()) {
+        const FlagListing listing = ReadFlagListing(databasePath());
+        if (listing.exists && listing.code != DosOk) {
+            MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText());
+            return;
+        }
+        m_shown = listing.shown;
+        const int count = static_cast<int>(m_shown.size());
+        if (count > 0) {
+            m_grid->setRowCount(count);
+        }
+        for (int k = 1; k <= count; ++k) {
+            const auto cells = FlagRowCells(k, m_shown[static_cast<std::size_t>(k - 1)]);
+            for (int c = 0; c < FlagGridColumns; ++c) {
+                m_grid->setItem(k - 1, c, new QTableWidgetItem(fromCp437(cells[static_cast<std::size_t>(c)])));
+            }
+        }
+        if (count > 0) {
+            m_grid->selectRow(count - 1);
+        }
+    }
+    if (m_grid->rowCount() < MinimumEntryRows) {
+        m_grid->setRowCount(MinimumEntryRows);
+    }
+    TUUsersFlagsClick();
+}
+
+void FlaggedFilesPage::TUUsersFlagsClick()
+{
+    const int k = selectedEntry();
+    const QTableWidgetItem *cell = k > 0 ? m_grid->item(k - 1, 5) : nullptr;
+    const QString pf = cell ? cell->text().remove(u' ') : QString();
+    m_free->setEnabled(!pf.isEmpty());
+    if (!pf.isEmpty()) {
+        m_free->setText(pf == QLatin1String("Pay") ? QStringLiteral("Selected for free DL")
+                                                   : QStringLiteral("Selected for pay DL"));
+    }
+    m_delSelected->setEnabled(!pf.isEmpty());
+    m_delAll->setEnabled(DosFileExists(databasePath()));
+}
+
+int FlaggedFilesPage::changeSelectedEntry(const EntryChange &change)
+{
+    // The entry chosen now, whatever is clicked while the change waits for a node.
+    const int k = selectedEntry();
+    if (k < 1 || k > static_cast<int>(m_shown.size())) {
+        return 0;
+    }
+    const FlaggedFileRecord chosen = m_shown[static_cast<std::size_t>(k - 1)];
+    if (change(databasePath(), k, chosen) > 0) {
+        MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!'));
+        return 0;
+    }
+    ReadFlagDb();
+    return k;
+}
+
+void FlaggedFilesPage::TUButtonDelSelectedFileClick()
+{
+    const int k = changeSelectedEntry(DeleteFlaggedFile);
+    if (k > 1) {
+        selectEntry(k - 1);
+    }
+}
+
+void FlaggedFilesPage::TUButtonFlaggedFreeClick()
+{
+    selectEntry(changeSelectedEntry(SwitchFlaggedFree));
+}
+
+void FlaggedFilesPage::TUButtonDelFlagBaseClick()
+{
+    if (DeleteFlagDatabase(databasePath()) != DosOk) {
+        MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!'));
+    }
+    ReadFlagDb();
+}
+
+void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
+{
+    FileDialogGui::Request request;
+    request.objectName = QStringLiteral("TUOpenAddFlaggedFile");
+    request.directory = QDir::currentPath();
+    request.fileName = QStringLiteral("*.ZIP");
+    request.filters = AddFileFilters;
+    const QString chosen = FileDialogGui::getOpenFileName(window(), request);
+    if (!chosen.isEmpty()) {
+        const FoundFile found = FindFile(m_state.bbsDir, m_state.currentUserNumber, QFile::encodeName(chosen).toStdString());
+        const QString notInArea = QStringLiteral("Select only files from File-Directorys!");
+        switch (found.result) {
+        case FindFileResult::Added:
+            break;
+        case FindFileResult::AlreadyFlagged:
+            MessageBoxGui::information(window(), fromCp437(found.fileName) + QStringLiteral(" is allready Flagged!"));
+            break;
+        case FindFileResult::NotInArea:
+            MessageBoxGui::information(window(), notInArea);
+            break;
+        case FindFileResult::ConferencesUnreadable:
+            MessageBoxGui::warning(window(),
+                QStringLiteral("ERROR: Can't open ") + QString::fromLocal8Bit(m_state.bbsDir) + QStringLiteral("CONFER.CFG!"));
+            MessageBoxGui::information(window(), notInArea);
+            break;
+        case FindFileResult::DatabaseUnreadable:
+            MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!'));
+            break;
+        }
+    }
+    ReadFlagDb();
 }
 
 void FlaggedFilesPage::reload()
@@ -121,10 +295,26 @@ void FlaggedFilesPage::reload()
     ReadFlagDb();
 }
 
+void FlaggedFilesPage::showAnswers(const std::vector<std::string> &lines)
+{
+    m_flaggedFiles->hide();
+    m_grid->hide();
+    m_answers->clear();
+    for (const std::string &line : lines) {
+        m_answers->addItem(fromCp437(line));
+    }
+    m_answerView->show();
+    m_answers->show();
+    m_answersOk->show();
+    m_panel->hide();
+}
+
 void FlaggedFilesPage::restoreNormalView()
 {
     m_answers->hide();
     m_answersOk->hide();
+    // The empty answer view would lie over the grid and take its clicks.
+    m_answerView->hide();
     m_flaggedFiles->show();
     m_grid->show();
     m_panel->show();

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "bbsfiles/FlaggedFileRecord.h"
+
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class QGroupBox;
 class QListWidget;
@@ -28,21 +35,55 @@ public:
     void reload();
     // Back to the normal view: the answer list and its button hidden.
     void restoreNormalView();
+    // The answer view with these lines in place of the flagged files.
+    void showAnswers(const std::vector<std::string> &lines);
+    // Tells whether page 5 is the active page: only then is the database read.
+    void setActiveCheck(std::function<bool()> isActive) { m_isActive = std::move(isActive); }
 
+    // Enables and labels the buttons for the selected row.
+    void TUUsersFlagsClick();
+    void TUButtonDelSelectedFileClick();
+    void TUButtonDelFlagBaseClick();
+    void TUButtonAddFlaggedFileClick();
+    void TUButtonFlaggedFreeClick();
+
+    // The nine filters of the "Add File" dialog, "description|pattern".
+    static const QStringList AddFileFilters;
+
+    QTableWidget *grid() const { return m_grid; }
     QPushButton *stepLeft() const { return m_left; }
     QPushButton *stepRight() const { return m_right; }
+    QPushButton *answersOk() const { return m_answersOk; }
 
 private:
+    std::string databasePath() const;
+    QString databaseText() const;
+    // The selected row counted from 1 as the shown entries are; 0 for none.
+    int selectedEntry() const;
+    void selectEntry(int k);
+    // Runs a change of the selected entry on the database and lists it again:
+    // the entry's number, 0 when nothing ran or the database could not be opened.
+    using EntryChange = std::function<int(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)>;
+    int changeSelectedEntry(const EntryChange &change);
+
     BbsState &m_state;
     MainFrame &m_frame;
     QGroupBox *m_page = nullptr;
     QGroupBox *m_flaggedFiles = nullptr;
     QTableWidget *m_grid = nullptr;
     QWidget *m_panel = nullptr;
+    QWidget *m_answerView = nullptr;
     QListWidget *m_answers = nullptr;
     QPushButton *m_answersOk = nullptr;
     QPushButton *m_left = nullptr;
     QPushButton *m_right = nullptr;
+    QPushButton *m_delSelected = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_delAll = nullptr;
+    QPushButton *m_free = nullptr;
+    std::function<bool()> m_isActive;
+    // The entries the grid shows, as the list read them, row k at k - 1.
+    std::vector<FlaggedFileRecord> m_shown;
 };
 
 } // namespace korvale

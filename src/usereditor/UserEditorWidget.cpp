@@ -13,7 +13,10 @@
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserListRows.h"
 #include "usereditor/UserMainPage.h"
+#include "usereditor/AnswerFile.h"
 #include "usereditor/UserPresets.h"
+#include "usereditor/UserPrintGui.h"
+#include "widgets/Cp437Gui.h"
 #include "usereditor/UserSettingsPage.h"
 
 #include <QPushButton>
@@ -72,6 +75,11 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
         RestorePage5();
         ButtonUserRightClick();
     });
+    m_flagged->setActiveCheck([this]() { return activeCaption() == PageCaptions[4]; });
+    connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::TUButtonShowAnswerFileOkClick);
+    connect(m_list->button("TUButtonShowAnswerFile"), &QPushButton::clicked, this, &UserEditorWidget::ShowAnswerFile);
+    connect(m_list->button("TUButtonPrint"), &QPushButton::clicked, this, &UserEditorWidget::PrintMain);
+    m_print = std::make_unique<UserPrintGui>(state, this, [this](std::int32_t n) { return OpenUser(n); });
     // A click on a tab: the page changes first, then the list is refreshed.
     connect(tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
         if (index < 0) {
@@ -81,6 +89,8 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
         DisplayUsersList();
     });
 }
+
+UserEditorWidget::~UserEditorWidget() = default;
 
 QString UserEditorWidget::activeCaption() const
 {
@@ -236,6 +246,38 @@ int UserEditorWidget::UpdateIndex()
 void UserEditorWidget::RestorePage5()
 {
     m_flagged->restoreNormalView();
+}
+
+void UserEditorWidget::ShowAnswerFile()
+{
+    // With an empty user base the list's one row stands for nobody.
+    const std::int32_t row = m_list->selectedRow();
+    if (row < 0 || m_state.userCount <= 0) {
+        return;
+    }
+    OpenUser(row);
+    // The name as the list shows it: a list not rebuilt after a rename still
+    // searches for the old name.
+    const std::string name = toCp437(m_list->model()->cellText(row, 1));
+    const AnswerBlock block = FindAnswerBlock(m_state.bbsDir, name);
+    if (!block.found) {
+        MessageBoxGui::information(
+            window(), QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
+        return;
+    }
+    selectPage(PageCaptions[4]);
+    m_flagged->showAnswers(block.lines);
+}
+
+void UserEditorWidget::TUButtonShowAnswerFileOkClick()
+{
+    selectPage(PageCaptions[0]);
+    RestorePage5();
+}
+
+void UserEditorWidget::PrintMain()
+{
+    m_print->PrintMain(m_state.userCount > 0 ? m_list->selectedRow() : -1);
 }
 
 void UserEditorWidget::setListRows(std::int32_t userCount)

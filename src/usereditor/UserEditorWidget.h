@@ -3,6 +3,7 @@
 #include <QTabWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace korvale {
@@ -14,6 +15,7 @@ class MainFrame;
 class TTPresets;
 class UserListPage;
 class UserMainPage;
+class UserPrintGui;
 class UserSettingsPage;
 
 // The "Usereditor" notebook: the user list on page 1 and the form of the current
@@ -26,6 +28,7 @@ public:
     static const QString PageCaptions[5];
 
     UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
+    ~UserEditorWidget() override;
 
     UserListPage *listPage() const { return m_list; }
     UserMainPage *mainPage() const { return m_main; }
@@ -62,6 +65,14 @@ public:
     // save; rereads the record into the current user. 0 or the DOS code.
     int UpdateIndex();
     void RestorePage5();
+
+    // "Show Answerfile": opens the marked user and shows the answers the BBS
+    // keeps for the name in the list on page 5, or says there are none.
+    void ShowAnswerFile();
+    // "Ok" below the answers: back to page 1, page 5 in its normal view.
+    void TUButtonShowAnswerFileOkClick();
+    // "Print": the data sheet of the marked user or of the whole user base.
+    void PrintMain();
     // The list's row count for a user count (at least one row).
     void setListRows(std::int32_t userCount);
 
@@ -74,6 +85,7 @@ private:
     UserSettingsPage *m_settings = nullptr;
     FlaggedFilesPage *m_flagged = nullptr;
     TTPresets *m_presets = nullptr;
+    std::unique_ptr<UserPrintGui> m_print;
     // The record the form shows and the user base it came from (-1: none yet).
     std::int32_t m_shownNumber = -1;
     std::string m_shownBbsDir;

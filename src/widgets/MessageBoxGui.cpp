@@ -1,7 +1,9 @@
 #include "widgets/MessageBoxGui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace korvale {
 
@@ -11,7 +13,50 @@ MessageBoxGui::Handler &handler()
     static MessageBoxGui::Handler h;
     return h;
 }
+MessageBoxGui::ChoiceHandler &choiceHandler()
+{
+    static MessageBoxGui::ChoiceHandler h;
+    return h;
+}
 } // namespace
+
+void MessageBoxGui::setChoiceHandler(ChoiceHandler h)
+{
+    choiceHandler() = std::move(h);
+}
+
+MessageBoxGui::ChoiceAnswer MessageBoxGui::choose(QWidget *parent, const Choice &choice)
+{
+    if (choiceHandler()) {
+        return choiceHandler()(choice);
+    }
+    if (handler()) {
+        return { handler()(Kind::Question, QString(), choice.text) ? 0 : -1, false };
+    }
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), QString(), QMessageBox::NoButton,
+        parent);
+    // Line breaks written as LF CR show as one break.
+    box.setText(QString(choice.text).remove(u'\r'));
+    QList<QAbstractButton *> buttons;
+    for (const QString &caption : choice.buttons) {
+        buttons << box.addButton(caption, QMessageBox::AcceptRole);
+    }
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.constFirst()));
+        // Closing the box (Esc, the title bar) counts as the last button.
+        box.setEscapeButton(buttons.constLast());
+    }
+    QCheckBox *check = nullptr;
+    if (!choice.checkBox.isEmpty()) {
+        check = new QCheckBox(choice.checkBox, &box);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    ChoiceAnswer answer;
+    answer.button = static_cast<int>(buttons.indexOf(box.clickedButton()));
+    answer.checked = check && check->isChecked();
+    return answer;
+}
 
 void MessageBoxGui::setHandler(Handler h)
 {
@@ -21,6 +66,7 @@ void MessageBoxGui::setHandler(Handler h)
 void MessageBoxGui::resetHandler()
 {
     handler() = nullptr;
+    choiceHandler() = nullptr;
 }
 
 void MessageBoxGui::information(QWidget *parent, const QString &text, const QString &title)

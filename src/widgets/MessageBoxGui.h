@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,23 @@ public:
 
     static void setHandler(Handler handler);
     static void resetHandler();
+
+    // A question with buttons of its own and, when checkBox is not empty, a
+    // check box below the text.
+    struct Choice {
+        QString text;
+        QStringList buttons; // captions, the first is the default
+        QString checkBox;
+    };
+    struct ChoiceAnswer {
+        int button = -1; // the index of the button pressed; -1 when the box was closed
+        bool checked = false;
+    };
+    using ChoiceHandler = std::function<ChoiceAnswer(const Choice &choice)>;
+    // Tests answer choices here; without a choice handler, a plain handler
+    // answers them as a question (true: the first button, false: closed).
+    static void setChoiceHandler(ChoiceHandler handler);
+    static ChoiceAnswer choose(QWidget *parent, const Choice &choice);
 
     static void information(QWidget *parent, const QString &text, const QString &title = QString());
     static void warning(QWidget *parent, const QString &text, const QString &title = QString());

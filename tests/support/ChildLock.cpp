@@ -1,5 +1,7 @@
 #include "ChildLock.h"
 
+#include "dos/DosPath.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,7 +12,18 @@ namespace korvale::test {
 
 ChildLock::ChildLock(const QString &path, Kind kind)
 {
-    const QByteArray file = path.toLocal8Bit();
+    start(path, kind, -1);
+}
+
+ChildLock::ChildLock(const QString &path, int holdMs)
+    : m_timed(true)
+{
+    start(path, Kind::OpenFileDescription, holdMs);
+}
+
+void ChildLock::start(const QString &path, Kind kind, int holdMs)
+{
+    const std::string file = DosPath::resolve(path.toStdString());
     int ready[2];
     if (::pipe(ready) != 0) {
         return;
@@ -18,14 +31,14 @@ ChildLock::ChildLock(const QString &path, Kind kind)
     const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
-        // The child: take the lock, say so, and hold it until it is ended (or
-        // the test process is gone).
+        // The child: take the lock, say so, and hold it for its time or until
+        // it is ended (or the test process is gone).
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) {
             ::_exit(1);
         }
         ::close(ready[0]);
-        const int fd = ::open(file.constData(), O_RDWR);
+        const int fd = ::open(file.c_str(), O_RDWR);
         struct flock fl
         {
         };
@@ -35,6 +48,10 @@ ChildLock::ChildLock(const QString &path, Kind kind)
         const char answer = locked ? 'y' : 'n';
         if (::write(ready[1], &answer, 1) != 1) {
             ::_exit(1);
+        }
+        if (holdMs >= 0) {
+            ::usleep(static_cast<useconds_t>(holdMs) * 1000);
+            ::_exit(0);
         }
         for (;;) {
             ::pause();
@@ -48,7 +65,11 @@ ChildLock::ChildLock(const QString &path, Kind kind)
 
 ChildLock::~ChildLock()
 {
-    release();
+    if (m_timed) {
+        wait();
+    } else {
+        release();
+    }
 }
 
 void ChildLock::release()
@@ -59,6 +80,14 @@ void ChildLock::release()
         m_pid = -1;
     }
     m_held = false;
+}
+
+void ChildLock::wait()
+{
+    if (m_pid > 0) {
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
 }
 
 } // namespace korvale::test

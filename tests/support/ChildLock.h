@@ -8,14 +8,18 @@ namespace korvale::test {
 
 // A lock on a whole file held by a child process, as a node holds one: an
 // open-file-description write lock (or, for a program of the older kind, a
-// classic record lock). Held from construction until release() or destruction,
-// which end the child.
+// classic record lock). The path may be written as the BBS writes it. The
+// constructor returns once the lock is held.
 class ChildLock
 {
 public:
     enum class Kind { OpenFileDescription, Record };
 
+    // Held until release() or destruction, which end the child.
     explicit ChildLock(const QString &path, Kind kind = Kind::OpenFileDescription);
+    // Held for holdMs milliseconds, then the child lets go and exits;
+    // destruction waits for that.
+    ChildLock(const QString &path, int holdMs);
     ~ChildLock();
     ChildLock(const ChildLock &) = delete;
     ChildLock &operator=(const ChildLock &) = delete;
@@ -23,11 +27,17 @@ public:
     // Whether the child took the lock.
     bool held() const { return m_held; }
     pid_t pid() const { return m_pid; }
+    // Ends the child at once.
     void release();
+    // Waits until the child has let the file go.
+    void wait();
 
 private:
+    void start(const QString &path, Kind kind, int holdMs);
+
     pid_t m_pid = -1;
     bool m_held = false;
+    bool m_timed = false;
 };
 
 } // namespace korvale::test

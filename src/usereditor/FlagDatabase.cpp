@@ -1,0 +1,276 @@
+#include "usereditor/FlagDatabase.h"
+
+#include "bbsfiles/BbsConfig.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
+#include "dos/LockRetry.h"
+
+#include <cstring>
+
+namespace korvale {
+
+namespace {
+
+// A database a node holds is waited for as long as the other files the nodes
+// write: 40 attempts, 100 ms apart.
+constexpr int FlagDatabaseAttempts = 40;
+constexpr std::size_t EntrySize = FlaggedFileRecord::Size;
+
+std::string rightAligned(const std::string &text, std::size_t width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// Upper case without the 255-character cut of the text routines: a host path
+// may be longer.
+std::string upperPath(std::string text)
+{
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+bool isShown(const FlaggedFileRecord &entry)
+{
+    return entry.get(FlaggedFileRecord::FlaggedSkip) == 0;
+}
+
+// Every whole entry of an open database.
+std::vector<FlaggedFileRecord> readEntries(const DosFile &file)
+{
+    const std::int64_t size = file.size();
+    const std::size_t count = static_cast<std::size_t>(size) / EntrySize;
+    std::vector<std::uint8_t> raw(count * EntrySize);
+    const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
+    std::vector<FlaggedFileRecord> entries(got / EntrySize);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::memcpy(entries[i].data(), raw.data() + i * EntrySize, EntrySize);
+    }
+    return entries;
+}
+
+// Where the entry the sysop chose is now: the shownIndex-th shown entry when it
+// is still the one the list read, else the first shown entry equal to it (the
+// BBS removed one before it); -1 when it is gone.
+int locateChosen(
+    const std::vector<FlaggedFileRecord> &entries, int shownIndex, const FlaggedFileRecord &chosen)
+{
+    int shown = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (isShown(entries[i]) && ++shown == shownIndex && entries[i] == chosen) {
+            return static_cast<int>(i);
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (isShown(entries[i]) && entries[i] == chosen) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int openForChange(DosFile &file, const std::string &path)
+{
+    return OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, FlagDatabaseAttempts);
+}
+
+// The database opened for a change and read as it is now, while our lock keeps
+// the nodes' writers out, with the place of the entry the sysop chose.
+struct ChosenEntry
+{
+    DosFile file;
+    std::vector<FlaggedFileRecord> entries;
+    int target = -1;
+    int code = 0; // 0, FlagEntryGone or the DOS code of the open
+};
+
+void openChosen(ChosenEntry &change, const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
+{
+    change.code = openForChange(change.file, path);
+    if (change.code != DosOk) {
+        return;
+    }
+    change.entries = readEntries(change.file);
+    change.target = locateChosen(change.entries, shownIndex, chosen);
+    if (change.target < 0) {
+        change.code = FlagEntryGone;
+    }
+}
+
+} // namespace
+
+const std::array<const char *, FlagGridColumns> FlagGridHeadings
+    = { "File #", "Filename", "Filesize", "Conf.#", "Area", "P/F" };
+
+std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRecord &entry)
+{
+    using F = FlaggedFileRecord;
+    return {
+        rightAligned(IntToText(k), 6),
+        rightAligned(entry.get(F::FlaggedName), 13),
+        rightAligned(IntToText(entry.get(F::FlaggedSize)), 10),
+        rightAligned(IntToText(entry.get(F::FlaggedConference)), 6),
+        rightAligned(IntToText(entry.get(F::FlaggedArea)), 4),
+        entry.get(F::FlaggedFree) ? std::string("Free") : std::string(" Pay"),
+    };
+}
+
+FlagListing ReadFlagListing(const std::string &path)
+{
+    FlagListing listing;
+    listing.exists = DosFileExists(path);
+    if (!listing.exists) {
+        return listing;
+    }
+    DosFile file;
+    listing.code
+        = OpenWithRetries(file, path, ShareMode::ReadShared, CreateMode::OpenExisting, FlagDatabaseAttempts);
+    if (listing.code != DosOk) {
+        return listing;
+    }
+    for (const FlaggedFileRecord &entry : readEntries(file)) {
+        if (isShown(entry)) {
+            listing.shown.push_back(entry);
+        }
+    }
+    return listing;
+}
+
+int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
+{
+    // The lock is held until the new file is in place.
+    ChosenEntry change;
+    openChosen(change, path, shownIndex, chosen);
+    if (change.code != DosOk) {
+        return change.code;
+    }
+    const std::vector<FlaggedFileRecord> &entries = change.entries;
+    std::vector<std::uint8_t> kept;
+    kept.reserve(entries.size() * EntrySize);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (static_cast<int>(i) != change.target && isShown(entries[i])) {
+            kept.insert(kept.end(), entries[i].bytes.begin(), entries[i].bytes.end());
+        }
+    }
+    AtomicFileWriter writer;
+    const int openCode = writer.open(path);
+    if (openCode != DosOk) {
+        return openCode;
+    }
+    if (!kept.empty()) {
+        writer.write(kept.data(), kept.size());
+    }
+    const int commitCode = writer.commit();
+    if (commitCode != DosOk) {
+        throw IoError(DosWriteError, path);
+    }
+    return DosOk;
+}
+
+int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
+{
+    ChosenEntry change;
+    openChosen(change, path, shownIndex, chosen);
+    if (change.code != DosOk) {
+        return change.code;
+    }
+    FlaggedFileRecord entry = change.entries[static_cast<std::size_t>(change.target)];
+    entry.set(FlaggedFileRecord::FlaggedFree, !entry.get(FlaggedFileRecord::FlaggedFree));
+    change.file.writeAt(static_cast<std::int64_t>(change.target) * static_cast<std::int64_t>(EntrySize),
+        entry.data(), EntrySize);
+    return DosOk;
+}
+
+int DeleteFlagDatabase(const std::string &path)
+{
+    // A node that is writing the file finishes first; its lock is waited for.
+    DosFile file;
+    const int code = openForChange(file, path);
+    if (code == DosAccessDenied) {
+        return code;
+    }
+    return DosErase(path);
+}
+
+FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std::string &fullName)
+{
+    FoundFile found;
+    const std::string name = upperPath(fullName);
+    const std::size_t separator = name.find_last_of("\\/");
+    found.fileName = RemoveBlanks((separator == std::string::npos ? name : name.substr(separator + 1))
+                                      .substr(0, FlaggedFileRecord::FlaggedName.room));
+
+    std::vector<ConferenceRecord> conferences;
+    found.code = ReadConferenceRecords(bbsDir, conferences);
+    if (found.code != DosOk) {
+        found.result = FindFileResult::ConferencesUnreadable;
+        return found;
+    }
+    // The area's directory and the chosen path are compared as written (upper
+    // case) and as the files they name on this host, so that the letter case of
+    // the board's folders and a drive letter that leads there do not matter.
+    const std::string chosenReal = upperPath(DosRealPath(fullName));
+    for (std::size_t m = 0; m < conferences.size() && found.conference == 0; ++m) {
+        for (int a = 1; a <= ConferenceRecord::FileAreaCount; ++a) {
+            const std::string dir = conferences[m].fileDir(a);
+            if (dir.empty()) {
+                continue;
+            }
+            const std::string candidate = dir + found.fileName;
+            if (upperPath(candidate) == name
+                || (!chosenReal.empty() && upperPath(DosRealPath(candidate)) == chosenReal)) {
+                found.conference = static_cast<int>(m) + 1;
+                found.area = a;
+                break;
+            }
+        }
+    }
+    if (found.conference == 0) {
+        found.result = FindFileResult::NotInArea;
+        return found;
+    }
+
+    // The database is created only when it is not there: one that exists but
+    // cannot be opened (a node holds it, missing rights) is left alone.
+    const std::string path = FlaggedFilesPath(bbsDir, userRecord);
+    DosFile db;
+    int code = openForChange(db, path);
+    if (code == DosPathNotFound) {
+        DosMakeDirectory(bbsDir + "FLAGS");
+    }
+    if (code == DosFileNotFound || code == DosPathNotFound) {
+        code
+            = OpenWithRetries(db, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate, FlagDatabaseAttempts);
+    }
+    if (code != DosOk) {
+        found.result = FindFileResult::DatabaseUnreadable;
+        found.code = code;
+        return found;
+    }
+    using F = FlaggedFileRecord;
+    const std::vector<FlaggedFileRecord> entries = readEntries(db);
+    for (const FlaggedFileRecord &entry : entries) {
+        if (entry.get(F::FlaggedName) == found.fileName && entry.get(F::FlaggedConference) == found.conference
+            && entry.get(F::FlaggedArea) == found.area) {
+            found.result = FindFileResult::AlreadyFlagged;
+            return found;
+        }
+    }
+    FlaggedFileRecord entry;
+    entry.set(F::FlaggedName, found.fileName);
+    entry.set(F::FlaggedConference, static_cast<std::int16_t>(found.conference));
+    entry.set(F::FlaggedSize, FileSizeOf(fullName));
+    entry.set(F::FlaggedArea, static_cast<std::int16_t>(found.area));
+    entry.set(F::FlaggedFree, conferences[static_cast<std::size_t>(found.conference - 1)].freeDownloads());
+    entry.set(F::FlaggedSkip, 0);
+    // After the whole entries: a torn entry at the end is written over.
+    db.writeAt(static_cast<std::int64_t>(entries.size() * EntrySize), entry.data(), EntrySize);
+    found.result = FindFileResult::Added;
+    return found;
+}
+
+} // namespace korvale

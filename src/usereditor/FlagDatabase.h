@@ -1,0 +1,71 @@
+#pragma once
+
+#include "bbsfiles/FlaggedFileRecord.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+// A user's flagged-files database FLAGS\<n>.DAT and the changes page 5 makes to
+// it. Every change opens the file again under its lock (which keeps the nodes'
+// writers out for the moment of the change) and works on what the file holds
+// then, never on what the grid showed earlier.
+
+constexpr int FlagGridColumns = 6;
+// The grid's headings, columns 0 to 5.
+extern const std::array<const char *, FlagGridColumns> FlagGridHeadings;
+// The cell texts of the k-th shown entry (k from 1), right-aligned by blanks.
+std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRecord &entry);
+
+// What the list of a database shows.
+struct FlagListing
+{
+    int code = 0; // 0, or the DOS code of the open that failed
+    bool exists = false; // the database is there (even when it could not be opened)
+    std::vector<FlaggedFileRecord> shown; // the entries whose skip byte is 0, in file order
+};
+// Reads the database shared with the nodes. Throws IoError when a read of a file
+// that did open fails.
+FlagListing ReadFlagListing(const std::string &path);
+
+// Answer of a change when the entry the sysop chose is no longer in the file (a
+// node removed it meanwhile): nothing was written.
+constexpr int FlagEntryGone = -1;
+
+// Removes the entry shown as number `shownIndex` (from 1) that the list read as
+// `chosen`; an entry added since the list was read is kept, entries whose skip
+// byte is not 0 are dropped. The file is replaced as a whole, atomically. 0,
+// FlagEntryGone, or the DOS code of the open that failed; throws IoError when
+// the new file cannot be written.
+int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen);
+// Turns the chosen entry over between free and pay download, in place; every
+// other byte of the file stays as it is. Same answers.
+int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen);
+// Deletes the whole database once no node holds it. 0 or the DOS code.
+int DeleteFlagDatabase(const std::string &path);
+
+enum class FindFileResult {
+    Added,
+    AlreadyFlagged,
+    NotInArea, // the file lies in no conference's file area
+    ConferencesUnreadable, // CONFER.CFG cannot be opened
+    DatabaseUnreadable, // the user's database exists but cannot be opened
+};
+struct FoundFile
+{
+    FindFileResult result = FindFileResult::NotInArea;
+    std::string fileName; // upper case, at most 12 characters
+    int conference = 0;
+    int area = 0;
+    int code = 0; // the DOS code of a failed open
+};
+// Locates a chosen file (a host or DOS path) in the first conference and file
+// area whose directory plus the file's name names it, and appends it to the
+// database of the user at `userRecord` unless it is flagged there already. The
+// database is created only when it does not exist.
+FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std::string &fullName);
+
+} // namespace korvale

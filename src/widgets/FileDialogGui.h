@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace korvale {
+
+// Every file-open dialog of the program goes through here, so tests can answer it.
+class FileDialogGui
+{
+public:
+    struct Request
+    {
+        QString objectName; // the dialog's name
+        QString directory; // where the dialog opens
+        QString fileName; // the name it starts with ("*.ZIP")
+        QStringList filters; // "description|pattern", in order
+    };
+    // The chosen file's full path; empty when the dialog was cancelled.
+    using Handler = std::function<QString(const Request &request)>;
+
+    static void setHandler(Handler handler);
+    static void resetHandler();
+
+    static QString getOpenFileName(QWidget *parent, const Request &request);
+};
+
+} // namespace korvale

@@ -1,0 +1,135 @@
+#include "TestSupport.h"
+
+#include "widgets/FileDialogGui.h"
+#include "widgets/MessageBoxGui.h"
+#include "widgets/PrintDialogGui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace korvale;
+
+namespace {
+
+// Acts on the modal dialog the next call opens, once it is up, and again until
+// it has closed (a file dialog may not take an accept before it has listed its
+// folder).
+void whenModal(const std::function<void(QWidget *dialog)> &action)
+{
+    auto *timer = new QTimer;
+    auto target = std::make_shared<QPointer<QWidget>>();
+    auto acted = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, target, acted]() {
+        if (*acted && (target->isNull() || !(*target)->isVisible())) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (dialog && (!*acted || dialog == target->data())) {
+            *target = dialog;
+            *acted = true;
+            action(dialog);
+        }
+    });
+    timer->start(50);
+}
+
+QAbstractButton *buttonNamed(QWidget *box, const QString &text)
+{
+    for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The real dialogs behind the wrappers, driven as a sysop would.
+class TestDialogWrappers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void choiceBox();
+    void fileDialog();
+    void printDialog();
+};
+
+void TestDialogWrappers::choiceBox()
+{
+    MessageBoxGui::Choice choice;
+    choice.text = QStringLiteral("     PRINT USERDATA \n\r\n\r     YES");
+    choice.buttons = { QStringLiteral("&Yes"), QStringLiteral("&All") };
+    choice.checkBox = QStringLiteral("Preview before printing");
+    QString shownText;
+    whenModal([&shownText](QWidget *box) {
+        shownText = static_cast<QMessageBox *>(box)->text();
+        box->findChild<QCheckBox *>()->setChecked(true);
+        buttonNamed(box, QStringLiteral("&All"))->click();
+    });
+    MessageBoxGui::ChoiceAnswer answer = MessageBoxGui::choose(nullptr, choice);
+    QCOMPARE(answer.button, 1);
+    QVERIFY(answer.checked);
+    QCOMPARE(shownText, QStringLiteral("     PRINT USERDATA \n\n     YES"));
+    // Esc closes the box as its last button.
+    whenModal([](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    answer = MessageBoxGui::choose(nullptr, choice);
+    QCOMPARE(answer.button, 1);
+    QVERIFY(!answer.checked);
+    whenModal([](QWidget *box) { buttonNamed(box, QStringLiteral("&Yes"))->click(); });
+    QCOMPARE(MessageBoxGui::choose(nullptr, choice).button, 0);
+}
+
+void TestDialogWrappers::fileDialog()
+{
+    FileDialogGui::Request request;
+    request.objectName = QStringLiteral("TUOpenAddFlaggedFile");
+    request.directory = test::makeTempDir();
+    request.fileName = QStringLiteral("*.ZIP");
+    request.filters = { QStringLiteral("ZIP (*.ZIP)|*.ZIP"), QStringLiteral("TXT (DIRx.TXT) |DIR*.TXT") };
+    QStringList filters;
+    QString name;
+    QString directory;
+    bool anyCase = false;
+    whenModal([&](QWidget *widget) {
+        auto *dialog = static_cast<QFileDialog *>(widget);
+        name = dialog->objectName();
+        filters = dialog->nameFilters();
+        directory = dialog->directory().absolutePath();
+        // The board's files on this host may be in lower case.
+        anyCase = !(dialog->filter() & QDir::CaseSensitive);
+        dialog->reject();
+    });
+    QVERIFY(FileDialogGui::getOpenFileName(nullptr, request).isEmpty());
+    QCOMPARE(name, QStringLiteral("TUOpenAddFlaggedFile"));
+    QCOMPARE(directory, request.directory);
+    QVERIFY(anyCase);
+    QCOMPARE(filters, (QStringList { "ZIP (*.ZIP)", "TXT (DIRx.TXT) (DIR*.TXT)" }));
+}
+
+void TestDialogWrappers::printDialog()
+{
+    QPrinter printer;
+    QString name;
+    whenModal([&name](QWidget *dialog) {
+        name = dialog->objectName();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    QVERIFY(!PrintDialogGui::exec(nullptr, printer));
+    QCOMPARE(name, QStringLiteral("PrintDialog1"));
+}
+
+QTEST_MAIN(TestDialogWrappers)
+#include "tst_dialogwrappers.moc"
