@@ -13,6 +13,7 @@ class FlaggedFilesPage;
 class MainFrame;
 class TTPresets;
 class UserListPage;
+class UserMaintenanceGui;
 class UserMainPage;
 class UserSettingsPage;
 
@@ -46,6 +47,11 @@ public:
     int OpenUser(std::int32_t n);
     // True when the form shows a record read from the current user base.
     bool formHoldsUser() const;
+    // The form now shows the current user at the current user number (a user
+    // just added, copied or deleted), or no record a save may write back (the
+    // records were renumbered).
+    void noteShownUser();
+    void forgetShownUser();
     void UserDisplay();
     void UserGet();
 
@@ -74,6 +80,7 @@ private:
     UserSettingsPage *m_settings = nullptr;
     FlaggedFilesPage *m_flagged = nullptr;
     TTPresets *m_presets = nullptr;
+    UserMaintenanceGui *m_maintenance = nullptr;
     // The record the form shows and the user base it came from (-1: none yet).
     std::int32_t m_shownNumber = -1;
     std::string m_shownBbsDir;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+// Rewriting the whole user base (the crunch and the sort) renumbers users, and
+// each user's flagged-files database FLAGS\<n>.DAT must follow its user. The
+// new base is written completely beside USERS.DAT first; then the databases are
+// renamed and the new base replaces USERS.DAT, all or nothing. A journal in the
+// program folder, written before the first change, lets the next start finish
+// or undo whatever a crash cut short, so that the databases always agree with
+// the base that is in place.
+
+// Called before every step that changes a file; tests use it to stop a crunch
+// or a sort at any point, as a crash would.
+using MaintenanceStepHook = std::function<void()>;
+void SetMaintenanceStepHook(MaintenanceStepHook hook);
+void MaintenanceStep();
+
+std::string MaintenanceJournalPath(const std::string &programDir);
+// The temporary and backup user bases beside USERS.DAT.
+std::string NewUserBasePath(const std::string &bbsDir);
+std::string BackupUserBasePath(const std::string &bbsDir);
+
+// One flagged-files database that changes its name. Numbers are 1-based user
+// numbers as in the file names; to is 0 for a database that is deleted.
+struct FlagsMove
+{
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    std::string name; // its name in the FLAGS folder as listed
+    std::string parked; // its name between the two rounds of renames
+};
+
+struct FlagsPlan
+{
+    std::vector<FlagsMove> moves;
+    // A database could not take its new name: another file sits there that
+    // the plan does not move away. Nothing may then change.
+    bool blocked = false;
+    std::int32_t blockedFrom = 0;
+    std::int32_t blockedTo = 0;
+};
+
+// The renames for a new numbering: newNumberOf[r] is the new 0-based number of
+// old record r, or -1 when the record is dropped. Only regular files named
+// <n>.DAT (any letter case) belong to a user; anything else is left alone.
+FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std::int32_t> &newNumberOf);
+
+enum class CommitOutcome { Done, FlagsRenameFailed, BaseReplaceFailed };
+struct CommitResult
+{
+    CommitOutcome outcome = CommitOutcome::Done;
+    std::int32_t from = 0; // the database that could not be renamed
+    std::int32_t to = 0;
+};
+
+// Renames the databases by the plan and puts the complete new base (USERS.$$$)
+// in place of USERS.DAT, which the caller holds open exclusively so that no
+// node can write the old base in between. On any failure everything is put
+// back: the databases keep their names and USERS.DAT stays the old base (the
+// new one stays in USERS.$$$).
+CommitResult CommitUserBase(const std::string &programDir, const std::string &bbsDir, const FlagsPlan &plan);
+
+// Finishes or undoes a crunch or a sort that a crash cut short: with the new
+// base in place the databases get their new names, with the old base their old
+// ones. True when no journal is left.
+bool RecoverUserBaseMaintenance(const std::string &programDir);
+
+} // namespace korvale
