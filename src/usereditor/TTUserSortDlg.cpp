@@ -23,6 +23,10 @@
 
 namespace korvale {
 
+namespace {
+constexpr int ProgressStep = 256;
+} // namespace
+
 const QString TTUserSortDlg::SortOrderTexts[7] = {
     QStringLiteral("[A - Z]  Username"),
     QStringLiteral("[TIME]   First Date"),
@@ -158,8 +162,12 @@ void TTUserSortDlg::OKBtnClick()
     const int maximum = static_cast<std::uint16_t>(m_recordTotal - 1);
     const SortResult result = SortUserBase(
         m_programDir, m_sortDir, order, [this, maximum](std::int32_t done, const std::string &lastName) {
-            Change(maximum, done, fromCp437(lastName));
-            Delay(0);
+            // The window repaints every few hundred records, and once the
+            // gauge reaches its end.
+            if (done % ProgressStep == 0 || done == maximum) {
+                Change(maximum, done, fromCp437(lastName));
+                Delay(0);
+            }
         });
     switch (result.outcome) {
     case SortOutcome::Sorted:
@@ -167,14 +175,14 @@ void TTUserSortDlg::OKBtnClick()
         m_newNumberOf = result.newNumberOf;
         break;
     case SortOutcome::Aborted:
-        MessageBoxGui::information(this, QString::fromLatin1(SortAbortedText));
+        MessageBoxGui::information(this, QString::fromLocal8Bit(SortAbortedText));
         break;
     case SortOutcome::FlagsRenameFailed:
-        MessageBoxGui::information(
-            this, fromCp437(FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo)));
+        MessageBoxGui::information(this,
+            QString::fromLocal8Bit(FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo)));
         break;
     case SortOutcome::BaseRenameFailed:
-        MessageBoxGui::information(this, QString::fromLatin1(BaseRenameFailedText));
+        MessageBoxGui::information(this, QString::fromLocal8Bit(BaseRenameFailedText));
         break;
     }
 }

@@ -227,15 +227,14 @@ SortResult SortUserBase(
             }
             MaintenanceStep();
             for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t *record = in.data() + i * UserRecord::Size;
                 const auto to = static_cast<std::int64_t>(result.newNumberOf[first + i]);
-                out.writeAt(to * static_cast<std::int64_t>(UserRecord::Size),
-                    in.data() + i * UserRecord::Size, UserRecord::Size);
-            }
-            if (progress) {
-                const std::uint8_t *last = in.data() + (count - 1) * UserRecord::Size;
-                UserRecord lastUser;
-                std::copy_n(last, UserRecord::Size, lastUser.bytes.begin());
-                progress(static_cast<std::int32_t>(first + count), lastUser.get(UserRecord::UserName));
+                out.writeAt(to * static_cast<std::int64_t>(UserRecord::Size), record, UserRecord::Size);
+                if (progress) {
+                    const std::size_t length = std::min<std::size_t>(record[0], UserRecord::UserName.room);
+                    progress(static_cast<std::int32_t>(first + i + 1),
+                        std::string(reinterpret_cast<const char *>(record + 1), length));
+                }
             }
         }
         out.sync();

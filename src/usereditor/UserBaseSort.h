@@ -64,8 +64,8 @@ struct SortResult
     std::vector<std::int32_t> newNumberOf;
 };
 
-// Progress while the sorted base is written: records placed so far and the
-// name of the last one placed.
+// Progress while the sorted base is written, after every record: records
+// placed so far and the name of the last one placed.
 using SortProgress = std::function<void(std::int32_t done, const std::string &lastName)>;
 
 // Rewrites USERS.DAT of bbsDir in the order, the flagged-files databases

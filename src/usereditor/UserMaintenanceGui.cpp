@@ -12,7 +12,6 @@
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMaintenance.h"
 #include "usereditor/UserMaintenanceText.h"
-#include "widgets/Cp437Gui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -150,8 +149,9 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     QString report;
     switch (result.outcome) {
     case CrunchOutcome::FlagsRenameFailed:
-        MessageBoxGui::information(
-            window(), fromCp437(FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo)));
+        MessageBoxGui::information(window(),
+            QString::fromLocal8Bit(
+                FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo)));
         return;
     case CrunchOutcome::Aborted:
         report = QString::fromLatin1(CrunchAbortedText);
@@ -160,7 +160,7 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         report = QString::fromLatin1(BaseRenameFailedText);
         break;
     case CrunchOutcome::Crunched:
-        report = fromCp437(CrunchedText(result.deletedCount));
+        report = QString::fromLocal8Bit(CrunchedText(result.deletedCount));
         break;
     }
     ReloadBbsData(m_state);

@@ -34,8 +34,7 @@ ChildLock::ChildLock(const QString &path)
             ::_exit(1);
         }
         char c;
-        while (::read(hold[0], &c, 1) < 0) {
-        }
+        while (::read(hold[0], &c, 1) < 0) { }
         ::_exit(0);
     }
     ::close(ready[1]);

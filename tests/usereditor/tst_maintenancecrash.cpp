@@ -84,7 +84,8 @@ void TestMaintenanceCrash::initTestCase()
             record[UserRecord::Deleted.offset] = 1;
         }
         if (r % 2 == 0) {
-            writeFile(m_board + QStringLiteral("/FLAGS/%1.DAT").arg(r + 1), QByteArray(record + 1, record[0]));
+            writeFile(
+                m_board + QStringLiteral("/FLAGS/%1.DAT").arg(r + 1), QByteArray(record + 1, record[0]));
         }
     }
     writeFile(m_board + "/USERS.DAT", users);

@@ -1,5 +1,5 @@
-#include "ChildLock.h"
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "usereditor/UserBaseCrunch.h"
@@ -19,7 +19,8 @@ using korvale::test::writeFile;
 
 namespace {
 
-struct Board {
+struct Board
+{
     QString dir;
     std::string bbsDir;
     std::string programDir;
@@ -66,9 +67,11 @@ QStringList namesIn(const QString &usersDat)
 QStringList flagsIn(const Board &b)
 {
     QStringList result;
-    for (const QString &name : QDir(b.dir + "/FLAGS").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString &name :
+        QDir(b.dir + "/FLAGS").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
         const QFileInfo info(b.dir + "/FLAGS/" + name);
-        result << name + "=" + (info.isDir() ? QStringLiteral("<dir>") : QString::fromLatin1(readFile(info.filePath())));
+        result << name + "="
+                + (info.isDir() ? QStringLiteral("<dir>") : QString::fromLatin1(readFile(info.filePath())));
     }
     return result;
 }
@@ -95,13 +98,20 @@ void TestUserBaseCrunch::normalizeDate_data()
 {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("normal");
-    QTest::newRow("slashes") << "12/31/95" << "12-31-95";
-    QTest::newRow("dots") << "12.31.95" << "12-31-95";
-    QTest::newRow("blank mask") << "  .  .  " << "  -  -  ";
-    QTest::newRow("seven characters") << "1-31-95" << "00-00-00";
-    QTest::newRow("empty") << "" << "00-00-00";
-    QTest::newRow("mask blank") << "__-__-__" << "00-00-00";
-    QTest::newRow("one underscore") << "12-3_-95" << "00-00-00";
+    QTest::newRow("slashes") << "12/31/95"
+                             << "12-31-95";
+    QTest::newRow("dots") << "12.31.95"
+                          << "12-31-95";
+    QTest::newRow("blank mask") << "  .  .  "
+                                << "  -  -  ";
+    QTest::newRow("seven characters") << "1-31-95"
+                                      << "00-00-00";
+    QTest::newRow("empty") << ""
+                           << "00-00-00";
+    QTest::newRow("mask blank") << "__-__-__"
+                                << "00-00-00";
+    QTest::newRow("one underscore") << "12-3_-95"
+                                    << "00-00-00";
 }
 
 void TestUserBaseCrunch::normalizeDate()
@@ -129,8 +139,9 @@ void TestUserBaseCrunch::crunch_data()
     QTest::addColumn<QStringList>("flagsAfter");
     QTest::addColumn<int>("deleted");
     QTest::newRow("No Kill keeps a deleted user and its files")
-        << QStringList { "Anna", "!Dora", "-Xena", "Bert" } << QStringList { "Anna", "!Dora", "-Xena", "Bert" }
-        << QStringList { "Anna", "!Dora", "Bert" } << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1;
+        << QStringList { "Anna", "!Dora", "-Xena", "Bert" }
+        << QStringList { "Anna", "!Dora", "-Xena", "Bert" } << QStringList { "Anna", "!Dora", "Bert" }
+        << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1;
     QTest::newRow("dropping the first of three")
         << QStringList { "-Xena", "Anna", "Bert", "Carl" } << QStringList { "-Xena", "Anna", "Bert" }
         << QStringList { "Anna", "Bert", "Carl" } << QStringList { "1.DAT=Anna", "2.DAT=Bert" } << 1;
@@ -166,8 +177,8 @@ void TestUserBaseCrunch::crunch()
         const UserRecord u = test::readUser(b.dir, k);
         UserRecord old = test::makePatternUser(kept[k].toStdString(), 10, "12/31/95");
         QCOMPARE(u.get(UserRecord::LastDate), std::string("12-31-95"));
-        for (const StringField f : { UserRecord::FirstDate, UserRecord::BirthDate, UserRecord::SubscriptionDate,
-                 UserRecord::LastPasswordChange }) {
+        for (const StringField f : { UserRecord::FirstDate, UserRecord::BirthDate,
+                 UserRecord::SubscriptionDate, UserRecord::LastPasswordChange }) {
             QCOMPARE(u.get(f), NormalizeDate(old.get(f)));
         }
     }
@@ -183,7 +194,8 @@ void TestUserBaseCrunch::strayTargetChangesNothing()
     const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
     QCOMPARE(int(result.outcome), int(CrunchOutcome::FlagsRenameFailed));
     QCOMPARE(QString::fromStdString(FlagsRenameFailedText(b.bbsDir, result.renameFrom, result.renameTo)),
-        QString::fromStdString("<<< Error: RENAME " + b.bbsDir + "FLAGS\\2.DAT to " + b.bbsDir + "FLAGS\\1.DAT! >>>"));
+        QString::fromStdString(
+            "<<< Error: RENAME " + b.bbsDir + "FLAGS\\2.DAT to " + b.bbsDir + "FLAGS\\1.DAT! >>>"));
     QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(flagsIn(b), (QStringList { "1.DAT=<dir>", "2.DAT=Anna", "3.DAT=Bert" }));

@@ -49,9 +49,8 @@ std::string plainDateKey(const std::string &d)
 bool plainBetter(int order, const UserRecord &probe, const UserRecord &best)
 {
     using R = UserRecord;
-    const auto text = [](const std::string &s) {
-        return std::basic_string<unsigned char>(s.begin(), s.end());
-    };
+    const auto text
+        = [](const std::string &s) { return std::basic_string<unsigned char>(s.begin(), s.end()); };
     switch (order) {
     case 0:
         return text(probe.get(R::UserName)) < text(best.get(R::UserName));
@@ -97,9 +96,11 @@ std::vector<UserRecord> plainSelectionSort(std::vector<UserRecord> work, int ord
 // Few distinct values, so that equal keys are common.
 UserRecord randomUser(std::mt19937 &random, int serial)
 {
-    const char *names[] = { "ADAM", "adam", "BERT", "Bert", "", "Zoe", "ADAM ", "\x8e" "rger" };
-    const char *dates[] = { "01-01-95", "01-01-96", "03-15-96", "12-31-95", "12/31/95", "", "1-1-95",
-        "00-00-00" };
+    const char *names[] = { "ADAM", "adam", "BERT", "Bert", "", "Zoe", "ADAM ",
+        "\x8e"
+        "rger" };
+    const char *dates[]
+        = { "01-01-95", "01-01-96", "03-15-96", "12-31-95", "12/31/95", "", "1-1-95", "00-00-00" };
     const std::int32_t bytes[] = { 0, 1024, -5, 2147483647, 1024, -2147483647 - 1 };
     const std::uint16_t files[] = { 0, 3, 65535, 3, 17 };
     UserRecord u = korvale::test::makePatternUser(names[random() % 8], 10);
@@ -113,7 +114,8 @@ UserRecord randomUser(std::mt19937 &random, int serial)
     return u;
 }
 
-struct Board {
+struct Board
+{
     QString dir;
     std::string bbsDir;
     std::string programDir;
@@ -187,9 +189,11 @@ void TestUserBaseSort::unstableOrders_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("lastDates");
     QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("X Z Y") << QStringList { "X", "Z", "Y" } << QStringList { "01-01-95", "01-01-95", "01-01-96" }
+    QTest::newRow("X Z Y") << QStringList { "X", "Z", "Y" }
+                           << QStringList { "01-01-95", "01-01-95", "01-01-96" }
                            << QStringList { "Y", "Z", "X" };
-    QTest::newRow("P Q R") << QStringList { "P", "Q", "R" } << QStringList { "01-01-96", "03-01-96", "03-01-96" }
+    QTest::newRow("P Q R") << QStringList { "P", "Q", "R" }
+                           << QStringList { "01-01-96", "03-01-96", "03-01-96" }
                            << QStringList { "Q", "R", "P" };
     QTest::newRow("year first, short dates last")
         << QStringList { "A", "B", "C" } << QStringList { "12-31-95", "", "03-15-96" }
@@ -206,7 +210,8 @@ void TestUserBaseSort::unstableOrders()
         users.push_back(test::makePatternUser(names[i].toStdString(), 10, lastDates[i].toStdString()));
     }
     const Board b = makeBoard(users);
-    QCOMPARE(int(SortUserBase(b.programDir, b.bbsDir, SortOrder::LastDate).outcome), int(SortOutcome::Sorted));
+    QCOMPARE(
+        int(SortUserBase(b.programDir, b.bbsDir, SortOrder::LastDate).outcome), int(SortOutcome::Sorted));
     std::vector<std::string> expected;
     for (const QString &s : sorted) {
         expected.push_back(s.toStdString());
@@ -263,11 +268,11 @@ void TestUserBaseSort::nodeIsLockedOutWhileSorting()
         }
     });
     int reported = 0;
-    const SortResult result
-        = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName, [&](std::int32_t done, const std::string &) {
-              QVERIFY(done > reported);
-              reported = done;
-          });
+    const SortResult result = SortUserBase(
+        b.programDir, b.bbsDir, SortOrder::UserName, [&](std::int32_t done, const std::string &) {
+            QVERIFY(done > reported);
+            reported = done;
+        });
     SetMaintenanceStepHook(nullptr);
     QCOMPARE(int(result.outcome), int(SortOutcome::Sorted));
     QCOMPARE(reported, 1200);
