@@ -78,6 +78,18 @@ DosFolder::Entry DosFolder::entry(const std::string &name) const
     return S_ISREG(st.st_mode) ? Entry::File : Entry::Other;
 }
 
+bool DosFolder::inodeOf(const std::string &name, std::uint64_t &inode) const
+{
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || ::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
 int DosFolder::rename(const std::string &from, const std::string &to)
 {
     if (m_fd < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     // Every name in the folder, "." and ".." left out.
     std::vector<std::string> list() const;
     Entry entry(const std::string &name) const;
+    // The inode of a regular file: which file a name stands for right now.
+    bool inodeOf(const std::string &name, std::uint64_t &inode) const;
     // Renames inside the folder; never replaces (code 5 when the target exists).
     int rename(const std::string &from, const std::string &to);
     int erase(const std::string &name);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -78,17 +79,25 @@ std::string flagsFolderPath(const std::string &bbsDir)
     return bbsDir + "FLAGS";
 }
 
+// One rename of the sequence: the file with this inode goes from one name to
+// the other. A dropped user's database ends under its parked name and is
+// deleted once the new base is in place.
+struct FlagsStep {
+    std::uint64_t inode = 0;
+    std::string from;
+    std::string to;
+    bool drop = false;
+};
+
 // What the next start needs to bring a cut-short crunch or sort to an end.
-struct Journal
-{
+struct Journal {
     std::string usersPath; // USERS.DAT on this host
     std::string flagsPath; // the FLAGS folder on this host
     DosFileIdentity newBase;
-    bool parked = false; // every database of the plan is under its parked name
-    std::vector<FlagsMove> moves;
+    std::vector<FlagsStep> steps;
 };
 
-const char *const JournalHeader = "KORVALE USER BASE JOURNAL 1";
+const char *const JournalHeader = "KORVALE USER BASE JOURNAL 2";
 
 int writeJournal(const std::string &programDir, const Journal &journal)
 {
@@ -97,15 +106,14 @@ int writeJournal(const std::string &programDir, const Journal &journal)
         << journal.usersPath << '\n'
         << journal.flagsPath << '\n'
         << journal.newBase.device << ' ' << journal.newBase.inode << ' ' << journal.newBase.size << '\n'
-        << (journal.parked ? 1 : 0) << '\n'
-        << journal.moves.size() << '\n';
-    for (const FlagsMove &m : journal.moves) {
-        out << m.from << ' ' << m.to << ' ' << m.name << ' ' << m.parked << '\n';
+        << journal.steps.size() << '\n';
+    for (const FlagsStep &step : journal.steps) {
+        out << step.inode << ' ' << step.from << ' ' << step.to << ' ' << (step.drop ? 1 : 0) << '\n';
     }
     out << "END\n";
     const std::string text = out.str();
     AtomicFileWriter writer;
-    int code = writer.open(MaintenanceJournalPath(programDir));
+    const int code = writer.open(MaintenanceJournalPath(programDir));
     if (code != DosOk) {
         return code;
     }
@@ -125,17 +133,17 @@ bool readJournal(const std::string &programDir, Journal &journal)
         || !std::getline(in, journal.flagsPath)) {
         return false;
     }
-    int parked = 0;
     std::size_t count = 0;
-    if (!(in >> journal.newBase.device >> journal.newBase.inode >> journal.newBase.size >> parked >> count)) {
+    if (!(in >> journal.newBase.device >> journal.newBase.inode >> journal.newBase.size >> count)) {
         return false;
     }
-    journal.parked = parked != 0;
-    journal.moves.resize(count);
-    for (FlagsMove &m : journal.moves) {
-        if (!(in >> m.from >> m.to >> m.name >> m.parked)) {
+    journal.steps.resize(count);
+    for (FlagsStep &step : journal.steps) {
+        int drop = 0;
+        if (!(in >> step.inode >> step.from >> step.to >> drop)) {
             return false;
         }
+        step.drop = drop != 0;
     }
     std::string end;
     return (in >> end) && end == "END";
@@ -146,43 +154,96 @@ void removeJournal(const std::string &programDir)
     DosErase(MaintenanceJournalPath(programDir));
 }
 
-// With the old base in place: every database back under its old name. Files
-// already renamed to their new names go back to their parked names first, so
-// that no old name is taken while another database still needs it.
-bool undoMoves(DosFolder &folder, const Journal &journal)
+bool holds(const DosFolder &folder, const std::string &name, std::uint64_t inode)
 {
-    bool complete = true;
-    if (journal.parked) {
-        for (const FlagsMove &m : journal.moves) {
-            if (m.to > 0 && folder.entry(m.parked) == DosFolder::Entry::Missing
-                && folder.entry(flagsName(m.to)) == DosFolder::Entry::File) {
-                complete &= folder.rename(flagsName(m.to), m.parked) == DosOk;
+    std::uint64_t found = 0;
+    return folder.inodeOf(name, found) && found == inode;
+}
+
+// The renames in an order in which every new name is free when its turn
+// comes: a database whose new name another database still holds waits until
+// that one has gone; of a ring of databases that each want the next one's
+// name, one first steps aside to its parked name.
+std::vector<FlagsStep> renameSequence(const std::vector<FlagsMove> &moves)
+{
+    std::int32_t highest = 0;
+    for (const FlagsMove &m : moves) {
+        highest = std::max({ highest, m.from, m.to });
+    }
+    std::vector<std::int32_t> bySource(static_cast<std::size_t>(highest) + 1, -1);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        bySource[static_cast<std::size_t>(moves[i].from)] = static_cast<std::int32_t>(i);
+    }
+    // waiting[j]: the move whose new name is held by move j's file.
+    std::vector<std::int32_t> waiting(moves.size(), -1);
+    std::vector<bool> blocked(moves.size(), false);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (moves[i].to > 0) {
+            const std::int32_t holder = bySource[static_cast<std::size_t>(moves[i].to)];
+            if (holder >= 0) {
+                waiting[static_cast<std::size_t>(holder)] = static_cast<std::int32_t>(i);
+                blocked[i] = true;
             }
         }
     }
-    for (const FlagsMove &m : journal.moves) {
-        if (folder.entry(m.parked) == DosFolder::Entry::File) {
-            complete &= folder.rename(m.parked, m.name) == DosOk;
+    std::vector<FlagsStep> steps;
+    std::vector<bool> done(moves.size(), false);
+    std::vector<bool> parked(moves.size(), false);
+    const auto run = [&](std::size_t first) {
+        for (std::int32_t i = static_cast<std::int32_t>(first); i >= 0 && !done[static_cast<std::size_t>(i)];) {
+            const auto k = static_cast<std::size_t>(i);
+            const FlagsMove &m = moves[k];
+            steps.push_back({ m.inode, parked[k] ? m.parked : m.name, m.to > 0 ? flagsName(m.to) : m.parked,
+                m.to == 0 });
+            done[k] = true;
+            i = waiting[k];
+        }
+    };
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!blocked[i]) {
+            run(i);
+        }
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!done[i]) {
+            steps.push_back({ moves[i].inode, moves[i].name, moves[i].parked, false });
+            parked[i] = true;
+            run(static_cast<std::size_t>(waiting[i]));
+            run(i);
+        }
+    }
+    return steps;
+}
+
+// With the old base in place: every rename that was made is taken back, the
+// last first.
+bool undoSteps(DosFolder &folder, const std::vector<FlagsStep> &steps)
+{
+    bool complete = true;
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        if (holds(folder, step->to, step->inode)) {
+            complete &= folder.rename(step->to, step->from) == DosOk;
         }
     }
     folder.sync();
     return complete;
 }
 
-// With the new base in place: every database under its new name, those of
-// dropped users deleted.
-bool finishMoves(DosFolder &folder, const Journal &journal)
+// With the new base in place: every rename not made yet is made, and the
+// databases of dropped users are deleted.
+bool finishSteps(DosFolder &folder, const std::vector<FlagsStep> &steps)
 {
     bool complete = true;
-    for (const FlagsMove &m : journal.moves) {
-        if (folder.entry(m.parked) != DosFolder::Entry::File) {
-            continue;
+    for (const FlagsStep &step : steps) {
+        if (holds(folder, step.from, step.inode)) {
+            MaintenanceStep();
+            complete &= folder.rename(step.from, step.to) == DosOk;
         }
-        MaintenanceStep();
-        if (m.to > 0) {
-            complete &= folder.rename(m.parked, flagsName(m.to)) == DosOk;
-        } else {
-            folder.erase(m.parked);
+    }
+    for (const FlagsStep &step : steps) {
+        if (step.drop && holds(folder, step.to, step.inode)) {
+            MaintenanceStep();
+            folder.erase(step.to);
         }
     }
     folder.sync();
@@ -231,6 +292,7 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
     struct Slot
     {
         std::string name;
+        std::uint64_t inode = 0;
         int entries = 0;
     };
     std::vector<Slot> slots(static_cast<std::size_t>(count) + 1);
@@ -244,8 +306,10 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
         }
         Slot &slot = slots[static_cast<std::size_t>(n)];
         ++slot.entries;
-        if (slot.name.empty() && folder.entry(name) == DosFolder::Entry::File) {
+        std::uint64_t inode = 0;
+        if (slot.name.empty() && folder.entry(name) == DosFolder::Entry::File && folder.inodeOf(name, inode)) {
             slot.name = name;
+            slot.inode = inode;
         }
     }
     std::vector<bool> leaves(static_cast<std::size_t>(count) + 1, false);
@@ -260,6 +324,7 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
         move.from = from;
         move.to = to < 0 ? 0 : to + 1;
         move.name = slot.name;
+        move.inode = slot.inode;
         for (int k = 0;; ++k) {
             move.parked = std::to_string(from) + (k == 0 ? std::string(".$MV") : ".$" + std::to_string(k));
             if (!taken.count(upperAscii(move.parked))) {
@@ -288,14 +353,6 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
 CommitResult CommitUserBase(const std::string &programDir, const std::string &bbsDir, const FlagsPlan &plan)
 {
     CommitResult result;
-    const auto failed = [&](CommitOutcome outcome, const FlagsMove *move = nullptr) {
-        result.outcome = outcome;
-        if (move) {
-            result.from = move->from;
-            result.to = move->to;
-        }
-        return result;
-    };
     if (plan.blocked) {
         result.outcome = CommitOutcome::FlagsRenameFailed;
         result.from = plan.blockedFrom;
@@ -305,62 +362,57 @@ CommitResult CommitUserBase(const std::string &programDir, const std::string &bb
     Journal journal;
     journal.usersPath = absoluteHostPath(UserBasePath(bbsDir));
     journal.flagsPath = absoluteHostPath(flagsFolderPath(bbsDir));
-    journal.moves = plan.moves;
+    journal.steps = renameSequence(plan.moves);
     if (!DosIdentityOf(NewUserBasePath(bbsDir), journal.newBase)) {
-        return failed(CommitOutcome::BaseReplaceFailed);
+        result.outcome = CommitOutcome::BaseReplaceFailed;
+        return result;
     }
     DosFolder folder;
-    const bool moving = !plan.moves.empty();
+    const bool moving = !journal.steps.empty();
     if (moving) {
         if (folder.open(journal.flagsPath) != DosOk) {
-            return failed(CommitOutcome::FlagsRenameFailed, &plan.moves.front());
+            result.outcome = CommitOutcome::FlagsRenameFailed;
+            result.from = plan.moves.front().from;
+            result.to = plan.moves.front().to;
+            return result;
         }
         MaintenanceStep();
         if (writeJournal(programDir, journal) != DosOk) {
-            return failed(CommitOutcome::BaseReplaceFailed);
+            result.outcome = CommitOutcome::BaseReplaceFailed;
+            return result;
         }
     }
-    const auto rollBack = [&]() {
-        if (undoMoves(folder, journal)) {
+    const auto rollBack = [&](std::size_t made) {
+        const std::vector<FlagsStep> madeSteps(journal.steps.begin(), journal.steps.begin() + made);
+        if (undoSteps(folder, madeSteps)) {
             removeJournal(programDir);
         }
     };
-    // First round: every database of the plan goes to its parked name, so that
-    // the second round finds each new name free whatever the order.
-    for (const FlagsMove &m : plan.moves) {
+    for (std::size_t i = 0; i < journal.steps.size(); ++i) {
+        const FlagsStep &step = journal.steps[i];
         MaintenanceStep();
-        if (folder.rename(m.name, m.parked) != DosOk) {
-            rollBack();
-            return failed(CommitOutcome::FlagsRenameFailed, &m);
-        }
-    }
-    if (moving) {
-        journal.parked = true;
-        MaintenanceStep();
-        if (writeJournal(programDir, journal) != DosOk) {
-            journal.parked = false; // the journal on disk still says so
-            rollBack();
-            return failed(CommitOutcome::BaseReplaceFailed);
-        }
-    }
-    for (const FlagsMove &m : plan.moves) {
-        if (m.to == 0) {
-            continue;
-        }
-        MaintenanceStep();
-        if (folder.rename(m.parked, flagsName(m.to)) != DosOk) {
-            rollBack();
-            return failed(CommitOutcome::FlagsRenameFailed, &m);
+        if (folder.rename(step.from, step.to) != DosOk) {
+            rollBack(i);
+            // The database the sysop is told about: the one whose rename failed.
+            for (const FlagsMove &m : plan.moves) {
+                if (m.inode == step.inode) {
+                    result.from = m.from;
+                    result.to = m.to;
+                }
+            }
+            result.outcome = CommitOutcome::FlagsRenameFailed;
+            return result;
         }
     }
     folder.sync();
     MaintenanceStep();
     if (DosReplace(NewUserBasePath(bbsDir), UserBasePath(bbsDir)) != DosOk) {
-        rollBack();
-        return failed(CommitOutcome::BaseReplaceFailed);
+        rollBack(journal.steps.size());
+        result.outcome = CommitOutcome::BaseReplaceFailed;
+        return result;
     }
-    // The new base is in place: the parked databases of dropped users go.
-    finishMoves(folder, journal);
+    // The new base is in place: the databases of dropped users go.
+    finishSteps(folder, journal.steps);
     if (moving) {
         MaintenanceStep();
         removeJournal(programDir);
@@ -384,7 +436,7 @@ bool RecoverUserBaseMaintenance(const std::string &programDir)
     if (folder.open(journal.flagsPath) != DosOk) {
         return false;
     }
-    const bool complete = newInPlace ? finishMoves(folder, journal) : undoMoves(folder, journal);
+    const bool complete = newInPlace ? finishSteps(folder, journal.steps) : undoSteps(folder, journal.steps);
     if (complete) {
         removeJournal(programDir);
     }

@@ -11,9 +11,10 @@ namespace korvale {
 // each user's flagged-files database FLAGS\<n>.DAT must follow its user. The
 // new base is written completely beside USERS.DAT first; then the databases are
 // renamed and the new base replaces USERS.DAT, all or nothing. A journal in the
-// program folder, written before the first change, lets the next start finish
-// or undo whatever a crash cut short, so that the databases always agree with
-// the base that is in place.
+// program folder, written before the first change, lists every rename in its
+// order with the file it moves (its inode), so that the next start can tell
+// how far a crash let it get, and finish or undo it: the databases always
+// agree with the base that is in place.
 
 // Called before every step that changes a file; tests use it to stop a crunch
 // or a sort at any point, as a crash would.
@@ -33,7 +34,10 @@ struct FlagsMove
     std::int32_t from = 0;
     std::int32_t to = 0;
     std::string name; // its name in the FLAGS folder as listed
-    std::string parked; // its name between the two rounds of renames
+    // A free name for it while its new one is still taken, and the name a
+    // dropped user's database waits under until the new base is in place.
+    std::string parked;
+    std::uint64_t inode = 0; // the file itself
 };
 
 struct FlagsPlan

@@ -210,7 +210,8 @@ SortResult SortUserBase(
         result.newNumberOf[static_cast<std::size_t>(sorted[p])] = static_cast<std::int32_t>(p);
     }
 
-    // Every record is read once, in file order, and written once, at its place.
+    // Every record is read once more, in sorted order, and written once, in
+    // large blocks.
     const std::string newPath = NewUserBasePath(bbsDir);
     {
         DosFile out;
@@ -218,28 +219,27 @@ SortResult SortUserBase(
         if (code != DosOk) {
             throw IoError(code, newPath);
         }
-        std::vector<std::uint8_t> in(BlockRecords * UserRecord::Size);
+        std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
         for (std::size_t first = 0; first < n; first += BlockRecords) {
             const std::size_t count = std::min(BlockRecords, n - first);
-            const std::size_t bytes = count * UserRecord::Size;
-            if (base.readAt(static_cast<std::int64_t>(first * UserRecord::Size), in.data(), bytes) != bytes) {
-                throw IoError(DosReadError, base.name());
-            }
-            MaintenanceStep();
             for (std::size_t i = 0; i < count; ++i) {
-                const std::uint8_t *record = in.data() + i * UserRecord::Size;
-                const auto to = static_cast<std::int64_t>(result.newNumberOf[first + i]);
-                out.writeAt(to * static_cast<std::int64_t>(UserRecord::Size), record, UserRecord::Size);
+                std::uint8_t *record = block.data() + i * UserRecord::Size;
+                const auto from = static_cast<std::int64_t>(sorted[first + i]);
+                if (base.readAt(from * static_cast<std::int64_t>(UserRecord::Size), record, UserRecord::Size)
+                    != UserRecord::Size) {
+                    throw IoError(DosReadError, base.name());
+                }
                 if (progress) {
                     const std::size_t length = std::min<std::size_t>(record[0], UserRecord::UserName.room);
                     progress(static_cast<std::int32_t>(first + i + 1),
                         std::string(reinterpret_cast<const char *>(record + 1), length));
                 }
             }
+            MaintenanceStep();
+            out.writeAt(static_cast<std::int64_t>(first * UserRecord::Size), block.data(), count * UserRecord::Size);
         }
         out.sync();
     }
-
     const FlagsPlan plan = PlanFlagsRenumbering(bbsDir, result.newNumberOf);
     if (plan.blocked) {
         DosErase(newPath);

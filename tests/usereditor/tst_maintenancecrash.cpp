@@ -115,7 +115,7 @@ void TestMaintenanceCrash::killedAtEveryStep()
     const Files newFlags = flagsOf(done);
     QVERIFY(newBase != oldBase);
     QVERIFY(newFlags != oldFlags);
-    QVERIFY(steps > 30);
+    QVERIFY(steps > 20);
 
     int sawOld = 0;
     int sawNew = 0;
