@@ -83,7 +83,8 @@ void copyBoard(const std::string &from, const std::string &to)
 
 // Runs one operation in a fresh process; the peak resident size of that
 // process in bytes, as it reports it at its end.
-long peakOf(const char *self, const std::string &mode, const std::string &board, const std::string &programDir)
+long peakOf(
+    const char *self, const std::string &mode, const std::string &board, const std::string &programDir)
 {
     const std::string command = std::string(self) + " " + mode + " '" + board + "' '" + programDir + "'";
     FILE *child = ::popen(command.c_str(), "r");
@@ -139,7 +140,8 @@ int main(int argc, char **argv)
     const std::string demo = demo::MakeTestBoard(root, users, 1);
     const std::string usersPath = demo + "USERS.DAT";
     const std::int64_t baseSize = static_cast<std::int64_t>(fs::file_size(usersPath));
-    std::printf("Demo board of %d users (%lld bytes of USERS.DAT)\n", users, static_cast<long long>(baseSize));
+    std::printf(
+        "Demo board of %d users (%lld bytes of USERS.DAT)\n", users, static_cast<long long>(baseSize));
 
     const double copy = medianSeconds([&] { copyFile(usersPath, root + "/copy.dat"); }, 5);
     std::printf("one copy of USERS.DAT (read, write, flush): %.2f ms\n\n", copy * 1e3);
@@ -153,8 +155,8 @@ int main(int argc, char **argv)
         std::vector<double> times;
         for (int run = 0; run < 3; ++run) {
             copyBoard(demo, sortBoard);
-            times.push_back(
-                medianSeconds([&] { SortUserBase(programDir, sortBoard, static_cast<SortOrder>(order)); }, 1));
+            times.push_back(medianSeconds(
+                [&] { SortUserBase(programDir, sortBoard, static_cast<SortOrder>(order)); }, 1));
         }
         std::sort(times.begin(), times.end());
         const double t = times[1];
@@ -209,7 +211,8 @@ int main(int argc, char **argv)
     }
     std::sort(plainTimes.begin(), plainTimes.end());
     const double plainRenames = plainTimes[1];
-    std::printf("\n%zu databases move or go; %zu plain renames: %.2f ms\n", renames, renames, plainRenames * 1e3);
+    std::printf(
+        "\n%zu databases move or go; %zu plain renames: %.2f ms\n", renames, renames, plainRenames * 1e3);
     const std::string crunchBoard = root + "/crunch/";
     std::vector<double> crunchTimes;
     for (int run = 0; run < 3; ++run) {

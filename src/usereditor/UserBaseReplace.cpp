@@ -82,7 +82,8 @@ std::string flagsFolderPath(const std::string &bbsDir)
 // One rename of the sequence: the file with this inode goes from one name to
 // the other. A dropped user's database ends under its parked name and is
 // deleted once the new base is in place.
-struct FlagsStep {
+struct FlagsStep
+{
     std::uint64_t inode = 0;
     std::string from;
     std::string to;
@@ -90,7 +91,8 @@ struct FlagsStep {
 };
 
 // What the next start needs to bring a cut-short crunch or sort to an end.
-struct Journal {
+struct Journal
+{
     std::string usersPath; // USERS.DAT on this host
     std::string flagsPath; // the FLAGS folder on this host
     DosFileIdentity newBase;
@@ -190,11 +192,12 @@ std::vector<FlagsStep> renameSequence(const std::vector<FlagsMove> &moves)
     std::vector<bool> done(moves.size(), false);
     std::vector<bool> parked(moves.size(), false);
     const auto run = [&](std::size_t first) {
-        for (std::int32_t i = static_cast<std::int32_t>(first); i >= 0 && !done[static_cast<std::size_t>(i)];) {
+        for (std::int32_t i = static_cast<std::int32_t>(first);
+             i >= 0 && !done[static_cast<std::size_t>(i)];) {
             const auto k = static_cast<std::size_t>(i);
             const FlagsMove &m = moves[k];
-            steps.push_back({ m.inode, parked[k] ? m.parked : m.name, m.to > 0 ? flagsName(m.to) : m.parked,
-                m.to == 0 });
+            steps.push_back(
+                { m.inode, parked[k] ? m.parked : m.name, m.to > 0 ? flagsName(m.to) : m.parked, m.to == 0 });
             done[k] = true;
             i = waiting[k];
         }
@@ -307,7 +310,8 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
         Slot &slot = slots[static_cast<std::size_t>(n)];
         ++slot.entries;
         std::uint64_t inode = 0;
-        if (slot.name.empty() && folder.entry(name) == DosFolder::Entry::File && folder.inodeOf(name, inode)) {
+        if (slot.name.empty() && folder.entry(name) == DosFolder::Entry::File
+            && folder.inodeOf(name, inode)) {
             slot.name = name;
             slot.inode = inode;
         }

@@ -190,18 +190,24 @@ SortResult SortUserBase(
     const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
     const auto n = static_cast<std::size_t>(records);
 
-    // The keys alone: only the bytes of the key field are read.
+    // The keys alone are kept, read in one pass over the base in large blocks.
     SortKeys keys(order);
     {
+        std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
+        UserRecord scratch;
         const std::size_t offset = keyOffset(order);
         const std::size_t length = keyLength(order);
-        UserRecord scratch;
-        for (std::size_t r = 0; r < n; ++r) {
-            const auto at = static_cast<std::int64_t>(r * UserRecord::Size + offset);
-            if (base.readAt(at, scratch.data() + offset, length) != length) {
+        for (std::size_t first = 0; first < n; first += BlockRecords) {
+            const std::size_t count = std::min(BlockRecords, n - first);
+            const std::size_t bytes = count * UserRecord::Size;
+            if (base.readAt(static_cast<std::int64_t>(first * UserRecord::Size), block.data(), bytes)
+                != bytes) {
                 throw IoError(DosReadError, base.name());
             }
-            keys.add(scratch);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::copy_n(block.data() + i * UserRecord::Size + offset, length, scratch.data() + offset);
+                keys.add(scratch);
+            }
         }
     }
     const std::vector<std::int32_t> sorted = SelectionSortOrder(keys);
@@ -236,7 +242,8 @@ SortResult SortUserBase(
                 }
             }
             MaintenanceStep();
-            out.writeAt(static_cast<std::int64_t>(first * UserRecord::Size), block.data(), count * UserRecord::Size);
+            out.writeAt(
+                static_cast<std::int64_t>(first * UserRecord::Size), block.data(), count * UserRecord::Size);
         }
         out.sync();
     }
