@@ -8,9 +8,12 @@
 #include "bbsfiles/UserRecord.h"
 #include "dos/Helpers.h"
 #include "usereditor/TTUserSortDlg.h"
+#include "usereditor/UserBaseCrunch.h"
+#include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +26,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvale;
 
@@ -105,6 +112,8 @@ private slots:
     void sortWhileRunning();
     void sortRefusedWhileOnline();
     void sortDialogUsesTheMarker();
+    void sortWaitsForANode();
+    void startBringsACutShortCrunchToAnEnd();
 };
 
 void TestUserMaintenance::addNewUser()
@@ -163,11 +172,19 @@ void TestUserMaintenance::failedAddKeepsTheForm()
     const QByteArray before = s.usersFile();
     test::ChildLock node(s.board + "/USERS.DAT");
     QVERIFY(node.locked());
-    s.delays = 0;
+    int waits = 0;
+    auto *search = s.find<QLineEdit>("TUSearchUser");
+    SetDelayHandler([&](int) {
+        if (++waits == 1) {
+            QCoreApplication::postEvent(
+                search, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+        }
+    });
     s.onPage1();
     s.click("Button1");
     QCOMPARE(s.messages, QStringList { "Error during writing!" });
-    QCOMPARE(s.delays, 39);
+    QCOMPARE(waits, 39);
+    QTRY_COMPARE(search->text(), QStringLiteral("b")); // the key is taken after the add
     QCOMPARE(s.usersFile(), before);
     QCOMPARE(name->text(), QStringLiteral("Typed"));
     QCOMPARE(s.state().currentUserNumber, 0);
@@ -436,6 +453,90 @@ void TestUserMaintenance::sortDialogUsesTheMarker()
     QCOMPARE(s.messages.size(), 1);
     QVERIFY(s.messages[0].contains(QStringLiteral("N:\\BBS2\\USERS.DAT")));
     QVERIFY(!QFile::exists(s.board + "/USERS.BAK"));
+}
+
+void TestUserMaintenance::sortWaitsForANode()
+{
+    Session s(namedUsers({ "Bert", "Anna" }));
+    const QByteArray before = s.usersFile();
+    auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
+    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT");
+    int waits = 0;
+    auto *search = s.find<QLineEdit>("TUSearchUser");
+    QTimer::singleShot(0, [&]() {
+        QVERIFY(node->locked());
+        SetDelayHandler([&](int ms) {
+            if (ms <= 0) {
+                return;
+            }
+            if (++waits == 1) {
+                QCoreApplication::postEvent(
+                    search, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+            }
+            if (waits == 40) {
+                node->release(); // once the sort gave up
+            }
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton *>("OKBtn"), Qt::LeftButton);
+    });
+    s.onPage1();
+    // The backup copy made as the dialog is shown cannot read the locked base.
+    s.click("TUButtonSortUser");
+    QCOMPARE(waits, 40); // 39 between the sort's 40 attempts, one of the index rebuild after it
+    QCOMPARE(s.messages.last(), QStringLiteral("<<< Error Sorting ABORTED! >>>"));
+    QCOMPARE(s.usersFile(), before);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(dialog->findChild<QPushButton *>("CancelBtn")->isEnabled());
+    QTRY_COMPARE(search->text(), QStringLiteral("b"));
+}
+
+void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()
+{
+    const QString board = test::makeTempDir();
+    test::writeBoard(board, namedUsers({ "-Xena", "Anna", "Bert" }));
+    QDir().mkpath(board + "/FLAGS");
+    test::writeFile(board + "/FLAGS/2.DAT", "Anna");
+    test::writeFile(board + "/FLAGS/3.DAT", "Bert");
+    const QByteArray before = test::fileBytes(board + "/USERS.DAT");
+    test::BoardEnvironment environment(board);
+    QDir().mkpath(environment.programDir());
+
+    // A crunch dies after its first rename.
+    const QByteArray moved = QFile::encodeName(board + "/FLAGS/1.DAT");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SetMaintenanceStepHook([&]() {
+            if (::access(moved.constData(), F_OK) == 0) {
+                ::kill(::getpid(), SIGKILL);
+            }
+        });
+        CrunchUserBase(environment.programDir().toStdString(), test::dosDir(board));
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFile::exists(environment.programDir() + "KORVALE.JNL"));
+
+    QStringList messages;
+    MessageBoxGui::setHandler([&](MessageBoxGui::Kind, const QString &, const QString &text) {
+        messages << text;
+        return true;
+    });
+    SetDelayHandler([](int) {});
+    {
+        TTabbedNotebookDlg window;
+        window.show();
+        QTRY_VERIFY(window.started());
+        QCOMPARE(window.state().userCount, 3);
+    }
+    MessageBoxGui::resetHandler();
+    SetDelayHandler(nullptr);
+    QCOMPARE(test::fileBytes(board + "/USERS.DAT"), before);
+    QCOMPARE(QDir(board + "/FLAGS").entryList(QDir::Files), (QStringList { "2.DAT", "3.DAT" }));
+    QCOMPARE(test::fileBytes(board + "/FLAGS/2.DAT"), QByteArray("Anna"));
+    QVERIFY(!QFile::exists(environment.programDir() + "KORVALE.JNL"));
+    QVERIFY(messages.isEmpty());
 }
 
 QTEST_MAIN(TestUserMaintenance)
