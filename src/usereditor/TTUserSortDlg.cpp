@@ -170,18 +170,18 @@ void TTUserSortDlg::OKBtnClick()
             }
         });
     switch (result.outcome) {
-    case SortOutcome::Sorted:
+    case RewriteOutcome::Done:
         m_sorted = true;
         m_newNumberOf = result.newNumberOf;
         break;
-    case SortOutcome::Aborted:
+    case RewriteOutcome::Aborted:
         MessageBoxGui::information(this, QString::fromLocal8Bit(SortAbortedText));
         break;
-    case SortOutcome::FlagsRenameFailed:
+    case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(this,
             QString::fromLocal8Bit(FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo)));
         break;
-    case SortOutcome::BaseRenameFailed:
+    case RewriteOutcome::BaseRenameFailed:
         MessageBoxGui::information(this, QString::fromLocal8Bit(BaseRenameFailedText));
         break;
     }

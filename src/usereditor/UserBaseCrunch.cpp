@@ -132,32 +132,8 @@ CrunchResult CrunchUserBase(
         out.sync();
     }
 
-    const FlagsPlan plan = PlanFlagsRenumbering(bbsDir, newNumberOf);
-    if (plan.blocked) {
-        DosErase(newPath);
-        result.outcome = CrunchOutcome::FlagsRenameFailed;
-        result.renameFrom = plan.blockedFrom;
-        result.renameTo = plan.blockedTo;
-        return result;
-    }
-    if (!backUpUserBase(bbsDir, base)) {
-        result.outcome = CrunchOutcome::BaseRenameFailed;
-        return result;
-    }
-    const CommitResult commit = CommitUserBase(programDir, bbsDir, plan);
-    switch (commit.outcome) {
-    case CommitOutcome::Done:
-        result.outcome = CrunchOutcome::Crunched;
-        break;
-    case CommitOutcome::FlagsRenameFailed:
-        result.outcome = CrunchOutcome::FlagsRenameFailed;
-        result.renameFrom = commit.from;
-        result.renameTo = commit.to;
-        break;
-    case CommitOutcome::BaseReplaceFailed:
-        result.outcome = CrunchOutcome::BaseRenameFailed;
-        break;
-    }
+    static_cast<RewriteResult &>(result)
+        = ReplaceUserBase(programDir, bbsDir, newNumberOf, [&]() { return backUpUserBase(bbsDir, base); });
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserRecord.h"
+#include "usereditor/UserBaseReplace.h"
 
 #include <array>
 #include <cstdint>
@@ -21,20 +22,10 @@ std::string NormalizeDate(const std::string &date);
 // A deleted user that is not protected by "No Kill".
 bool CrunchDropsRecord(const UserRecord &user);
 
-enum class CrunchOutcome {
-    Aborted, // USERS.DAT could not be had exclusively
-    FlagsRenameFailed, // a database could not take its new name; nothing changed
-    BaseRenameFailed, // the backup or the replace failed; USERS.DAT is the old base
-    Crunched,
-};
-
-struct CrunchResult
+struct CrunchResult : RewriteResult
 {
-    CrunchOutcome outcome = CrunchOutcome::Aborted;
     std::int32_t deletedCount = 0;
     std::int32_t keptCount = 0;
-    std::int32_t renameFrom = 0; // 1-based numbers of the database that failed
-    std::int32_t renameTo = 0;
 };
 
 // Progress: the number of records read so far.

@@ -25,16 +25,6 @@ MaintenanceStepHook &stepHook()
     return hook;
 }
 
-std::string upperAscii(std::string s)
-{
-    for (char &c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
-
 std::string flagsName(std::int32_t number)
 {
     return std::to_string(number) + ".DAT";
@@ -301,7 +291,7 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
     std::vector<Slot> slots(static_cast<std::size_t>(count) + 1);
     std::unordered_set<std::string> taken;
     for (const std::string &name : folder.list()) {
-        const std::string upper = upperAscii(name);
+        const std::string upper = UpperText(name);
         taken.insert(upper);
         const std::int32_t n = flagsNumber(upper);
         if (n < 1 || n > count) {
@@ -331,7 +321,7 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
         move.inode = slot.inode;
         for (int k = 0;; ++k) {
             move.parked = std::to_string(from) + (k == 0 ? std::string(".$MV") : ".$" + std::to_string(k));
-            if (!taken.count(upperAscii(move.parked))) {
+            if (!taken.count(UpperText(move.parked))) {
                 break;
             }
         }
@@ -354,13 +344,16 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
     return plan;
 }
 
-CommitResult CommitUserBase(const std::string &programDir, const std::string &bbsDir, const FlagsPlan &plan)
+namespace {
+
+RewriteResult CommitUserBase(const std::string &programDir, const std::string &bbsDir, const FlagsPlan &plan)
 {
-    CommitResult result;
+    RewriteResult result;
+    result.outcome = RewriteOutcome::Done;
     if (plan.blocked) {
-        result.outcome = CommitOutcome::FlagsRenameFailed;
-        result.from = plan.blockedFrom;
-        result.to = plan.blockedTo;
+        result.outcome = RewriteOutcome::FlagsRenameFailed;
+        result.renameFrom = plan.blockedFrom;
+        result.renameTo = plan.blockedTo;
         return result;
     }
     Journal journal;
@@ -368,21 +361,21 @@ CommitResult CommitUserBase(const std::string &programDir, const std::string &bb
     journal.flagsPath = absoluteHostPath(flagsFolderPath(bbsDir));
     journal.steps = renameSequence(plan.moves);
     if (!DosIdentityOf(NewUserBasePath(bbsDir), journal.newBase)) {
-        result.outcome = CommitOutcome::BaseReplaceFailed;
+        result.outcome = RewriteOutcome::BaseRenameFailed;
         return result;
     }
     DosFolder folder;
     const bool moving = !journal.steps.empty();
     if (moving) {
         if (folder.open(journal.flagsPath) != DosOk) {
-            result.outcome = CommitOutcome::FlagsRenameFailed;
-            result.from = plan.moves.front().from;
-            result.to = plan.moves.front().to;
+            result.outcome = RewriteOutcome::FlagsRenameFailed;
+            result.renameFrom = plan.moves.front().from;
+            result.renameTo = plan.moves.front().to;
             return result;
         }
         MaintenanceStep();
         if (writeJournal(programDir, journal) != DosOk) {
-            result.outcome = CommitOutcome::BaseReplaceFailed;
+            result.outcome = RewriteOutcome::BaseRenameFailed;
             return result;
         }
     }
@@ -400,11 +393,11 @@ CommitResult CommitUserBase(const std::string &programDir, const std::string &bb
             // The database the sysop is told about: the one whose rename failed.
             for (const FlagsMove &m : plan.moves) {
                 if (m.inode == step.inode) {
-                    result.from = m.from;
-                    result.to = m.to;
+                    result.renameFrom = m.from;
+                    result.renameTo = m.to;
                 }
             }
-            result.outcome = CommitOutcome::FlagsRenameFailed;
+            result.outcome = RewriteOutcome::FlagsRenameFailed;
             return result;
         }
     }
@@ -412,7 +405,7 @@ CommitResult CommitUserBase(const std::string &programDir, const std::string &bb
     MaintenanceStep();
     if (DosReplace(NewUserBasePath(bbsDir), UserBasePath(bbsDir)) != DosOk) {
         rollBack(journal.steps.size());
-        result.outcome = CommitOutcome::BaseReplaceFailed;
+        result.outcome = RewriteOutcome::BaseRenameFailed;
         return result;
     }
     // The new base is in place: the databases of dropped users go.
@@ -422,6 +415,24 @@ CommitResult CommitUserBase(const std::string &programDir, const std::string &bb
         removeJournal(programDir);
     }
     return result;
+}
+
+} // namespace
+
+RewriteResult ReplaceUserBase(const std::string &programDir, const std::string &bbsDir,
+    const std::vector<std::int32_t> &newNumberOf, const std::function<bool()> &beforeChanges)
+{
+    const FlagsPlan plan = PlanFlagsRenumbering(bbsDir, newNumberOf);
+    if (plan.blocked) {
+        DosErase(NewUserBasePath(bbsDir));
+        return CommitUserBase(programDir, bbsDir, plan);
+    }
+    if (beforeChanges && !beforeChanges()) {
+        RewriteResult result;
+        result.outcome = RewriteOutcome::BaseRenameFailed;
+        return result;
+    }
+    return CommitUserBase(programDir, bbsDir, plan);
 }
 
 bool RecoverUserBaseMaintenance(const std::string &programDir)

@@ -55,20 +55,31 @@ struct FlagsPlan
 // <n>.DAT (any letter case) belong to a user; anything else is left alone.
 FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std::int32_t> &newNumberOf);
 
-enum class CommitOutcome { Done, FlagsRenameFailed, BaseReplaceFailed };
-struct CommitResult
-{
-    CommitOutcome outcome = CommitOutcome::Done;
-    std::int32_t from = 0; // the database that could not be renamed
-    std::int32_t to = 0;
+// How a crunch or a sort ended.
+enum class RewriteOutcome {
+    Aborted, // USERS.DAT could not be had exclusively
+    FlagsRenameFailed, // a database could not take its new name; nothing changed
+    BaseRenameFailed, // the backup or the replace failed: USERS.DAT is the old base
+    Done,
 };
 
-// Renames the databases by the plan and puts the complete new base (USERS.$$$)
-// in place of USERS.DAT, which the caller holds open exclusively so that no
-// node can write the old base in between. On any failure everything is put
-// back: the databases keep their names and USERS.DAT stays the old base (the
-// new one stays in USERS.$$$).
-CommitResult CommitUserBase(const std::string &programDir, const std::string &bbsDir, const FlagsPlan &plan);
+struct RewriteResult
+{
+    RewriteOutcome outcome = RewriteOutcome::Aborted;
+    std::int32_t renameFrom = 0; // 1-based numbers of the database that failed
+    std::int32_t renameTo = 0;
+};
+
+// The end of a crunch or a sort, once the new base is complete in USERS.$$$
+// and while the caller still holds USERS.DAT exclusively, so that no node can
+// write the old base in between: plans the renames for newNumberOf; when a
+// database is in the way, USERS.$$$ is removed and nothing has changed.
+// Otherwise beforeChanges runs (false ends with BaseRenameFailed), the
+// databases are renamed and the new base replaces USERS.DAT. On any failure
+// everything is put back: the databases keep their names and USERS.DAT stays
+// the old base (the new one stays in USERS.$$$).
+RewriteResult ReplaceUserBase(const std::string &programDir, const std::string &bbsDir,
+    const std::vector<std::int32_t> &newNumberOf, const std::function<bool()> &beforeChanges = {});
 
 // Finishes or undoes a crunch or a sort that a crash cut short: with the new
 // base in place the databases get their new names, with the old base their old

@@ -247,28 +247,7 @@ SortResult SortUserBase(
         }
         out.sync();
     }
-    const FlagsPlan plan = PlanFlagsRenumbering(bbsDir, result.newNumberOf);
-    if (plan.blocked) {
-        DosErase(newPath);
-        result.outcome = SortOutcome::FlagsRenameFailed;
-        result.renameFrom = plan.blockedFrom;
-        result.renameTo = plan.blockedTo;
-        return result;
-    }
-    const CommitResult commit = CommitUserBase(programDir, bbsDir, plan);
-    switch (commit.outcome) {
-    case CommitOutcome::Done:
-        result.outcome = SortOutcome::Sorted;
-        break;
-    case CommitOutcome::FlagsRenameFailed:
-        result.outcome = SortOutcome::FlagsRenameFailed;
-        result.renameFrom = commit.from;
-        result.renameTo = commit.to;
-        break;
-    case CommitOutcome::BaseReplaceFailed:
-        result.outcome = SortOutcome::BaseRenameFailed;
-        break;
-    }
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(programDir, bbsDir, result.newNumberOf);
     return result;
 }
 

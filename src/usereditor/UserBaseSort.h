@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bbsfiles/UserRecord.h"
+#include "usereditor/UserBaseReplace.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,19 +49,9 @@ private:
 // choice in O(log n), without reading the records again.
 std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys);
 
-enum class SortOutcome {
-    Aborted, // USERS.DAT could not be had exclusively
-    FlagsRenameFailed, // a database could not take its new name; nothing changed
-    BaseRenameFailed, // the replace failed; the sorted base stays in USERS.$$$
-    Sorted,
-};
-
-struct SortResult
+struct SortResult : RewriteResult
 {
-    SortOutcome outcome = SortOutcome::Aborted;
-    std::int32_t renameFrom = 0;
-    std::int32_t renameTo = 0;
-    // The new 0-based number of every old record (after Sorted).
+    // The new 0-based number of every old record (after Done).
     std::vector<std::int32_t> newNumberOf;
 };
 

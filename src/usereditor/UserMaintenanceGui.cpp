@@ -45,25 +45,31 @@ QWidget *UserMaintenanceGui::window() const
     return m_editor.window();
 }
 
-void UserMaintenanceGui::TUAddNewUserClick()
+bool UserMaintenanceGui::appendUser(const UserRecord &user)
 {
-    UserRecord user = m_state.currentUser;
-    NewUserDefaults(user);
     std::int32_t number = 0;
     if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
         // Nothing was written: the form keeps the user and what was typed.
         MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
-        return;
+        return false;
     }
     m_state.currentUser = user;
     m_state.currentUserNumber = number;
-    m_editor.setListRows(number + 1);
     ReloadBbsData(m_state);
     m_editor.setListRows(std::max(m_state.userCount, number + 1));
     m_editor.UpdateIndex();
     m_editor.noteShownUser();
     m_editor.UserDisplay();
-    m_frame.showUserEditorPage(2);
+    return true;
+}
+
+void UserMaintenanceGui::TUAddNewUserClick()
+{
+    UserRecord user = m_state.currentUser;
+    NewUserDefaults(user);
+    if (appendUser(user)) {
+        m_frame.showUserEditorPage(2);
+    }
 }
 
 void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
@@ -94,19 +100,9 @@ void UserMaintenanceGui::TUCopyUserClick()
     }
     UserRecord user = m_state.currentUser;
     user.set(UserRecord::UserName, CopiedUserName(user.get(UserRecord::UserName)));
-    std::int32_t number = 0;
-    if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
-        MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
-        return;
+    if (appendUser(user)) {
+        m_editor.listPage()->selectRow(m_state.currentUserNumber);
     }
-    m_state.currentUser = user;
-    m_state.currentUserNumber = number;
-    ReloadBbsData(m_state);
-    m_editor.setListRows(std::max(m_state.userCount, number + 1));
-    m_editor.UpdateIndex();
-    m_editor.noteShownUser();
-    m_editor.UserDisplay();
-    m_editor.listPage()->selectRow(number);
 }
 
 void UserMaintenanceGui::SortUserClick()
@@ -148,18 +144,18 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
           });
     QString report;
     switch (result.outcome) {
-    case CrunchOutcome::FlagsRenameFailed:
+    case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(window(),
             QString::fromLocal8Bit(
                 FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo)));
         return;
-    case CrunchOutcome::Aborted:
+    case RewriteOutcome::Aborted:
         report = QString::fromLatin1(CrunchAbortedText);
         break;
-    case CrunchOutcome::BaseRenameFailed:
+    case RewriteOutcome::BaseRenameFailed:
         report = QString::fromLatin1(BaseRenameFailedText);
         break;
-    case CrunchOutcome::Crunched:
+    case RewriteOutcome::Done:
         report = QString::fromLocal8Bit(CrunchedText(result.deletedCount));
         break;
     }
@@ -171,7 +167,7 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     if (m_state.currentUserNumber > last) {
         m_state.currentUserNumber = savedRow;
     }
-    if (result.outcome == CrunchOutcome::Crunched) {
+    if (result.outcome == RewriteOutcome::Done) {
         // The records moved: the form re-reads the user now at its number (an
         // empty base leaves it with nothing a save could write).
         m_editor.forgetShownUser();

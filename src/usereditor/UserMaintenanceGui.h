@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/UserRecord.h"
+
 #include <QObject>
 
 namespace korvale {
@@ -27,6 +29,9 @@ public:
 
 private:
     QWidget *window() const;
+    // Writes user behind the last record and shows it as the current user;
+    // false (with the error box) when the write failed.
+    bool appendUser(const UserRecord &user);
 
     BbsState &m_state;
     MainFrame &m_frame;

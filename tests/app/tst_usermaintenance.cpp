@@ -78,6 +78,12 @@ std::vector<UserRecord> namedUsers(const QStringList &names)
     return users;
 }
 
+// The sysop types "b" into the quick search; the key waits in the queue.
+void postSearchKey(QLineEdit *search)
+{
+    QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+}
+
 bool sameReserved(const UserRecord &a, const UserRecord &b)
 {
     for (const auto &row : UserRecord::layout()) {
@@ -176,8 +182,7 @@ void TestUserMaintenance::failedAddKeepsTheForm()
     auto *search = s.find<QLineEdit>("TUSearchUser");
     SetDelayHandler([&](int) {
         if (++waits == 1) {
-            QCoreApplication::postEvent(
-                search, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+            postSearchKey(search);
         }
     });
     s.onPage1();
@@ -310,8 +315,7 @@ void TestUserMaintenance::crunchWaitsForANode()
     SetDelayHandler([&](int) {
         if (++waits == 1) {
             // The sysop types while the crunch waits.
-            QCoreApplication::postEvent(
-                search, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+            postSearchKey(search);
         }
         if (waits == 40) {
             node->release(); // the node lets go once the crunch gave up
@@ -470,8 +474,7 @@ void TestUserMaintenance::sortWaitsForANode()
                 return;
             }
             if (++waits == 1) {
-                QCoreApplication::postEvent(
-                    search, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+                postSearchKey(search);
             }
             if (waits == 40) {
                 node->release(); // once the sort gave up

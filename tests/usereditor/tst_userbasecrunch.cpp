@@ -164,7 +164,7 @@ void TestUserBaseCrunch::crunch()
     std::vector<std::int32_t> progress;
     const CrunchResult result
         = CrunchUserBase(b.programDir, b.bbsDir, [&](std::int32_t read) { progress.push_back(read); });
-    QCOMPARE(int(result.outcome), int(CrunchOutcome::Crunched));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(result.deletedCount, deleted);
     QCOMPARE(namesIn(b.dir + "/USERS.DAT"), kept);
     QCOMPARE(flagsIn(b), flagsAfter);
@@ -192,7 +192,7 @@ void TestUserBaseCrunch::strayTargetChangesNothing()
     writeFile(b.dir + "/USERS.BAK", "an older backup");
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
-    QCOMPARE(int(result.outcome), int(CrunchOutcome::FlagsRenameFailed));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::FlagsRenameFailed));
     QCOMPARE(QString::fromStdString(FlagsRenameFailedText(b.bbsDir, result.renameFrom, result.renameTo)),
         QString::fromStdString(
             "<<< Error: RENAME " + b.bbsDir + "FLAGS\\2.DAT to " + b.bbsDir + "FLAGS\\1.DAT! >>>"));
@@ -206,8 +206,8 @@ void TestUserBaseCrunch::interferenceIsUndone_data()
 {
     QTest::addColumn<bool>("vanishingBase");
     QTest::addColumn<int>("outcome");
-    QTest::newRow("a node creates a target database") << false << int(CrunchOutcome::FlagsRenameFailed);
-    QTest::newRow("the new base is gone before the replace") << true << int(CrunchOutcome::BaseRenameFailed);
+    QTest::newRow("a node creates a target database") << false << int(RewriteOutcome::FlagsRenameFailed);
+    QTest::newRow("the new base is gone before the replace") << true << int(RewriteOutcome::BaseRenameFailed);
 }
 
 void TestUserBaseCrunch::interferenceIsUndone()
@@ -251,7 +251,7 @@ void TestUserBaseCrunch::lockedBaseAborts()
     waits.start();
     const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
     waits.stop();
-    QCOMPARE(int(result.outcome), int(CrunchOutcome::Aborted));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
     QCOMPARE(waits.count(), 39);
     QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
     QCOMPARE(flagsIn(b), QStringList { "2.DAT=Anna" });
@@ -267,7 +267,7 @@ void TestUserBaseCrunch::countsBeyond16Bits()
     QVERIFY(::truncate(QFile::encodeName(users).constData(), 65537LL * UserRecord::Size) == 0);
     writeFile(b.flag(65537), "last");
     const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
-    QCOMPARE(int(result.outcome), int(CrunchOutcome::Crunched));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(result.keptCount, 65536);
     QCOMPARE(QFileInfo(users).size(), 65536LL * UserRecord::Size);
     QCOMPARE(flagsIn(b), QStringList { "65536.DAT=last" });

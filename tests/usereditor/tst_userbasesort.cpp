@@ -178,7 +178,7 @@ void TestUserBaseSort::sameAsSelectionSort()
         }
         const Board b = makeBoard(users);
         const SortResult result = SortUserBase(b.programDir, b.bbsDir, static_cast<SortOrder>(order));
-        QCOMPARE(int(result.outcome), int(SortOutcome::Sorted));
+        QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
         QCOMPARE(readFile(b.dir + "/USERS.DAT"), test::recordsBytes(plainSelectionSort(users, order)));
         QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
     }
@@ -211,7 +211,7 @@ void TestUserBaseSort::unstableOrders()
     }
     const Board b = makeBoard(users);
     QCOMPARE(
-        int(SortUserBase(b.programDir, b.bbsDir, SortOrder::LastDate).outcome), int(SortOutcome::Sorted));
+        int(SortUserBase(b.programDir, b.bbsDir, SortOrder::LastDate).outcome), int(RewriteOutcome::Done));
     std::vector<std::string> expected;
     for (const QString &s : sorted) {
         expected.push_back(s.toStdString());
@@ -238,7 +238,7 @@ void TestUserBaseSort::flaggedFilesFollowTheirUsers()
     }
     writeFile(b.dir + "/FLAGS/99.DAT", "nobody"); // beyond the base: left alone
     const SortResult result = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName);
-    QCOMPARE(int(result.outcome), int(SortOutcome::Sorted));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     const std::vector<std::string> sortedNames = namesOf(readFile(b.dir + "/USERS.DAT"));
     QCOMPARE(sortedNames, (std::vector<std::string> { "Anna", "Bert", "Carl", "Dora", "Emil" }));
     QStringList files = QDir(b.dir + "/FLAGS").entryList(QDir::Files, QDir::Name);
@@ -274,7 +274,7 @@ void TestUserBaseSort::nodeIsLockedOutWhileSorting()
             reported = done;
         });
     SetMaintenanceStepHook(nullptr);
-    QCOMPARE(int(result.outcome), int(SortOutcome::Sorted));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(reported, 1200);
     QVERIFY(tries >= 3);
     QCOMPARE(refused, tries); // from the first read to the replace, at every step
@@ -291,7 +291,7 @@ void TestUserBaseSort::lockedBaseAborts()
     waits.start();
     const SortResult result = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName);
     waits.stop();
-    QCOMPARE(int(result.outcome), int(SortOutcome::Aborted));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
     QCOMPARE(waits.count(), 39);
     QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
     QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
