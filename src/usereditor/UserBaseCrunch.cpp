@@ -3,7 +3,6 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/LockRetry.h"
 #include "usereditor/UserBaseReplace.h"
 
 #include <vector>
@@ -72,25 +71,14 @@ CrunchResult CrunchUserBase(
     const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress)
 {
     CrunchResult result;
-    // A crunch or sort cut short earlier must be brought to its end before
-    // the journal is written anew.
-    if (!RecoverUserBaseMaintenance(programDir)) {
-        return result;
-    }
     DosFile base;
-    if (OpenWithRetries(
-            base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting, UserBaseOpenAttempts)
-        != DosOk) {
+    if (!HoldUserBase(programDir, bbsDir, base)) {
         return result;
     }
-    const std::string newPath = NewUserBasePath(bbsDir);
     std::vector<std::int32_t> newNumberOf;
     {
         DosFile out;
-        const int code = out.open(newPath, ShareMode::Exclusive, CreateMode::Truncate);
-        if (code != DosOk) {
-            throw IoError(code, newPath);
-        }
+        CreateNewUserBase(bbsDir, out);
         const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
         newNumberOf.resize(static_cast<std::size_t>(records));
         std::vector<std::uint8_t> in(BlockRecords * UserRecord::Size);

@@ -6,6 +6,7 @@
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 #include <unistd.h>
 
@@ -270,6 +271,23 @@ std::string NewUserBasePath(const std::string &bbsDir)
 std::string BackupUserBasePath(const std::string &bbsDir)
 {
     return bbsDir + "USERS.BAK";
+}
+
+bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosFile &base)
+{
+    // The journal is written anew by this run: an earlier one's must be done.
+    return RecoverUserBaseMaintenance(programDir)
+        && OpenWithRetries(base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting,
+               UserBaseOpenAttempts)
+        == DosOk;
+}
+
+void CreateNewUserBase(const std::string &bbsDir, DosFile &out)
+{
+    const int code = out.open(NewUserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::Truncate);
+    if (code != DosOk) {
+        throw IoError(code, NewUserBasePath(bbsDir));
+    }
 }
 
 FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std::int32_t> &newNumberOf)

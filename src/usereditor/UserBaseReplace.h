@@ -27,6 +27,15 @@ std::string MaintenanceJournalPath(const std::string &programDir);
 std::string NewUserBasePath(const std::string &bbsDir);
 std::string BackupUserBasePath(const std::string &bbsDir);
 
+class DosFile;
+
+// The start of a crunch or a sort: a journal an earlier one left is brought to
+// its end, then USERS.DAT is opened exclusively (40 attempts while a node holds
+// it). False when either fails; nothing has changed then.
+bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosFile &base);
+// Creates USERS.$$$ empty and holds it; throws IoError when it cannot be made.
+void CreateNewUserBase(const std::string &bbsDir, DosFile &out);
+
 // One flagged-files database that changes its name. Numbers are 1-based user
 // numbers as in the file names; to is 0 for a database that is deleted.
 struct FlagsMove

@@ -3,7 +3,6 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/LockRetry.h"
 #include "usereditor/UserBaseReplace.h"
 
 #include <algorithm>
@@ -178,13 +177,8 @@ SortResult SortUserBase(
     const std::string &programDir, const std::string &bbsDir, SortOrder order, const SortProgress &progress)
 {
     SortResult result;
-    if (!RecoverUserBaseMaintenance(programDir)) {
-        return result;
-    }
     DosFile base;
-    if (OpenWithRetries(
-            base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting, UserBaseOpenAttempts)
-        != DosOk) {
+    if (!HoldUserBase(programDir, bbsDir, base)) {
         return result;
     }
     const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
@@ -218,13 +212,9 @@ SortResult SortUserBase(
 
     // Every record is read once more, in sorted order, and written once, in
     // large blocks.
-    const std::string newPath = NewUserBasePath(bbsDir);
     {
         DosFile out;
-        const int code = out.open(newPath, ShareMode::Exclusive, CreateMode::Truncate);
-        if (code != DosOk) {
-            throw IoError(code, newPath);
-        }
+        CreateNewUserBase(bbsDir, out);
         std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
         for (std::size_t first = 0; first < n; first += BlockRecords) {
             const std::size_t count = std::min(BlockRecords, n - first);
