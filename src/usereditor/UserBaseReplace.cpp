@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <sstream>
 #include <unordered_set>
 
@@ -120,14 +119,27 @@ int writeJournal(const std::string &programDir, const Journal &journal)
 
 bool readJournal(const std::string &programDir, Journal &journal)
 {
-    std::ifstream in(DosPath::resolve(MaintenanceJournalPath(programDir)));
+    DosFile file;
+    if (file.open(MaintenanceJournalPath(programDir), ShareMode::ReadShared) != DosOk) {
+        return false;
+    }
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(file.size()));
+        text.resize(file.readAt(0, text.data(), text.size()));
+    } catch (const IoError &) {
+        return false;
+    }
+    std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != JournalHeader || !std::getline(in, journal.usersPath)
         || !std::getline(in, journal.flagsPath)) {
         return false;
     }
     std::size_t count = 0;
-    if (!(in >> journal.newBase.device >> journal.newBase.inode >> journal.newBase.size >> count)) {
+    // Every step takes more than eight characters: a larger count is no journal of ours.
+    if (!(in >> journal.newBase.device >> journal.newBase.inode >> journal.newBase.size >> count)
+        || count > text.size() / 8) {
         return false;
     }
     journal.steps.resize(count);
