@@ -3,6 +3,7 @@
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
+#include "dos/DosFile.h"
 #include "dos/Helpers.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
@@ -119,6 +120,11 @@ void TTUserSortDlg::Start()
     }
     m_recordTotal = static_cast<std::uint16_t>(CountUsers(m_sortDir));
     Change(1, 0, QString());
+    // A backup that is only another name of the base itself would be refused
+    // as the copy's own source.
+    if (BackupIsUserBase(m_sortDir)) {
+        DosErase(BackupUserBasePath(m_sortDir));
+    }
     try {
         CopyDataFile(UserBasePath(m_sortDir), BackupUserBasePath(m_sortDir));
     } catch (const IoError &error) {

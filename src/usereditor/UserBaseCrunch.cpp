@@ -122,6 +122,11 @@ CrunchResult CrunchUserBase(
 
     static_cast<RewriteResult &>(result)
         = ReplaceUserBase(programDir, bbsDir, newNumberOf, [&]() { return backUpUserBase(bbsDir, base); });
+    if (result.outcome != RewriteOutcome::Done && BackupIsUserBase(bbsDir)) {
+        // The base stays as it was: a second name of it is no backup, and a
+        // node's write would change both.
+        DosErase(BackupUserBasePath(bbsDir));
+    }
     return result;
 }
 

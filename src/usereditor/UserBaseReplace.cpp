@@ -285,6 +285,14 @@ std::string BackupUserBasePath(const std::string &bbsDir)
     return bbsDir + "USERS.BAK";
 }
 
+bool BackupIsUserBase(const std::string &bbsDir)
+{
+    DosFileIdentity backup;
+    DosFileIdentity base;
+    return DosIdentityOf(BackupUserBasePath(bbsDir), backup) && DosIdentityOf(UserBasePath(bbsDir), base)
+        && backup.device == base.device && backup.inode == base.inode;
+}
+
 bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosFile &base)
 {
     // The journal is written anew by this run: an earlier one's must be done.

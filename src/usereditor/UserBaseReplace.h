@@ -29,6 +29,10 @@ std::string BackupUserBasePath(const std::string &bbsDir);
 
 class DosFile;
 
+// Whether USERS.BAK is only a second name of USERS.DAT (the crunch's backup of
+// a base that was not replaced after all), and so no backup of anything.
+bool BackupIsUserBase(const std::string &bbsDir);
+
 // The start of a crunch or a sort: a journal an earlier one left is brought to
 // its end, then USERS.DAT is opened exclusively (40 attempts while a node holds
 // it). False when either fails; nothing has changed then.

@@ -239,6 +239,8 @@ void TestUserBaseCrunch::interferenceIsUndone()
     }
     QCOMPARE(flagsIn(b), flags);
     QVERIFY(!QFile::exists(journal));
+    QVERIFY(!BackupIsUserBase(b.bbsDir)); // no second name of the unchanged base is left as backup
+    QVERIFY(!QFile::exists(b.dir + "/USERS.BAK"));
 }
 
 void TestUserBaseCrunch::lockedBaseAborts()
