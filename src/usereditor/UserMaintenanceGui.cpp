@@ -164,12 +164,15 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     m_editor.setListRows(m_state.userCount);
     const std::int32_t last = m_state.userCount - 1;
     savedRow = std::max(0, std::min(savedRow, last));
+    bool renumbered = result.outcome == RewriteOutcome::Done;
     if (m_state.currentUserNumber > last) {
         m_state.currentUserNumber = savedRow;
+        renumbered = true;
     }
-    if (result.outcome == RewriteOutcome::Done) {
-        // The records moved: the form re-reads the user now at its number (an
-        // empty base leaves it with nothing a save could write).
+    if (renumbered) {
+        // The form re-reads the user now at its number, so that a save never
+        // writes the record it showed over another user (an empty or locked
+        // base leaves it with nothing a save could write).
         m_editor.forgetShownUser();
         m_editor.OpenUser(m_state.currentUserNumber);
     }

@@ -113,6 +113,7 @@ private slots:
     void crunchReportsAndReopens();
     void crunchToAnEmptyBase();
     void crunchWaitsForANode();
+    void abortedCrunchKeepsNoStaleForm();
     void sortDialog();
     void sortFollowsTheUser();
     void sortWhileRunning();
@@ -328,6 +329,27 @@ void TestUserMaintenance::crunchWaitsForANode()
     QCOMPARE(s.usersFile(), before);
     QVERIFY(!QFile::exists(s.board + "/USERS.$$$"));
     QTRY_COMPARE(search->text(), QStringLiteral("b"));
+}
+
+void TestUserMaintenance::abortedCrunchKeepsNoStaleForm()
+{
+    Session s(namedUsers({ "Anna", "-Bert", "Carl" }));
+    s.window->openUser(2); // Carl
+    s.mark(2);
+    const QByteArray before = s.usersFile();
+    {
+        // The node holds the base through the crunch and the reload after it:
+        // no user can be counted, and the number falls back to row 0.
+        test::ChildLock node(s.board + "/USERS.DAT");
+        QVERIFY(node.locked());
+        s.click("TUButtonCrunchUserbase");
+    }
+    QCOMPARE(s.messages, QStringList { "<<< Error Crunching ABORTED! >>>" });
+    QCOMPARE(s.state().currentUserNumber, 0);
+    // Carl's form is not written over Anna's record.
+    s.window->userEditor()->ButtonUserSaveClick();
+    QCOMPARE(s.messages.last(), QStringLiteral("Error during writing!"));
+    QCOMPARE(s.usersFile(), before);
 }
 
 void TestUserMaintenance::sortDialog()
