@@ -412,7 +412,8 @@ bool DosIdentityOf(const std::string &dosPath, DosFileIdentity &identity)
     struct stat st
     {
     };
-    return !dosPath.empty() && ::stat(DosPath::resolve(dosPath).c_str(), &st) == 0 && identityFromStat(st, identity);
+    return !dosPath.empty() && ::stat(DosPath::resolve(dosPath).c_str(), &st) == 0
+        && identityFromStat(st, identity);
 }
 
 bool DosIdentityOf(const DosFile &file, DosFileIdentity &identity)

@@ -109,7 +109,8 @@ int DosLink(const std::string &fromDosPath, const std::string &toDosPath);
 
 // Which file a name stands for: the same identity means the same file, also
 // under another name.
-struct DosFileIdentity {
+struct DosFileIdentity
+{
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;

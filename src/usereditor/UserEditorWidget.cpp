@@ -12,8 +12,8 @@
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserListRows.h"
-#include "usereditor/UserMaintenanceGui.h"
 #include "usereditor/UserMainPage.h"
+#include "usereditor/UserMaintenanceGui.h"
 #include "usereditor/UserPresets.h"
 #include "usereditor/UserSettingsPage.h"
 
