@@ -104,7 +104,8 @@ class TestUserMaintenance : public QObject
 private slots:
     void addNewUser();
     void addGoesBehindARecordANodeAppended();
-    void failedAddKeepsTheForm();
+    void failedWriteKeepsTheForm_data();
+    void failedWriteKeepsTheForm();
     void deleteMarkedUser();
     void deleteOnEmptyBaseDoesNothing();
     void copyMarkedUser_data();
@@ -170,31 +171,43 @@ void TestUserMaintenance::addGoesBehindARecordANodeAppended()
     QCOMPARE(s.userNumber(), QStringLiteral("User # 4 / 4"));
 }
 
-void TestUserMaintenance::failedAddKeepsTheForm()
+void TestUserMaintenance::failedWriteKeepsTheForm_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("waits");
+    QTest::newRow("add") << "Button1" << 39;
+    QTest::newRow("delete") << "Button2" << 39;
+    // The copy first reads the marked user, then appends it.
+    QTest::newRow("copy") << "TUCopyUser" << 78;
+}
+
+void TestUserMaintenance::failedWriteKeepsTheForm()
+{
+    QFETCH(QString, button);
+    QFETCH(int, waits);
     Session s(namedUsers({ "Anna", "Bert" }));
     auto *name = s.find<QLineEdit>("TUName");
     name->selectAll();
     QTest::keyClicks(name, "Typed");
     const QByteArray before = s.usersFile();
+    s.mark(1);
     test::ChildLock node(s.board + "/USERS.DAT");
     QVERIFY(node.locked());
-    int waits = 0;
+    int waited = 0;
     auto *search = s.find<QLineEdit>("TUSearchUser");
     SetDelayHandler([&](int) {
-        if (++waits == 1) {
+        if (++waited == 1) {
             postSearchKey(search);
         }
     });
-    s.onPage1();
-    s.click("Button1");
+    s.click(button.toLatin1().constData());
     QCOMPARE(s.messages, QStringList { "Error during writing!" });
-    QCOMPARE(waits, 39);
-    QTRY_COMPARE(search->text(), QStringLiteral("b")); // the key is taken after the add
+    QCOMPARE(waited, waits);
     QCOMPARE(s.usersFile(), before);
     QCOMPARE(name->text(), QStringLiteral("Typed"));
     QCOMPARE(s.state().currentUserNumber, 0);
     QCOMPARE(s.state().currentUser.get(UserRecord::UserName), std::string("Anna"));
+    QTRY_COMPARE(search->text(), QStringLiteral("b")); // the key is taken after the handler
 }
 
 void TestUserMaintenance::deleteMarkedUser()
