@@ -298,7 +298,8 @@ void TestUserMaintenance::crunchReportsAndReopens()
     QCOMPARE(s.cell(1, 1), QStringLiteral("Dora"));
     // A save writes Emil to Emil's own record.
     const QByteArray before = s.usersFile();
-    s.window->userEditor()->ButtonUserSaveClick();
+    s.window->jumpToPage(5);
+    s.click("ButtonUserSave");
     QCOMPARE(s.usersFile(), before);
 }
 
@@ -313,7 +314,8 @@ void TestUserMaintenance::crunchToAnEmptyBase()
     QCOMPARE(s.state().userCount, 0);
     QCOMPARE(s.list()->model()->rowCount(), 1);
     // The form shows no user of the new base: nothing is written back.
-    s.window->userEditor()->ButtonUserSaveClick();
+    s.window->jumpToPage(5);
+    s.click("ButtonUserSave");
     QCOMPARE(s.messages.last(), QStringLiteral("Error during writing!"));
     QCOMPARE(s.usersFile(), QByteArray());
 }
@@ -360,7 +362,8 @@ void TestUserMaintenance::abortedCrunchKeepsNoStaleForm()
     QCOMPARE(s.messages, QStringList { "<<< Error Crunching ABORTED! >>>" });
     QCOMPARE(s.state().currentUserNumber, 0);
     // Carl's form is not written over Anna's record.
-    s.window->userEditor()->ButtonUserSaveClick();
+    s.window->jumpToPage(5);
+    s.click("ButtonUserSave");
     QCOMPARE(s.messages.last(), QStringLiteral("Error during writing!"));
     QCOMPARE(s.usersFile(), before);
 }
@@ -443,8 +446,8 @@ void TestUserMaintenance::sortWhileRunning()
         lastGauge = gauge->value();
         // A second Sort, a Cancel and Esc change nothing while it runs.
         const QByteArray backup = test::fileBytes(s.board + "/USERS.BAK");
-        dialog->OKBtnClick();
-        dialog->reject();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("OKBtn"), Qt::LeftButton);
+        QTest::mouseClick(cancel, Qt::LeftButton);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(dialog->isVisible());
         QCOMPARE(test::fileBytes(s.board + "/USERS.BAK"), backup);
