@@ -5,6 +5,7 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
+#include "usereditor/UserBaseReplace.h"
 
 #include <sys/stat.h>
 
@@ -76,6 +77,7 @@ void StartProgram(BbsState &state, const std::string &programDir)
     // No node action has this value: the first pass rebuilds every line.
     state.shownNodeActions.fill(199);
     state.bbsDir = EnvDirectory("VELMORA");
+    RecoverUserBaseMaintenance(state.programDir);
     ReloadBbsData(state);
 }
 

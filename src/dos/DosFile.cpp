@@ -413,3 +413,71 @@ void AtomicFileWriter::discard()
 }
 
 } // namespace korvale
+
+namespace korvale {
+
+namespace {
+
+void syncFolderOf(const std::string &hostPath)
+{
+    const std::size_t slash = hostPath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1);
+    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+bool identityFromStat(const struct stat &st, DosFileIdentity &identity)
+{
+    if (!S_ISREG(st.st_mode)) {
+        return false;
+    }
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = st.st_size;
+    return true;
+}
+
+} // namespace
+
+int DosReplace(const std::string &fromDosPath, const std::string &toDosPath)
+{
+    const std::string from = DosPath::resolve(fromDosPath);
+    const std::string to = DosPath::resolve(toDosPath);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return openErrorCode(errno, from);
+    }
+    syncFolderOf(to);
+    return DosOk;
+}
+
+int DosLink(const std::string &fromDosPath, const std::string &toDosPath)
+{
+    const std::string from = DosPath::resolve(fromDosPath);
+    const std::string to = DosPath::resolve(toDosPath);
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno == EEXIST ? DosAccessDenied : openErrorCode(errno, from);
+    }
+    return DosOk;
+}
+
+bool DosIdentityOf(const std::string &dosPath, DosFileIdentity &identity)
+{
+    struct stat st
+    {
+    };
+    return !dosPath.empty() && ::stat(DosPath::resolve(dosPath).c_str(), &st) == 0
+        && identityFromStat(st, identity);
+}
+
+bool DosIdentityOf(const DosFile &file, DosFileIdentity &identity)
+{
+    struct stat st
+    {
+    };
+    return file.isOpen() && ::fstat(file.descriptor(), &st) == 0 && identityFromStat(st, identity);
+}
+
+} // namespace korvale

@@ -102,3 +102,28 @@ private:
 };
 
 } // namespace korvale
+
+namespace korvale {
+
+// Puts a complete file in place of another in one atomic rename: the target, when
+// it exists, is replaced, and at every moment it is either the old or the new
+// file. The rename is made durable. 0 or the DOS code.
+int DosReplace(const std::string &fromDosPath, const std::string &toDosPath);
+// Gives a file a second name (a hard link); fails (code 5) when the new name
+// exists. 0 or the DOS code.
+int DosLink(const std::string &fromDosPath, const std::string &toDosPath);
+
+// Which file a name stands for: the same identity means the same file, also
+// under another name.
+struct DosFileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    bool operator==(const DosFileIdentity &other) const = default;
+};
+// False when the name does not stand for a regular file.
+bool DosIdentityOf(const std::string &dosPath, DosFileIdentity &identity);
+bool DosIdentityOf(const DosFile &file, DosFileIdentity &identity);
+
+} // namespace korvale

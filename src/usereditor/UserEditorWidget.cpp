@@ -14,6 +14,7 @@
 #include "usereditor/UserListRows.h"
 #include "usereditor/UserMainPage.h"
 #include "usereditor/AnswerFile.h"
+#include "usereditor/UserMaintenanceGui.h"
 #include "usereditor/UserPresets.h"
 #include "usereditor/UserPrintGui.h"
 #include "widgets/Cp437Gui.h"
@@ -57,6 +58,7 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
     addTab(m_settings, PageCaptions[3]);
     addTab(m_flagged, PageCaptions[4]);
     m_presets = new TTPresets(this->window());
+    m_maintenance = new UserMaintenanceGui(state, frame, *this);
 
     for (const UserFieldsPage *page : { static_cast<UserFieldsPage *>(m_main),
              static_cast<UserFieldsPage *>(m_conferences), static_cast<UserFieldsPage *>(m_settings) }) {
@@ -127,6 +129,17 @@ int UserEditorWidget::OpenUser(std::int32_t n)
 bool UserEditorWidget::formHoldsUser() const
 {
     return m_shownNumber >= 0 && m_shownBbsDir == m_state.bbsDir;
+}
+
+void UserEditorWidget::noteShownUser()
+{
+    m_shownNumber = m_state.currentUserNumber;
+    m_shownBbsDir = m_state.bbsDir;
+}
+
+void UserEditorWidget::forgetShownUser()
+{
+    m_shownNumber = -1;
 }
 
 void UserEditorWidget::UserDisplay()

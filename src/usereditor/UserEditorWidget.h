@@ -14,6 +14,7 @@ class FlaggedFilesPage;
 class MainFrame;
 class TTPresets;
 class UserListPage;
+class UserMaintenanceGui;
 class UserMainPage;
 class UserPrintGui;
 class UserSettingsPage;
@@ -49,6 +50,11 @@ public:
     int OpenUser(std::int32_t n);
     // True when the form shows a record read from the current user base.
     bool formHoldsUser() const;
+    // The form now shows the current user at the current user number (a user
+    // just added, copied or deleted), or no record a save may write back (the
+    // records were renumbered).
+    void noteShownUser();
+    void forgetShownUser();
     void UserDisplay();
     void UserGet();
 
@@ -86,6 +92,7 @@ private:
     FlaggedFilesPage *m_flagged = nullptr;
     TTPresets *m_presets = nullptr;
     std::unique_ptr<UserPrintGui> m_print;
+    UserMaintenanceGui *m_maintenance = nullptr;
     // The record the form shows and the user base it came from (-1: none yet).
     std::int32_t m_shownNumber = -1;
     std::string m_shownBbsDir;

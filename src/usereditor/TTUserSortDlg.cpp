@@ -1,0 +1,196 @@
+#include "usereditor/TTUserSortDlg.h"
+
+#include "bbsfiles/BbsHome.h"
+#include "bbsfiles/UserBase.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
+#include "usereditor/UserBaseReplace.h"
+#include "usereditor/UserBaseSort.h"
+#include "usereditor/UserMaintenanceText.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/FixedsysGui.h"
+#include "widgets/MessageBoxGui.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace korvale {
+
+namespace {
+constexpr int ProgressStep = 256;
+} // namespace
+
+const QString TTUserSortDlg::SortOrderTexts[7] = {
+    QStringLiteral("[A - Z]  Username"),
+    QStringLiteral("[TIME]   First Date"),
+    QStringLiteral("[TIME]   Last Date"),
+    QStringLiteral("[BYTES]  Uploaded bytes"),
+    QStringLiteral("[BYTES]  Downloaded bytes"),
+    QStringLiteral("[UPS]    Uploads "),
+    QStringLiteral("[DOWNS]  Downloads"),
+};
+
+TTUserSortDlg::TTUserSortDlg(const std::string &programDir, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_programDir(programDir)
+{
+    setObjectName(QStringLiteral("TUserSortDlg"));
+    setWindowTitle(QStringLiteral("User Sort Dialog"));
+    setFont(fixedsysFont());
+    setModal(true);
+    setFixedSize(307, 228);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::Panel);
+    bevel->setFrameShadow(QFrame::Sunken);
+    auto *bevelLayout = new QVBoxLayout(bevel);
+    auto *group = new QGroupBox(QStringLiteral("Sort order"), bevel);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto *groupLayout = new QVBoxLayout(group);
+    m_order = new QComboBox(group);
+    m_order->setObjectName(QStringLiteral("ComboBox1"));
+    for (const QString &text : SortOrderTexts) {
+        m_order->addItem(text);
+    }
+    m_order->setCurrentIndex(0);
+    groupLayout->addWidget(m_order);
+    bevelLayout->addWidget(group);
+    m_label = new QLabel(bevel);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    bevelLayout->addWidget(m_label);
+    m_gauge = new QProgressBar(bevel);
+    m_gauge->setObjectName(QStringLiteral("Gauge1"));
+    m_gauge->setOrientation(Qt::Horizontal);
+    m_gauge->setRange(0, 1);
+    m_gauge->setValue(0);
+    bevelLayout->addWidget(m_gauge);
+    layout->addWidget(bevel, 1);
+
+    auto *buttons = new QHBoxLayout;
+    m_ok = new QPushButton(QStringLiteral("Sort"), this);
+    m_ok->setObjectName(QStringLiteral("OKBtn"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
+    m_cancel->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &TTUserSortDlg::OKBtnClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TTUserSortDlg::reject);
+}
+
+void TTUserSortDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Never while a sort runs: the copy would no longer be the base as it was.
+    if (!event->spontaneous() && !m_sorting) {
+        Start();
+    }
+}
+
+void TTUserSortDlg::reject()
+{
+    if (!m_sorting) {
+        QDialog::reject();
+    }
+}
+
+void TTUserSortDlg::Start()
+{
+    if (m_sorting) {
+        return;
+    }
+    m_sorted = false;
+    m_newNumberOf.clear();
+    m_sortDir = EnvDirectory("VELMORA");
+    if (FileExists(InstallMarkerPath(m_programDir))) {
+        m_sortDir = SecondInstallationDir;
+    }
+    m_recordTotal = static_cast<std::uint16_t>(CountUsers(m_sortDir));
+    Change(1, 0, QString());
+    // A backup that is only another name of the base itself would be refused
+    // as the copy's own source.
+    if (BackupIsUserBase(m_sortDir)) {
+        DosErase(BackupUserBasePath(m_sortDir));
+    }
+    try {
+        CopyDataFile(UserBasePath(m_sortDir), BackupUserBasePath(m_sortDir));
+    } catch (const IoError &error) {
+        MessageBoxGui::error(this, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TTUserSortDlg::Change(int maximum, int progress, const QString &caption)
+{
+    m_gauge->setMaximum(maximum);
+    if (progress >= m_gauge->minimum() && progress <= maximum) {
+        m_gauge->setValue(progress);
+    }
+    m_label->setText(caption);
+}
+
+void TTUserSortDlg::OKBtnClick()
+{
+    if (m_sorting) {
+        return;
+    }
+    m_sorting = true;
+    m_cancel->setEnabled(false);
+    // Whatever happens, even an I/O error on its way to the error box: Cancel
+    // comes back and the dialog closes.
+    struct Finish
+    {
+        TTUserSortDlg *dialog;
+        ~Finish()
+        {
+            dialog->m_cancel->setEnabled(true);
+            dialog->m_sorting = false;
+            dialog->accept();
+        }
+    } finish { this };
+
+    const int index = m_order->currentIndex();
+    const auto order = static_cast<SortOrder>(index >= 0 && index < SortOrderCount ? index : 0);
+    // The gauge ends one record early and stays there: its maximum is the
+    // record count less one, in 16 bits.
+    const int maximum = static_cast<std::uint16_t>(m_recordTotal - 1);
+    const SortResult result = SortUserBase(
+        m_programDir, m_sortDir, order, [this, maximum](std::int32_t done, const std::string &lastName) {
+            // The window repaints every few hundred records, and once the
+            // gauge reaches its end.
+            if (done % ProgressStep == 0 || done == maximum) {
+                Change(maximum, done, fromCp437(lastName));
+                Delay(0);
+            }
+        });
+    switch (result.outcome) {
+    case RewriteOutcome::Done:
+        m_sorted = true;
+        m_newNumberOf = result.newNumberOf;
+        break;
+    case RewriteOutcome::Aborted:
+        MessageBoxGui::information(this, QString::fromLocal8Bit(SortAbortedText));
+        break;
+    case RewriteOutcome::FlagsRenameFailed:
+        MessageBoxGui::information(this,
+            QString::fromLocal8Bit(FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo)));
+        break;
+    case RewriteOutcome::BaseRenameFailed:
+        MessageBoxGui::information(this, QString::fromLocal8Bit(BaseRenameFailedText));
+        break;
+    }
+}
+
+} // namespace korvale

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace korvale {
+
+// The sort dialog: finds the BBS directory itself, backs the user base up each
+// time it is shown, and on "Sort" rewrites USERS.DAT in the chosen order.
+class TTUserSortDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static const QString SortOrderTexts[7];
+
+    explicit TTUserSortDlg(const std::string &programDir, QWidget *parent = nullptr);
+
+    // programDir is kept by reference: the window learns it at start.
+    // The preparation, once each time the dialog is shown: the directory, the
+    // record count for the gauge, the backup copy.
+    void Start();
+    // "Sort": one sort; the dialog then closes.
+    void OKBtnClick();
+    // The gauge's maximum and progress (a progress outside the range leaves the
+    // gauge alone) and the label's text.
+    void Change(int maximum, int progress, const QString &caption);
+
+    const std::string &sortDir() const { return m_sortDir; }
+    bool sorting() const { return m_sorting; }
+    // Whether the last showing rewrote USERS.DAT, and where each old record went.
+    bool sorted() const { return m_sorted; }
+    const std::vector<std::int32_t> &newNumberOf() const { return m_newNumberOf; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    const std::string &m_programDir; // the program folder, known once the window has started
+    std::string m_sortDir;
+    std::uint16_t m_recordTotal = 0;
+    bool m_sorting = false;
+    bool m_sorted = false;
+    std::vector<std::int32_t> m_newNumberOf;
+    QComboBox *m_order = nullptr;
+    QLabel *m_label = nullptr;
+    QProgressBar *m_gauge = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
+
+} // namespace korvale

@@ -1,0 +1,133 @@
+#include "usereditor/UserBaseCrunch.h"
+
+#include "bbsfiles/UserBase.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "usereditor/UserBaseReplace.h"
+
+#include <vector>
+
+namespace korvale {
+
+namespace {
+
+constexpr std::size_t BlockRecords = 512;
+
+// The backup keeps the previous base without moving USERS.DAT away: a second
+// name for the same file, or where the file system has none, a copy.
+bool backUpUserBase(const std::string &bbsDir, const DosFile &base)
+{
+    MaintenanceStep();
+    DosErase(BackupUserBasePath(bbsDir));
+    if (DosLink(UserBasePath(bbsDir), BackupUserBasePath(bbsDir)) == DosOk) {
+        return true;
+    }
+    AtomicFileWriter copy;
+    if (copy.open(BackupUserBasePath(bbsDir)) != DosOk) {
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    const std::int64_t length = base.size();
+    for (std::int64_t offset = 0; offset < length;) {
+        const std::size_t n = base.readAt(offset, buffer.data(), buffer.size());
+        if (n == 0) {
+            throw IoError(DosReadError, base.name());
+        }
+        copy.write(buffer.data(), n);
+        offset += static_cast<std::int64_t>(n);
+    }
+    return copy.commit() == DosOk;
+}
+
+} // namespace
+
+bool AnyUserOnline(const std::array<std::string, NodeCount> &nodeUsers)
+{
+    for (const std::string &name : nodeUsers) {
+        if (!name.empty() && name != "-") {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string NormalizeDate(const std::string &date)
+{
+    if (date.size() != 8 || date.find('_') != std::string::npos) {
+        return "00-00-00";
+    }
+    std::string normal = date;
+    normal[2] = '-';
+    normal[5] = '-';
+    return normal;
+}
+
+bool CrunchDropsRecord(const UserRecord &user)
+{
+    return user.get(UserRecord::Deleted) && !user.get(UserRecord::NoKill);
+}
+
+CrunchResult CrunchUserBase(
+    const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress)
+{
+    CrunchResult result;
+    DosFile base;
+    if (!HoldUserBase(programDir, bbsDir, base)) {
+        return result;
+    }
+    std::vector<std::int32_t> newNumberOf;
+    {
+        DosFile out;
+        CreateNewUserBase(bbsDir, out);
+        const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
+        newNumberOf.resize(static_cast<std::size_t>(records));
+        std::vector<std::uint8_t> in(BlockRecords * UserRecord::Size);
+        std::vector<std::uint8_t> kept;
+        kept.reserve(in.size());
+        std::int64_t written = 0;
+        UserRecord record;
+        for (std::int64_t first = 0; first < records; first += BlockRecords) {
+            const auto count
+                = static_cast<std::size_t>(std::min<std::int64_t>(BlockRecords, records - first));
+            const std::size_t bytes = count * UserRecord::Size;
+            if (base.readAt(first * static_cast<std::int64_t>(UserRecord::Size), in.data(), bytes) != bytes) {
+                throw IoError(DosReadError, base.name());
+            }
+            kept.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                std::copy_n(in.data() + i * UserRecord::Size, UserRecord::Size, record.bytes.begin());
+                for (const StringField date :
+                    { UserRecord::LastDate, UserRecord::FirstDate, UserRecord::BirthDate,
+                        UserRecord::SubscriptionDate, UserRecord::LastPasswordChange }) {
+                    record.set(date, NormalizeDate(record.get(date)));
+                }
+                const auto r = static_cast<std::size_t>(first) + i;
+                if (CrunchDropsRecord(record)) {
+                    newNumberOf[r] = -1;
+                    ++result.deletedCount;
+                    continue;
+                }
+                newNumberOf[r] = result.keptCount++;
+                kept.insert(kept.end(), record.bytes.begin(), record.bytes.end());
+            }
+            MaintenanceStep();
+            out.writeAt(written, kept.data(), kept.size());
+            written += static_cast<std::int64_t>(kept.size());
+            if (progress) {
+                progress(static_cast<std::int32_t>(first + static_cast<std::int64_t>(count)));
+            }
+        }
+        out.sync();
+    }
+
+    static_cast<RewriteResult &>(result)
+        = ReplaceUserBase(programDir, bbsDir, newNumberOf, [&]() { return backUpUserBase(bbsDir, base); });
+    if (result.outcome != RewriteOutcome::Done && BackupIsUserBase(bbsDir)) {
+        // The base stays as it was: a second name of it is no backup, and a
+        // node's write would change both.
+        DosErase(BackupUserBasePath(bbsDir));
+    }
+    return result;
+}
+
+} // namespace korvale

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/UserRecord.h"
+#include "usereditor/UserBaseReplace.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvale {
+
+// Whether the node watcher's last pass saw a user on any node (an entry that is
+// neither empty nor "-").
+bool AnyUserOnline(const std::array<std::string, NodeCount> &nodeUsers);
+
+// A date as the crunch stores it: "00-00-00" for a text that is not 8
+// characters long or holds "_", else the text with "-" as its 3rd and 6th
+// characters.
+std::string NormalizeDate(const std::string &date);
+// A deleted user that is not protected by "No Kill".
+bool CrunchDropsRecord(const UserRecord &user);
+
+struct CrunchResult : RewriteResult
+{
+    std::int32_t deletedCount = 0;
+    std::int32_t keptCount = 0;
+};
+
+// Progress: the number of records read so far.
+using CrunchProgress = std::function<void(std::int32_t readCount)>;
+
+// Compacts the user base: every record the drop rule holds for is removed,
+// the others keep their order with their five dates normalised, and every
+// flagged-files database follows its user to its new number (that of a dropped
+// user is deleted). USERS.DAT is held exclusively from the first read to the
+// replace; the previous base stays as USERS.BAK. An I/O error while copying
+// throws IoError and leaves USERS.DAT and the databases unchanged.
+CrunchResult CrunchUserBase(
+    const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress = {});
+
+} // namespace korvale

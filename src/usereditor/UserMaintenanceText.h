@@ -1,0 +1,29 @@
+#pragma once
+
+#include "dos/Helpers.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvale {
+
+// The reports of adding, crunching and sorting, exactly as the sysop sees them.
+inline constexpr const char *UserOnlineText = "<<< Sorry, but one or more user online! >>>";
+inline constexpr const char *CrunchAbortedText = "<<< Error Crunching ABORTED! >>>";
+inline constexpr const char *BaseRenameFailedText = "<<< Error: Rename USERBASE! >>>";
+inline constexpr const char *SortAbortedText = "<<< Error Sorting ABORTED! >>>";
+inline constexpr const char *WriteFailedText = "Error during writing!";
+
+inline std::string CrunchedText(std::int32_t deletedCount)
+{
+    return "<<< Userbase Crunched! OK >>>" + std::string(12, ' ') + "\r\n" + std::string(7, ' ') + "<<< "
+        + IntToText(deletedCount) + " User deleted >>>";
+}
+
+inline std::string FlagsRenameFailedText(const std::string &bbsDir, std::int32_t from, std::int32_t to)
+{
+    return "<<< Error: RENAME " + bbsDir + "FLAGS\\" + IntToText(from) + ".DAT to " + bbsDir + "FLAGS\\"
+        + IntToText(to) + ".DAT! >>>";
+}
+
+} // namespace korvale

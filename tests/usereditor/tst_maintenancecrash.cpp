@@ -1,0 +1,160 @@
+// A crunch or a sort killed at any step leaves USERS.DAT the old or the new
+// base, byte for byte, and the next start brings the flagged-files databases
+// into agreement with whichever base is in place.
+#include "TestSupport.h"
+#include "bbsfiles/UserBase.h"
+#include "demoboard/DemoBoard.h"
+#include "usereditor/UserBaseCrunch.h"
+#include "usereditor/UserBaseReplace.h"
+#include "usereditor/UserBaseSort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvale;
+using korvale::test::dosDir;
+using korvale::test::readFile;
+using korvale::test::writeFile;
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+Files flagsOf(const QString &boardDir)
+{
+    Files files;
+    const QDir flags(boardDir + "/FLAGS");
+    for (const QString &name : flags.entryList(QDir::Files | QDir::Hidden)) {
+        files.insert(name, readFile(flags.filePath(name)));
+    }
+    return files;
+}
+
+void copyBoard(const QString &from, const QString &to)
+{
+    QDir().mkpath(to + "/FLAGS");
+    QFile::copy(from + "/USERS.DAT", to + "/USERS.DAT");
+    const QDir flags(from + "/FLAGS");
+    for (const QString &name : flags.entryList(QDir::Files)) {
+        QFile::copy(flags.filePath(name), to + "/FLAGS/" + name);
+    }
+}
+
+void runOperation(int op, const std::string &programDir, const std::string &bbsDir)
+{
+    if (op == 0) {
+        CrunchUserBase(programDir, bbsDir);
+    } else {
+        SortUserBase(programDir, bbsDir, SortOrder::LastDate);
+    }
+}
+
+} // namespace
+
+class TestMaintenanceCrash : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void killedAtEveryStep_data();
+    void killedAtEveryStep();
+
+private:
+    QString m_board;
+};
+
+void TestMaintenanceCrash::initTestCase()
+{
+    // A demo board whose every second user has a database naming its user,
+    // and every seventh user deleted.
+    const std::string demo = demo::MakeTestBoard(test::makeTempDir().toStdString(), 50, 7);
+    m_board = test::makeTempDir();
+    QDir().mkpath(m_board + "/FLAGS");
+    QByteArray users = readFile(QString::fromStdString(demo) + "USERS.DAT");
+    const int count = int(users.size() / qsizetype(UserRecord::Size));
+    for (int r = 0; r < count; ++r) {
+        char *record = users.data() + qsizetype(r) * qsizetype(UserRecord::Size);
+        if (r % 7 == 2) {
+            record[UserRecord::Deleted.offset] = 1;
+        }
+        if (r % 2 == 0) {
+            writeFile(
+                m_board + QStringLiteral("/FLAGS/%1.DAT").arg(r + 1), QByteArray(record + 1, record[0]));
+        }
+    }
+    writeFile(m_board + "/USERS.DAT", users);
+}
+
+void TestMaintenanceCrash::killedAtEveryStep_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::newRow("crunch") << 0;
+    QTest::newRow("sort") << 1;
+}
+
+void TestMaintenanceCrash::killedAtEveryStep()
+{
+    QFETCH(int, op);
+    const QByteArray oldBase = readFile(m_board + "/USERS.DAT");
+    const Files oldFlags = flagsOf(m_board);
+
+    // A run to the end gives the new base and its databases, and the steps.
+    const QString done = test::makeTempDir();
+    copyBoard(m_board, done);
+    int steps = 0;
+    SetMaintenanceStepHook([&]() { ++steps; });
+    runOperation(op, dosDir(test::makeTempDir()), dosDir(done));
+    SetMaintenanceStepHook(nullptr);
+    const QByteArray newBase = readFile(done + "/USERS.DAT");
+    const Files newFlags = flagsOf(done);
+    QVERIFY(newBase != oldBase);
+    QVERIFY(newFlags != oldFlags);
+    QVERIFY(steps > 20);
+
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int stop = 1; stop <= steps; ++stop) {
+        const QString board = test::makeTempDir();
+        const std::string programDir = dosDir(test::makeTempDir());
+        copyBoard(m_board, board);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int step = 0;
+            SetMaintenanceStepHook([&]() {
+                if (++step == stop) {
+                    ::kill(::getpid(), SIGKILL);
+                }
+            });
+            runOperation(op, programDir, dosDir(board));
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(stop)));
+
+        // The next start.
+        QVERIFY(RecoverUserBaseMaintenance(programDir));
+        QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(programDir))));
+        const QByteArray base = readFile(board + "/USERS.DAT");
+        Files flags = flagsOf(board);
+        if (base == oldBase) {
+            ++sawOld;
+            QVERIFY2(flags == oldFlags, qPrintable(QStringLiteral("old base, step %1").arg(stop)));
+        } else {
+            ++sawNew;
+            QVERIFY2(base == newBase, qPrintable(QStringLiteral("step %1").arg(stop)));
+            QVERIFY2(flags == newFlags, qPrintable(QStringLiteral("new base, step %1").arg(stop)));
+        }
+    }
+    QVERIFY(sawOld > 0);
+    QVERIFY(sawNew > 0);
+}
+
+QTEST_GUILESS_MAIN(TestMaintenanceCrash)
+#include "tst_maintenancecrash.moc"

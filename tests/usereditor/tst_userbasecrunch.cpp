@@ -1,0 +1,279 @@
+#include "BoardFixture.h"
+#include "ChildLock.h"
+#include "TestSupport.h"
+#include "bbsfiles/UserBase.h"
+#include "usereditor/UserBaseCrunch.h"
+#include "usereditor/UserBaseReplace.h"
+#include "usereditor/UserMaintenanceText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace korvale;
+using korvale::test::dosDir;
+using korvale::test::readFile;
+using korvale::test::writeFile;
+
+namespace {
+
+struct Board
+{
+    QString dir;
+    std::string bbsDir;
+    std::string programDir;
+    QString flag(int n) const { return dir + QStringLiteral("/FLAGS/%1.DAT").arg(n); }
+};
+
+// Users by name; a name starting with '-' is deleted, with '!' deleted but
+// protected by No Kill. Users whose name is in `flagged` get a database
+// holding their name.
+Board makeBoard(const QStringList &names, const QStringList &flagged)
+{
+    Board b;
+    b.dir = test::makeTempDir();
+    b.bbsDir = dosDir(b.dir);
+    b.programDir = dosDir(test::makeTempDir());
+    std::vector<UserRecord> users;
+    QDir().mkpath(b.dir + "/FLAGS");
+    for (int i = 0; i < names.size(); ++i) {
+        UserRecord u = test::makePatternUser(names[i].toStdString(), 10, "12/31/95");
+        u.set(UserRecord::Deleted, names[i].startsWith('-') || names[i].startsWith('!'));
+        u.set(UserRecord::NoKill, names[i].startsWith('!'));
+        users.push_back(u);
+        if (flagged.contains(names[i])) {
+            writeFile(b.flag(i + 1), names[i].toLatin1());
+        }
+    }
+    test::writeUsers(b.dir, users);
+    return b;
+}
+
+QStringList namesIn(const QString &usersDat)
+{
+    const QByteArray bytes = readFile(usersDat);
+    QStringList names;
+    for (qsizetype at = 0; at + qsizetype(UserRecord::Size) <= bytes.size(); at += UserRecord::Size) {
+        UserRecord u;
+        std::copy_n(bytes.constData() + at, UserRecord::Size, reinterpret_cast<char *>(u.data()));
+        names << QString::fromStdString(u.get(UserRecord::UserName));
+    }
+    return names;
+}
+
+// The databases as number -> content.
+QStringList flagsIn(const Board &b)
+{
+    QStringList result;
+    for (const QString &name :
+        QDir(b.dir + "/FLAGS").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QFileInfo info(b.dir + "/FLAGS/" + name);
+        result << name + "="
+                + (info.isDir() ? QStringLiteral("<dir>") : QString::fromLatin1(readFile(info.filePath())));
+    }
+    return result;
+}
+
+} // namespace
+
+class TestUserBaseCrunch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void normalizeDate_data();
+    void normalizeDate();
+    void onlineCheck();
+    void crunch_data();
+    void crunch();
+    void strayTargetChangesNothing();
+    void interferenceIsUndone_data();
+    void interferenceIsUndone();
+    void lockedBaseAborts();
+    void countsBeyond16Bits();
+};
+
+void TestUserBaseCrunch::normalizeDate_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("normal");
+    QTest::newRow("slashes") << "12/31/95"
+                             << "12-31-95";
+    QTest::newRow("dots") << "12.31.95"
+                          << "12-31-95";
+    QTest::newRow("blank mask") << "  .  .  "
+                                << "  -  -  ";
+    QTest::newRow("seven characters") << "1-31-95"
+                                      << "00-00-00";
+    QTest::newRow("empty") << ""
+                           << "00-00-00";
+    QTest::newRow("mask blank") << "__-__-__"
+                                << "00-00-00";
+    QTest::newRow("one underscore") << "12-3_-95"
+                                    << "00-00-00";
+}
+
+void TestUserBaseCrunch::normalizeDate()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, normal);
+    QCOMPARE(QString::fromStdString(NormalizeDate(date.toStdString())), normal);
+}
+
+void TestUserBaseCrunch::onlineCheck()
+{
+    std::array<std::string, NodeCount> nodes {};
+    QVERIFY(!AnyUserOnline(nodes));
+    nodes[4] = "-";
+    QVERIFY(!AnyUserOnline(nodes));
+    nodes[9] = "Somebody Unknown";
+    QVERIFY(AnyUserOnline(nodes));
+}
+
+void TestUserBaseCrunch::crunch_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("flagged");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("flagsAfter");
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("No Kill keeps a deleted user and its files")
+        << QStringList { "Anna", "!Dora", "-Xena", "Bert" }
+        << QStringList { "Anna", "!Dora", "-Xena", "Bert" } << QStringList { "Anna", "!Dora", "Bert" }
+        << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1;
+    QTest::newRow("dropping the first of three")
+        << QStringList { "-Xena", "Anna", "Bert", "Carl" } << QStringList { "-Xena", "Anna", "Bert" }
+        << QStringList { "Anna", "Bert", "Carl" } << QStringList { "1.DAT=Anna", "2.DAT=Bert" } << 1;
+    QTest::newRow("nobody to drop") << QStringList { "Anna", "Bert" } << QStringList { "Bert" }
+                                    << QStringList { "Anna", "Bert" } << QStringList { "2.DAT=Bert" } << 0;
+    QTest::newRow("everybody dropped") << QStringList { "-Xena", "-Yves" } << QStringList { "-Yves" }
+                                       << QStringList {} << QStringList {} << 2;
+}
+
+void TestUserBaseCrunch::crunch()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, flagged);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, flagsAfter);
+    QFETCH(int, deleted);
+    const Board b = makeBoard(names, flagged);
+    const QByteArray before = readFile(b.dir + "/USERS.DAT");
+    writeFile(b.dir + "/USERS.BAK", "an older backup");
+    std::vector<std::int32_t> progress;
+    const CrunchResult result
+        = CrunchUserBase(b.programDir, b.bbsDir, [&](std::int32_t read) { progress.push_back(read); });
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+    QCOMPARE(result.deletedCount, deleted);
+    QCOMPARE(namesIn(b.dir + "/USERS.DAT"), kept);
+    QCOMPARE(flagsIn(b), flagsAfter);
+    QCOMPARE(readFile(b.dir + "/USERS.BAK"), before);
+    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+    QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(b.programDir))));
+    QCOMPARE(progress.back(), std::int32_t(names.size()));
+    // Every kept record is the old one with its five dates normalised.
+    for (int k = 0; k < kept.size(); ++k) {
+        const UserRecord u = test::readUser(b.dir, k);
+        UserRecord old = test::makePatternUser(kept[k].toStdString(), 10, "12/31/95");
+        QCOMPARE(u.get(UserRecord::LastDate), std::string("12-31-95"));
+        for (const StringField f : { UserRecord::FirstDate, UserRecord::BirthDate,
+                 UserRecord::SubscriptionDate, UserRecord::LastPasswordChange }) {
+            QCOMPARE(u.get(f), NormalizeDate(old.get(f)));
+        }
+    }
+}
+
+void TestUserBaseCrunch::strayTargetChangesNothing()
+{
+    Board b = makeBoard({ "-Xena", "Anna", "Bert" }, { "Anna", "Bert" });
+    // Something that is not a database of a user stands at Anna's new name.
+    QDir().mkpath(b.flag(1));
+    writeFile(b.dir + "/USERS.BAK", "an older backup");
+    const QByteArray before = readFile(b.dir + "/USERS.DAT");
+    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::FlagsRenameFailed));
+    QCOMPARE(QString::fromStdString(FlagsRenameFailedText(b.bbsDir, result.renameFrom, result.renameTo)),
+        QString::fromStdString(
+            "<<< Error: RENAME " + b.bbsDir + "FLAGS\\2.DAT to " + b.bbsDir + "FLAGS\\1.DAT! >>>"));
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
+    QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
+    QCOMPARE(flagsIn(b), (QStringList { "1.DAT=<dir>", "2.DAT=Anna", "3.DAT=Bert" }));
+    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+}
+
+void TestUserBaseCrunch::interferenceIsUndone_data()
+{
+    QTest::addColumn<bool>("vanishingBase");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("a node creates a target database") << false << int(RewriteOutcome::FlagsRenameFailed);
+    QTest::newRow("the new base is gone before the replace") << true << int(RewriteOutcome::BaseRenameFailed);
+}
+
+void TestUserBaseCrunch::interferenceIsUndone()
+{
+    QFETCH(bool, vanishingBase);
+    QFETCH(int, outcome);
+    Board b = makeBoard({ "-Xena", "Anna", "-Yves", "Bert" }, { "-Yves", "Anna", "Bert" });
+    const QByteArray before = readFile(b.dir + "/USERS.DAT");
+    const QString journal = QString::fromStdString(MaintenanceJournalPath(b.programDir));
+    SetMaintenanceStepHook([&]() {
+        if (!vanishingBase && QFile::exists(journal) && !QFile::exists(b.flag(1))) {
+            writeFile(b.flag(1), "node");
+        }
+        // Every database at its new name: the next step is the replace.
+        if (vanishingBase && QFile::exists(b.flag(1)) && QFile::exists(b.flag(2))
+            && !QFile::exists(b.dir + "/FLAGS/4.DAT")) {
+            QFile::remove(b.dir + "/USERS.$$$");
+        }
+    });
+    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    SetMaintenanceStepHook(nullptr);
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
+    QStringList flags { "2.DAT=Anna", "3.DAT=-Yves", "4.DAT=Bert" };
+    if (!vanishingBase) {
+        flags.prepend("1.DAT=node");
+        QCOMPARE(result.renameFrom, 2);
+        QCOMPARE(result.renameTo, 1);
+    }
+    QCOMPARE(flagsIn(b), flags);
+    QVERIFY(!QFile::exists(journal));
+    QVERIFY(!BackupIsUserBase(b.bbsDir)); // no second name of the unchanged base is left as backup
+    QVERIFY(!QFile::exists(b.dir + "/USERS.BAK"));
+}
+
+void TestUserBaseCrunch::lockedBaseAborts()
+{
+    Board b = makeBoard({ "-Xena", "Anna" }, { "Anna" });
+    const QByteArray before = readFile(b.dir + "/USERS.DAT");
+    test::ChildLock node(b.dir + "/USERS.DAT");
+    QVERIFY(node.held());
+    test::WaitCounter waits;
+    waits.start();
+    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    waits.stop();
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
+    QCOMPARE(waits.count(), 39);
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
+    QCOMPARE(flagsIn(b), QStringList { "2.DAT=Anna" });
+    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+}
+
+void TestUserBaseCrunch::countsBeyond16Bits()
+{
+    // 65,537 records: the first is dropped, so the last user's database goes
+    // from 65537 to 65536 (16-bit counters would have wrapped to 0 and 1).
+    Board b = makeBoard({ "-Xena" }, {});
+    const QString users = b.dir + "/USERS.DAT";
+    QVERIFY(::truncate(QFile::encodeName(users).constData(), 65537LL * UserRecord::Size) == 0);
+    writeFile(b.flag(65537), "last");
+    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+    QCOMPARE(result.keptCount, 65536);
+    QCOMPARE(QFileInfo(users).size(), 65536LL * UserRecord::Size);
+    QCOMPARE(flagsIn(b), QStringList { "65536.DAT=last" });
+}
+
+QTEST_GUILESS_MAIN(TestUserBaseCrunch)
+#include "tst_userbasecrunch.moc"

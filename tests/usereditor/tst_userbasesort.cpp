@@ -1,0 +1,301 @@
+#include "ChildLock.h"
+#include "TestSupport.h"
+#include "bbsfiles/UserBase.h"
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/Helpers.h"
+#include "usereditor/UserBaseReplace.h"
+#include "usereditor/UserBaseSort.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <random>
+
+using namespace korvale;
+using korvale::test::dosDir;
+using korvale::test::readFile;
+using korvale::test::writeFile;
+
+namespace {
+
+// The selection sort as the dialog describes it, on a work file in memory:
+// every pass reads the rest of the work file, and the record that stood at
+// the position being filled moves to where the best one was.
+std::string plainDateKey(const std::string &d)
+{
+    std::string key;
+    if (d.size() >= 7) {
+        key += d[6];
+    }
+    if (d.size() >= 8) {
+        key += d[7];
+    }
+    if (d.size() >= 1) {
+        key += d[0];
+    }
+    if (d.size() >= 2) {
+        key += d[1];
+    }
+    if (d.size() >= 4) {
+        key += d[3];
+    }
+    if (d.size() >= 5) {
+        key += d[4];
+    }
+    return key;
+}
+
+bool plainBetter(int order, const UserRecord &probe, const UserRecord &best)
+{
+    using R = UserRecord;
+    const auto text
+        = [](const std::string &s) { return std::basic_string<unsigned char>(s.begin(), s.end()); };
+    switch (order) {
+    case 0:
+        return text(probe.get(R::UserName)) < text(best.get(R::UserName));
+    case 1:
+        return plainDateKey(probe.get(R::FirstDate)) < plainDateKey(best.get(R::FirstDate));
+    case 2:
+        return plainDateKey(probe.get(R::LastDate)) > plainDateKey(best.get(R::LastDate));
+    case 3:
+        return probe.get(R::BytesUp) > best.get(R::BytesUp);
+    case 4:
+        return probe.get(R::BytesDown) > best.get(R::BytesDown);
+    case 5:
+        return probe.get(R::FilesUp) > best.get(R::FilesUp);
+    default:
+        return probe.get(R::FilesDown) > best.get(R::FilesDown);
+    }
+}
+
+std::vector<UserRecord> plainSelectionSort(std::vector<UserRecord> work, int order)
+{
+    std::vector<UserRecord> target;
+    for (std::size_t position = 0; position < work.size(); ++position) {
+        const UserRecord current = work[position];
+        UserRecord best = current;
+        std::size_t bestPosition = position;
+        bool found = false;
+        for (std::size_t q = position + 1; q < work.size(); ++q) {
+            const UserRecord probe = work[q];
+            if (plainBetter(order, probe, best)) {
+                best = probe;
+                bestPosition = q;
+                found = true;
+            }
+        }
+        if (found) {
+            work[bestPosition] = current;
+        }
+        target.push_back(best);
+    }
+    return target;
+}
+
+// Few distinct values, so that equal keys are common.
+UserRecord randomUser(std::mt19937 &random, int serial)
+{
+    const char *names[] = { "ADAM", "adam", "BERT", "Bert", "", "Zoe", "ADAM ",
+        "\x8e"
+        "rger" };
+    const char *dates[]
+        = { "01-01-95", "01-01-96", "03-15-96", "12-31-95", "12/31/95", "", "1-1-95", "00-00-00" };
+    const std::int32_t bytes[] = { 0, 1024, -5, 2147483647, 1024, -2147483647 - 1 };
+    const std::uint16_t files[] = { 0, 3, 65535, 3, 17 };
+    UserRecord u = korvale::test::makePatternUser(names[random() % 8], 10);
+    u.set(UserRecord::FirstDate, dates[random() % 8]);
+    u.set(UserRecord::LastDate, dates[random() % 8]);
+    u.set(UserRecord::BytesUp, bytes[random() % 6]);
+    u.set(UserRecord::BytesDown, bytes[random() % 6]);
+    u.set(UserRecord::FilesUp, files[random() % 5]);
+    u.set(UserRecord::FilesDown, files[random() % 5]);
+    u.set(UserRecord::Calls, static_cast<std::uint16_t>(serial)); // tells equal keys apart
+    return u;
+}
+
+struct Board
+{
+    QString dir;
+    std::string bbsDir;
+    std::string programDir;
+};
+
+Board makeBoard(const std::vector<UserRecord> &users)
+{
+    Board b;
+    b.dir = test::makeTempDir();
+    b.bbsDir = dosDir(b.dir);
+    const QString prog = test::makeTempDir();
+    b.programDir = dosDir(prog);
+    test::writeUsers(b.dir, users);
+    return b;
+}
+
+std::vector<std::string> namesOf(const QByteArray &bytes)
+{
+    std::vector<std::string> names;
+    for (qsizetype at = 0; at + qsizetype(UserRecord::Size) <= bytes.size(); at += UserRecord::Size) {
+        UserRecord u;
+        std::copy_n(bytes.constData() + at, UserRecord::Size, reinterpret_cast<char *>(u.data()));
+        names.push_back(u.get(UserRecord::UserName));
+    }
+    return names;
+}
+
+} // namespace
+
+class TestUserBaseSort : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sameAsSelectionSort_data();
+    void sameAsSelectionSort();
+    void unstableOrders_data();
+    void unstableOrders();
+    void flaggedFilesFollowTheirUsers();
+    void nodeIsLockedOutWhileSorting();
+    void lockedBaseAborts();
+};
+
+void TestUserBaseSort::sameAsSelectionSort_data()
+{
+    QTest::addColumn<int>("order");
+    for (int order = 0; order < SortOrderCount; ++order) {
+        QTest::newRow(qPrintable(QStringLiteral("order %1").arg(order))) << order;
+    }
+}
+
+void TestUserBaseSort::sameAsSelectionSort()
+{
+    QFETCH(int, order);
+    std::mt19937 random(1000 + order);
+    for (int round = 0; round < 40; ++round) {
+        const int n = round < 3 ? round : static_cast<int>(random() % 40);
+        std::vector<UserRecord> users;
+        for (int i = 0; i < n; ++i) {
+            users.push_back(randomUser(random, i));
+        }
+        const Board b = makeBoard(users);
+        const SortResult result = SortUserBase(b.programDir, b.bbsDir, static_cast<SortOrder>(order));
+        QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+        QCOMPARE(readFile(b.dir + "/USERS.DAT"), test::recordsBytes(plainSelectionSort(users, order)));
+        QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+    }
+}
+
+void TestUserBaseSort::unstableOrders_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("lastDates");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("X Z Y") << QStringList { "X", "Z", "Y" }
+                           << QStringList { "01-01-95", "01-01-95", "01-01-96" }
+                           << QStringList { "Y", "Z", "X" };
+    QTest::newRow("P Q R") << QStringList { "P", "Q", "R" }
+                           << QStringList { "01-01-96", "03-01-96", "03-01-96" }
+                           << QStringList { "Q", "R", "P" };
+    QTest::newRow("year first, short dates last")
+        << QStringList { "A", "B", "C" } << QStringList { "12-31-95", "", "03-15-96" }
+        << QStringList { "C", "A", "B" };
+}
+
+void TestUserBaseSort::unstableOrders()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, lastDates);
+    QFETCH(QStringList, sorted);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < names.size(); ++i) {
+        users.push_back(test::makePatternUser(names[i].toStdString(), 10, lastDates[i].toStdString()));
+    }
+    const Board b = makeBoard(users);
+    QCOMPARE(
+        int(SortUserBase(b.programDir, b.bbsDir, SortOrder::LastDate).outcome), int(RewriteOutcome::Done));
+    std::vector<std::string> expected;
+    for (const QString &s : sorted) {
+        expected.push_back(s.toStdString());
+    }
+    QCOMPARE(namesOf(readFile(b.dir + "/USERS.DAT")), expected);
+}
+
+void TestUserBaseSort::flaggedFilesFollowTheirUsers()
+{
+    const std::vector<std::string> names = { "Dora", "Bert", "Emil", "Anna", "Carl" };
+    std::vector<UserRecord> users;
+    for (const std::string &n : names) {
+        users.push_back(test::makePatternUser(n));
+    }
+    const Board b = makeBoard(users);
+    QDir().mkpath(b.dir + "/FLAGS");
+    // Every user but Emil has a database holding the user's name; one is
+    // spelt in small letters.
+    for (int r = 0; r < 5; ++r) {
+        if (names[r] != "Emil") {
+            writeFile(b.dir + QStringLiteral("/FLAGS/%1.%2").arg(r + 1).arg(r == 3 ? "dat" : "DAT"),
+                QByteArray::fromStdString(names[r]));
+        }
+    }
+    writeFile(b.dir + "/FLAGS/99.DAT", "nobody"); // beyond the base: left alone
+    const SortResult result = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName);
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+    const std::vector<std::string> sortedNames = namesOf(readFile(b.dir + "/USERS.DAT"));
+    QCOMPARE(sortedNames, (std::vector<std::string> { "Anna", "Bert", "Carl", "Dora", "Emil" }));
+    QStringList files = QDir(b.dir + "/FLAGS").entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList { "1.DAT", "2.DAT", "3.DAT", "4.DAT", "99.DAT" }));
+    for (int k = 1; k <= 4; ++k) {
+        QCOMPARE(readFile(b.dir + QStringLiteral("/FLAGS/%1.DAT").arg(k)),
+            QByteArray::fromStdString(sortedNames[k - 1]));
+    }
+    QCOMPARE(result.newNumberOf, (std::vector<std::int32_t> { 3, 1, 4, 0, 2 }));
+    QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(b.programDir))));
+}
+
+void TestUserBaseSort::nodeIsLockedOutWhileSorting()
+{
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 1200; ++i) {
+        users.push_back(test::makePatternUser("User " + std::to_string(1199 - i)));
+    }
+    const Board b = makeBoard(users);
+    int tries = 0;
+    int refused = 0;
+    SetMaintenanceStepHook([&]() {
+        DosFile node;
+        ++tries;
+        if (node.open(b.bbsDir + "USERS.DAT", ShareMode::ReadWrite) == DosAccessDenied) {
+            ++refused;
+        }
+    });
+    int reported = 0;
+    const SortResult result = SortUserBase(
+        b.programDir, b.bbsDir, SortOrder::UserName, [&](std::int32_t done, const std::string &) {
+            QVERIFY(done > reported);
+            reported = done;
+        });
+    SetMaintenanceStepHook(nullptr);
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+    QCOMPARE(reported, 1200);
+    QVERIFY(tries >= 3);
+    QCOMPARE(refused, tries); // from the first read to the replace, at every step
+}
+
+void TestUserBaseSort::lockedBaseAborts()
+{
+    const std::vector<UserRecord> users = { test::makePatternUser("B"), test::makePatternUser("A") };
+    const Board b = makeBoard(users);
+    const QByteArray before = readFile(b.dir + "/USERS.DAT");
+    test::ChildLock node(b.dir + "/USERS.DAT");
+    QVERIFY(node.held());
+    test::WaitCounter waits;
+    waits.start();
+    const SortResult result = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName);
+    waits.stop();
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
+    QCOMPARE(waits.count(), 39);
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
+    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+}
+
+QTEST_GUILESS_MAIN(TestUserBaseSort)
+#include "tst_userbasesort.moc"
