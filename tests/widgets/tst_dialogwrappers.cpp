@@ -26,7 +26,7 @@ namespace {
 // folder).
 void whenModal(const std::function<void(QWidget *dialog)> &action)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(qApp); // the application ends it if the test ends first
     auto target = std::make_shared<QPointer<QWidget>>();
     auto acted = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [timer, action, target, acted]() {
