@@ -65,7 +65,7 @@ void CleanProgramDir(const std::string &programDir)
 
 namespace korvale {
 
-void StartProgram(BbsState &state, const std::string &programDir)
+ReloadOutcome StartProgram(BbsState &state, const std::string &programDir)
 {
     state.programDir = programDir;
     DosPath::setDeviceRoot(state.programDir);
@@ -75,7 +75,7 @@ void StartProgram(BbsState &state, const std::string &programDir)
     // No node action has this value: the first pass rebuilds every line.
     state.shownNodeActions.fill(199);
     state.bbsDir = EnvDirectory("VELMORA");
-    ReloadBbsData(state);
+    return ReloadBbsData(state);
 }
 
 const char *InstallationCaption(Installation installation)
@@ -83,7 +83,7 @@ const char *InstallationCaption(Installation installation)
     return installation == Installation::Fixed ? "Orvo-BBs" : "Tarnhold";
 }
 
-Installation SwitchInstallation(BbsState &state, Installation active)
+Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload)
 {
     const Installation next = active == Installation::Fixed ? Installation::Configured : Installation::Fixed;
     if (next == Installation::Fixed) {
@@ -99,7 +99,10 @@ Installation SwitchInstallation(BbsState &state, Installation active)
     }
     state.currentUserNumber = 0;
     state.warningsArmed = false;
-    ReloadBbsData(state);
+    const ReloadOutcome outcome = ReloadBbsData(state);
+    if (reload) {
+        *reload = outcome;
+    }
     state.lastCallersDue = true;
     state.lastCallersLoaded = false;
     return next;

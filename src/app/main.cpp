@@ -1,4 +1,3 @@
-#include "widgets/DelayGui.h"
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
 
@@ -13,16 +12,14 @@ int main(int argc, char *argv[])
     // The application's title. It is not set as the display name, which the
     // window system would append to the main window's own caption.
     korvale::KorvaleApplication::setApplicationName(QStringLiteral("Korvale 1.14"));
-    korvale::InstallGuiDelay();
-    korvale::TTabbedNotebookDlg window;
-    QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
-                     [](int code) { QCoreApplication::exit(code); });
-    window.show();
-
-    // On a machine without a screen the run script asks for a picture of the
-    // window, so a newcomer can see it work; KORVALE_SCREENSHOT_EXIT ends the
-    // program once the picture is taken.
-    if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
+    return app.runMainWindow([](korvale::TTabbedNotebookDlg &window) {
+        // On a machine without a screen the run script asks for a picture of the
+        // window, so a newcomer can see it work; KORVALE_SCREENSHOT_EXIT ends the
+        // program once the picture is taken.
+        const char *shot = std::getenv("KORVALE_SCREENSHOT");
+        if (!shot || !*shot) {
+            return;
+        }
         const QString path = QString::fromLocal8Bit(shot);
         // KORVALE_SCREENSHOT_PAGE picks the page as its key would: 1..3 the Tools
         // pages (F1..F3), 4..8 the user editor's pages (F4..F8).
@@ -30,7 +27,6 @@ int main(int argc, char *argv[])
         if (page >= 1 && page <= 8) {
             QTimer::singleShot(1500, &window, [&window, page]() { window.jumpToPage(page); });
         }
-        
         const bool quitAfter = std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr;
         QTimer::singleShot(3000, &window, [&window, path, quitAfter]() {
             if (window.grab().save(path)) {
@@ -42,6 +38,5 @@ int main(int argc, char *argv[])
                 QCoreApplication::exit(0);
             }
         });
-    }
-    return app.exec();
+    });
 }

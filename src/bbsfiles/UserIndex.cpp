@@ -202,9 +202,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
             last = memo.last;
         }
     }
-    // The first attempt at USERS.DAT may be made here, before the index is
-    // emptied; every other step is the rebuild's own, in the rebuild's order, so
-    // that a refused open waits with an empty index, as a rebuild does.
+    // The first attempt at USERS.DAT may be made here, before the new index is
+    // begun; every other step is the rebuild's own, in the rebuild's order.
     DosFile users;
     int usersCode = DosOk;
     bool usersTried = false;
@@ -224,8 +223,24 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 
     forgetBuildMemo();
     forgetCachedIndex();
-    DosFile index;
-    int code = index.open(indexPath, ShareMode::ReadWrite, CreateMode::Truncate);
+    // The new index is written beside the old one and renamed into place once
+    // complete, so that a failed write (a full disk) never leaves a partial
+    // index behind.
+    // While USERS.DAT is waited for, the index is empty, as a rebuild leaves it.
+    AtomicFileWriter index;
+    const auto commitIndex = [&]() {
+        if (index.commit() != DosOk) {
+            throw IoError(DosWriteError, indexPath);
+        }
+        forgetCachedIndex();
+    };
+    int code = index.open(indexPath);
+    if (code != DosOk) {
+        DosErase(indexPath);
+        return code;
+    }
+    commitIndex();
+    code = index.open(indexPath);
     if (code != DosOk) {
         return code;
     }
@@ -237,6 +252,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         code = usersCode;
     }
     if (code != DosOk) {
+        // USERS.DAT did not open: the index is left empty.
         return code;
     }
     struct stat usersStat
@@ -273,8 +289,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     }
     out.resize(entries * UserIndexRecord::Size);
     users.close();
-    index.writeAt(0, out.data(), out.size());
-    index.close();
+    index.write(out.data(), out.size());
+    commitIndex();
     newUserCount = fresh;
 
     FileSignature written;

@@ -13,6 +13,12 @@ LockWaitHandler &lockWaitHandler()
     return handler;
 }
 
+unsigned long &cancelledWaits()
+{
+    static unsigned long count = 0;
+    return count;
+}
+
 } // namespace
 
 void SetLockWaitHandler(LockWaitHandler handler)
@@ -22,11 +28,24 @@ void SetLockWaitHandler(LockWaitHandler handler)
 
 bool WaitForLock(const LockWait &wait)
 {
-    if (lockWaitHandler()) {
-        return lockWaitHandler()(wait);
+    if (ProgramEnding() || (lockWaitHandler() && !lockWaitHandler()(wait))) {
+        ++cancelledWaits();
+        return false;
     }
-    Delay(static_cast<std::int16_t>(wait.ms));
+    if (!lockWaitHandler()) {
+        Delay(static_cast<std::int16_t>(wait.ms));
+    }
     return true;
+}
+
+WaitCancelWatch::WaitCancelWatch()
+    : m_start(cancelledWaits())
+{
+}
+
+bool WaitCancelWatch::cancelled() const
+{
+    return cancelledWaits() != m_start;
 }
 
 int RetryWhileLocked(const std::string &path, int attempts, const std::function<int()> &attempt, int firstAttempt)

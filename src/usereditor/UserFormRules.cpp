@@ -81,12 +81,23 @@ std::vector<std::string> ComputerTypeListNames(const BbsConfig &config)
     return longNames(0, BbsConfig::ComputerTypeCount - 1, [&](int t) { return config.computerTypeName(t); });
 }
 
-std::int32_t ListReadBack(int selectedPosition, int offset, std::int32_t stored, std::int32_t limit)
+std::int32_t ListReadBack(
+    int selectedPosition, int shownPosition, int offset, std::int32_t stored, std::int32_t limit)
 {
-    if (selectedPosition < 0) {
+    if (selectedPosition == shownPosition) {
         return stored;
     }
     return ClampFieldValue(selectedPosition + offset, limit);
+}
+
+std::string NodeChangeNotice(const std::vector<std::string> &fields)
+{
+    std::string names;
+    for (const std::string &field : fields) {
+        names += (names.empty() ? "" : ", ") + field;
+    }
+    return "<<< A node changed this user while it was open: your values replaced the node's in "
+        + names + " >>>";
 }
 
 } // namespace korvale
