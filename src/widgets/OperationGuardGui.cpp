@@ -91,7 +91,7 @@ OperationGuardGui::OperationGuardGui(QWidget *mainWindow, std::function<void()> 
     m_hideTimer.setInterval(KeepShownMs);
     connect(&m_hideTimer, &QTimer::timeout, this, [this]() {
         if (m_lockDepth == 0) {
-            m_dialog->hide();
+            hideWaitWindow();
         }
     });
     SetLockWaitHandler([this](const LockWait &wait) { return waitForLock(wait); });
@@ -131,6 +131,18 @@ void OperationGuardGui::beginExit()
     m_dialog->hide();
 }
 
+void OperationGuardGui::hideWaitWindow()
+{
+    if (!m_dialog->isVisible()) {
+        return;
+    }
+    m_dialog->hide();
+    // The keyboard goes back to the main window.
+    if (m_main) {
+        m_main->activateWindow();
+    }
+}
+
 void OperationGuardGui::requestExit()
 {
     if (m_exitProgram) {
@@ -146,14 +158,16 @@ void OperationGuardGui::cancelWait()
         return;
     }
     m_cancelled = true;
-    m_cancelledSinceInput = true;
-    m_dialog->hide();
+    m_operationCancelled = true;
+    hideWaitWindow();
     InterruptGuiDelays();
 }
 
 bool OperationGuardGui::waitForLock(const LockWait &wait)
 {
-    if (ProgramEnding()) {
+    if (ProgramEnding() || m_operationCancelled) {
+        // The sysop cancelled a wait of this operation: the rest of its waits
+        // end at once, as if their attempts had run out.
         return false;
     }
     m_hideTimer.stop();
@@ -177,7 +191,7 @@ bool OperationGuardGui::waitForLock(const LockWait &wait)
         // The window goes once no further wait follows soon; a cancelled wait
         // takes it at once.
         if (cancelled) {
-            m_dialog->hide();
+            hideWaitWindow();
         }
         m_hideTimer.start();
     }
@@ -202,8 +216,16 @@ bool OperationGuardGui::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::Timer) {
-        // A tick that falls due while an operation waits is skipped.
-        return (busy() || ProgramEnding()) && isGuardedTimer(watched);
+        if (!isGuardedTimer(watched)) {
+            return false;
+        }
+        // A tick that falls due while an operation waits is skipped; one that
+        // runs starts an operation of its own.
+        if (busy() || ProgramEnding()) {
+            return true;
+        }
+        m_operationCancelled = false;
+        return false;
     }
     if (type == QEvent::Quit && watched == qApp) {
         beginExit();
@@ -225,20 +247,16 @@ bool OperationGuardGui::filterInput(QWidget *widget, QEvent *event)
     }
     if (!busy()) {
         if (window == m_main && type != QEvent::MouseMove) {
-            m_cancelledSinceInput = false;
+            // The sysop's input starts a new operation.
+            m_operationCancelled = false;
         }
         return false;
     }
     const bool waitShown = m_dialog->isVisible();
     if (window == m_dialog || (waitShown && window == m_main && isEscape(event))) {
-        // The wait window holds the keyboard: its Esc ends the wait, and a
-        // second Esc in the same operation ends the program.
+        // The wait window holds the keyboard: its Esc is its Cancel.
         if (isEscape(event)) {
-            if (m_cancelledSinceInput) {
-                requestExit();
-            } else {
-                cancelWait();
-            }
+            cancelWait();
             return true;
         }
         return window != m_dialog;

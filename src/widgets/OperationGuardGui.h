@@ -21,7 +21,8 @@ struct LockWait;
 // painting), the input to the program's windows and the ticks of the main
 // window's timers are held back, that is dropped; painting goes on. Let through
 // are only:
-// - the wait window of a long wait for a lock (its Cancel and Esc end the wait);
+// - the wait window of a long wait for a lock (its Cancel and Esc end the wait
+//   and the further waits of the same operation);
 // - during a pass of Delay outside a lock wait, the modal dialog on top (a
 //   progress dialog or a dialog the running operation opened keeps working);
 // - Exit, Esc and closing the main window, which end the program at once.
@@ -63,9 +64,10 @@ private:
     bool waitForLock(const LockWait &wait);
     bool filterInput(QWidget *widget, QEvent *event);
     bool isGuardedTimer(QObject *object) const;
-    // Esc or Cancel in the wait window: ends the wait; the next Esc of the
-    // same operation ends the program.
+    // Esc or Cancel in the wait window: ends the wait and the further waits
+    // of the same operation, as if their attempts had run out.
     void cancelWait();
+    void hideWaitWindow();
     void requestExit();
 
     QPointer<QWidget> m_main;
@@ -78,7 +80,9 @@ private:
     qint64 m_lastWaitEnd = -1000000;
     int m_lockDepth = 0;
     bool m_cancelled = false;
-    bool m_cancelledSinceInput = false;
+    // A wait of the running operation was cancelled; cleared when the sysop's
+    // next input or the next tick starts another operation.
+    bool m_operationCancelled = false;
 };
 
 } // namespace korvale
