@@ -19,7 +19,12 @@
 #include "widgets/MessageBoxGui.h"
 #include "widgets/OperationGuardGui.h"
 
+#include "dos/Helpers.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +39,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -116,6 +124,10 @@ private slots:
     void inputDuringASaveWaitChangesNoOtherUser();
     void cancelEndsTheWaitAsIfTheAttemptsRanOut();
     void escDuringALongStartUpWaitEndsTheProcess();
+    void exitDuringAWait_data();
+    void exitDuringAWait();
+    void delayPassesKeepTheOperationsDialogWorking();
+    void indexWriteErrorAtStartUpIsReported();
     void ticksWaitForTheOperation();
     void warningBoxDoesNotStopTheMonitor();
     void saveKeepsWhatANodeWrote();
@@ -229,6 +241,106 @@ void TestOperationGuard::escDuringALongStartUpWaitEndsTheProcess()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFile::exists(state + QStringLiteral("/korvale/KORVALE.IDX")));
+}
+
+void TestOperationGuard::exitDuringAWait_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << QStringLiteral("exit");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::newRow("closing the window") << QStringLiteral("close");
+}
+
+void TestOperationGuard::exitDuringAWait()
+{
+    QFETCH(QString, how);
+    Session s(namedUsers({ "Alice Able", "Bob Baker" }));
+    s.press(Qt::Key_F5);
+    s.retype("TULocation", QStringLiteral("Moonbase"));
+    const QByteArray before = test::fileBytes(s.usersPath());
+    const QString index = s.environment->programDir() + QStringLiteral("KORVALE.IDX");
+    QVERIFY(QFile::exists(index));
+    QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+    test::NodeLock node(s.usersPath(), 20000);
+    later(300, [&]() {
+        if (how == QLatin1String("exit")) {
+            Session::clickAt(s.window.get(), Session::spot(s.find("CancelBtn")));
+        } else if (how == QLatin1String("esc")) {
+            s.press(Qt::Key_Escape);
+        } else {
+            s.window->close();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
+    // The save's wait ended at once, and nothing after it waited or asked.
+    QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!s.window->isVisible());
+    QCOMPARE(test::fileBytes(s.usersPath()), before);
+    QVERIFY(s.messages.isEmpty());
+    if (how == QLatin1String("close")) {
+        QCOMPARE(exits.size(), 0); // closing keeps the index, as it always did
+    } else {
+        QCOMPARE(exits.size(), 1);
+        QCOMPARE(exits.first().first().toInt(), 0);
+        QVERIFY(!QFile::exists(index));
+    }
+}
+
+void TestOperationGuard::delayPassesKeepTheOperationsDialogWorking()
+{
+    // A long loop of an operation shows a modal progress dialog and calls
+    // Delay(0) to repaint: the dialog's Cancel works, the main window's keys
+    // and ticks wait.
+    Session s(namedUsers({ "Alice Able" }));
+    QDialog progress(s.window.get());
+    progress.setModal(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &progress);
+    bool cancelled = false;
+    QObject::connect(cancel, &QPushButton::clicked, &progress, [&cancelled]() { cancelled = true; });
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    int ticks = 0;
+    s.window->timer().start(20);
+    QObject::connect(&s.window->timer(), &QTimer::timeout, s.window.get(), [&ticks]() { ++ticks; });
+    later(100, [&]() { QTest::keyClick(s.window->windowHandle(), Qt::Key_F5); });
+    later(300, [&]() { Session::clickAt(&progress, Session::spot(cancel)); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!cancelled && clock.elapsed() < 3000) {
+        Delay(0);
+        QThread::msleep(5);
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(ticks, 0);
+    QCOMPARE(s.window->userEditor()->activeCaption(), UserEditorWidget::PageCaptions[0]);
+    QVERIFY(s.window->isVisible());
+}
+
+void TestOperationGuard::indexWriteErrorAtStartUpIsReported()
+{
+    // The disk fills while the index is written at start-up: an error box, and
+    // start-up finishes with a usable window.
+    const QString board = test::makeTempDir();
+    test::writeBoard(board, test::sampleUsers(200));
+    struct rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    test::RunningWindow s;
+    s.start(board);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY2(s.messages.first().contains(QStringLiteral("KORVALE.IDX")), qPrintable(s.messages.first()));
+    QCOMPARE(s.window->state().userCount, 200);
+    QVERIFY(s.find("TabbedNotebook1")->isVisible());
+    QTest::keyClick(s.find("ListBox1"), Qt::Key_F5);
+    QCOMPARE(s.window->userEditor()->activeCaption(), UserEditorWidget::PageCaptions[1]);
+    QCOMPARE(s.find<QLineEdit>("TUName")->text(), QString::fromStdString(test::sampleUsers(1)[0].get(UserRecord::UserName)));
 }
 
 void TestOperationGuard::ticksWaitForTheOperation()
