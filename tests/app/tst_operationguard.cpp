@@ -39,9 +39,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -324,16 +321,11 @@ void TestOperationGuard::indexWriteErrorAtStartUpIsReported()
     // start-up finishes with a usable window.
     const QString board = test::makeTempDir();
     test::writeBoard(board, test::sampleUsers(200));
-    struct rlimit old {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     test::RunningWindow s;
-    s.start(board);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    {
+        const test::FileSizeLimit full(4096);
+        s.start(board);
+    }
     QCOMPARE(s.messages.size(), 1);
     QVERIFY2(s.messages.first().contains(QStringLiteral("KORVALE.IDX")), qPrintable(s.messages.first()));
     QCOMPARE(s.window->state().userCount, 200);

@@ -11,9 +11,6 @@
 #include "dos/DosPath.h"
 #include "dos/LockRetry.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <QDir>
 #include <QFile>
@@ -207,15 +204,11 @@ void TestStartup::indexWriteErrorAtStartUp()
     BbsState state;
     state.programDir = dosDir(prog);
     state.bbsDir = dosDir(bbs);
-    struct rlimit old {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096; // the index of 200 users is 9200 bytes
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ReloadOutcome outcome = ReloadBbsData(state);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    ReloadOutcome outcome;
+    {
+        const FileSizeLimit full(4096); // the index of 200 users is 9200 bytes
+        outcome = ReloadBbsData(state);
+    }
     QVERIFY(!outcome.indexError.empty());
     QVERIFY(!outcome.cancelled);
     QCOMPARE(state.userCount, 200);

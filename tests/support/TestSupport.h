@@ -47,6 +47,21 @@ private:
     int m_pid = -1;
 };
 
+// A disk that fills up: no file this process writes may grow beyond bytes (a
+// write past it fails) until the limit is destroyed.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    long m_old = -1;
+    void (*m_oldSignal)(int) = nullptr;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
