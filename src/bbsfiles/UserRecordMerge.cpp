@@ -19,7 +19,10 @@ struct MergeRow
 
 constexpr Kind kindOf(const char *kind)
 {
-    return kind[0] == 'S' ? Kind::String : kind[0] == 'R' ? Kind::Reserved : kind[0] == 'F' ? Kind::Flag : Kind::Number;
+    return kind[0] == 'S' ? Kind::String
+        : kind[0] == 'R'  ? Kind::Reserved
+        : kind[0] == 'F'  ? Kind::Flag
+                          : Kind::Number;
 }
 
 #define KORVALE_MERGE_ROW(kind, name, off, size) MergeRow { #name, off, size, kindOf(#kind) },
@@ -50,8 +53,8 @@ void note(std::vector<std::string> &names, const char *name)
     }
 }
 
-void mergeStretch(const UserRecord &base, const UserRecord &edited, const UserRecord &current, std::size_t offset,
-    std::size_t size, Kind kind, const char *name, UserRecordMerge &result)
+void mergeStretch(const UserRecord &base, const UserRecord &edited, const UserRecord &current,
+    std::size_t offset, std::size_t size, Kind kind, const char *name, UserRecordMerge &result)
 {
     const bool sysopChanged = !same(base, edited, offset, size, kind);
     const bool nodeChanged = !same(base, current, offset, size, kind);

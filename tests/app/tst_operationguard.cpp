@@ -2,10 +2,10 @@
 // locked as a node does, with input arriving through the window system during
 // the wait.
 
+#include "../monitor/MonitorFixture.h"
 #include "BoardFixture.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
-#include "../monitor/MonitorFixture.h"
 
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
@@ -23,8 +23,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QSignalSpy>
-#include <QThread>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +30,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -141,7 +141,8 @@ void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
     s.press(Qt::Key_F4);
     QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
     QTableView *grid = s.window->userEditor()->listPage()->grid();
-    const QPoint carolRow = Session::spot(grid->viewport(), grid->visualRect(grid->model()->index(2, 1)).center());
+    const QPoint carolRow
+        = Session::spot(grid->viewport(), grid->visualRect(grid->model()->index(2, 1)).center());
     const QPoint editUser = Session::spot(s.find("TUButtonEditUser"));
     s.press(Qt::Key_F5);
     QCOMPARE(s.text("TUName"), QStringLiteral("Alice Able"));
@@ -332,7 +333,8 @@ void TestOperationGuard::indexWriteErrorAtStartUpIsReported()
     QVERIFY(s.find("TabbedNotebook1")->isVisible());
     QTest::keyClick(s.find("ListBox1"), Qt::Key_F5);
     QCOMPARE(s.window->userEditor()->activeCaption(), UserEditorWidget::PageCaptions[1]);
-    QCOMPARE(s.find<QLineEdit>("TUName")->text(), QString::fromStdString(test::sampleUsers(1)[0].get(UserRecord::UserName)));
+    QCOMPARE(s.find<QLineEdit>("TUName")->text(),
+        QString::fromStdString(test::sampleUsers(1)[0].get(UserRecord::UserName)));
 }
 
 void TestOperationGuard::ticksWaitForTheOperation()
@@ -366,9 +368,8 @@ void TestOperationGuard::warningBoxDoesNotStopTheMonitor()
     // The real boxes, as the sysop sees them.
     MessageBoxGui::resetHandler();
     s.window->timer().start(100);
-    const auto notices = [&s]() {
-        return s.window->findChildren<QMessageBox *>(QStringLiteral("NoticeBox"));
-    };
+    const auto notices
+        = [&s]() { return s.window->findChildren<QMessageBox *>(QStringLiteral("NoticeBox")); };
     QTRY_COMPARE(notices().size(), 1);
     QMessageBox *box = notices().first();
     QVERIFY(box->isVisible());
@@ -458,17 +459,16 @@ void TestOperationGuard::smallFixes_data()
                s.press(Qt::Key_F5);
                QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[1]);
            });
-    QTest::newRow("F keys after a click on a tab")
-        << QStringList { "John Doe" } << Steps([](Session &s) {
-               QTabBar *bar = s.find<QTabWidget>("TabbedNotebook3")->tabBar();
-               Session::clickAt(s.window.get(), Session::spot(bar, bar->tabRect(2).center()));
-               s.press(Qt::Key_F4);
-               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
-               QTabBar *outer = s.find<QTabWidget>("TabbedNotebook1")->tabBar();
-               Session::clickAt(s.window.get(), Session::spot(outer, outer->tabRect(0).center()));
-               s.press(Qt::Key_F6);
-               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[2]);
-           });
+    QTest::newRow("F keys after a click on a tab") << QStringList { "John Doe" } << Steps([](Session &s) {
+        QTabBar *bar = s.find<QTabWidget>("TabbedNotebook3")->tabBar();
+        Session::clickAt(s.window.get(), Session::spot(bar, bar->tabRect(2).center()));
+        s.press(Qt::Key_F4);
+        QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
+        QTabBar *outer = s.find<QTabWidget>("TabbedNotebook1")->tabBar();
+        Session::clickAt(s.window.get(), Session::spot(outer, outer->tabRect(0).center()));
+        s.press(Qt::Key_F6);
+        QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[2]);
+    });
     QTest::newRow("Home and End go to the first and the last user")
         << QStringList { "Ann", "Bob", "Cy", "Dee" } << Steps([](Session &s) {
                s.press(Qt::Key_F4);
@@ -494,6 +494,20 @@ void TestOperationGuard::smallFixes_data()
                s.find<QPushButton>("TUPresets")->click();
                QCOMPARE(s.text("TUSeclvl"), level);
                QVERIFY(!QFile::exists(QString::fromStdString(presetFile)));
+           });
+    QTest::newRow("Edit User whose read fails says so")
+        << QStringList { "Ann", "Bob", "Cy" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               s.window->userEditor()->listPage()->selectRow(2);
+               // A node holds USERS.DAT; the sysop cancels the wait, as if the
+               // attempts had run out.
+               test::NodeLock node(s.usersPath(), 20000);
+               later(700, [&s]() { s.press(Qt::Key_Escape); });
+               s.find<QPushButton>("TUButtonEditUser")->click();
+               QCOMPARE(s.messages, QStringList { QStringLiteral("Error during reading!") });
+               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
+               QCOMPARE(s.window->state().currentUserNumber, 0);
+               QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
            });
     QTest::newRow("A language deselected on purpose stores 0")
         << QStringList { "Ann", "Bob" } << Steps([](Session &s) {

@@ -35,7 +35,7 @@ void TestUserRecordMerge::merge_data()
 {
     QTest::addColumn<Change>("change");
     QTest::addColumn<int>("expected"); // the Calls written
-    QTest::addColumn<bool>("kept");    // listed as kept from the node
+    QTest::addColumn<bool>("kept"); // listed as kept from the node
     QTest::addColumn<bool>("overwritten");
     QTest::newRow("nobody") << Nobody << 10 << false << false;
     QTest::newRow("the sysop") << Sysop << 20 << false << false;
@@ -110,13 +110,13 @@ void TestUserRecordMerge::saveRereadsUnderTheWrite()
     const QString bbs = makeTempDir();
     UserRecord alice = makePatternUser("Alice");
     alice.set(R::Calls, 10);
-    writeUsers(bbs, {alice, makePatternUser("Bob")});
+    writeUsers(bbs, { alice, makePatternUser("Bob") });
     UserRecord edited = alice;
     edited.set(R::Location, "Moonbase");
     // A node wrote the record after the form read it.
     UserRecord online = alice;
     online.set(R::Calls, 11);
-    writeUsers(bbs, {online, makePatternUser("Bob")});
+    writeUsers(bbs, { online, makePatternUser("Bob") });
     UserRecordMerge result;
     QCOMPARE(SaveUserRecord(dosDir(bbs), 0, alice, edited, result), 0);
     UserRecord stored;
@@ -136,7 +136,7 @@ void TestUserRecordMerge::saveWaitsForANodeInAnotherProcess()
 {
     const QString bbs = makeTempDir();
     UserRecord alice = makePatternUser("Alice");
-    writeUsers(bbs, {alice});
+    writeUsers(bbs, { alice });
     UserRecord edited = alice;
     edited.set(R::Location, "Moonbase");
     // The node holds the file for 0.3 s; the save waits (really) and then writes.
