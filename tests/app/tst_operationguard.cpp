@@ -118,6 +118,7 @@ class TestOperationGuard : public QObject
 {
     Q_OBJECT
 private slots:
+    void inputDuringASaveWaitChangesNoOtherUser_data();
     void inputDuringASaveWaitChangesNoOtherUser();
     void cancelEndsTheWaitAsIfTheAttemptsRanOut();
     void escDuringALongStartUpWaitEndsTheProcess();
@@ -132,8 +133,18 @@ private slots:
     void smallFixes();
 };
 
+void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser_data()
+{
+    // The save waits for the user base itself, or for BBS.DAT while the form
+    // is read back (the statistics are refreshed).
+    QTest::addColumn<QString>("lockedFile");
+    QTest::newRow("USERS.DAT") << QStringLiteral("USERS.DAT");
+    QTest::newRow("BBS.DAT") << QStringLiteral("BBS.DAT");
+}
+
 void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
 {
+    QFETCH(QString, lockedFile);
     Session s(namedUsers({ "Alice Able", "Bob Baker", "Carol Cole", "Dan Dover" }));
     const QByteArray before = test::fileBytes(s.usersPath());
     QWidget *w = s.window.get();
@@ -148,9 +159,12 @@ void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
     QCOMPARE(s.text("TUName"), QStringLiteral("Alice Able"));
     s.retype("TULocation", QStringLiteral("Moonbase"));
 
-    // A node holds USERS.DAT for 1.5 s; during the save's wait the sysop
+    // A node holds the file for 1.5 s; during the save's wait the sysop
     // presses F4, clicks user 3 and clicks "Edit User".
-    test::NodeLock node(s.usersPath(), 1500);
+    if (!QFile::exists(s.board + QStringLiteral("/BBS.DAT"))) {
+        test::writeFile(s.board + QStringLiteral("/BBS.DAT"), QByteArray(139, '\0'));
+    }
+    test::NodeLock node(s.board + QLatin1Char('/') + lockedFile, 1500);
     QVERIFY(node.held());
     bool waitShown = false;
     QString waitText;
@@ -169,7 +183,7 @@ void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
 
     // The wait showed which file a node held, and the attempt.
     QVERIFY(waitShown);
-    QVERIFY2(waitText.contains(QStringLiteral("USERS.DAT")), qPrintable(waitText));
+    QVERIFY2(waitText.contains(lockedFile), qPrintable(waitText));
     QVERIFY2(waitText.contains(QStringLiteral("Attempt ")), qPrintable(waitText));
     // Only the edited user changed; the form still shows it.
     QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Location), std::string("Moonbase"));
