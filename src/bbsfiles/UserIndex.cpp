@@ -229,7 +229,9 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     // While USERS.DAT is waited for, the index is empty, as a rebuild leaves it.
     AtomicFileWriter index;
     const auto commitIndex = [&]() {
-        if (index.commit() != DosOk) {
+        // The index is the program's own cache, built again at every start:
+        // whole or absent is enough, it need not reach the disk at once.
+        if (index.commit(false) != DosOk) {
             throw IoError(DosWriteError, indexPath);
         }
         forgetCachedIndex();
