@@ -45,7 +45,8 @@ std::int32_t ListReadBack(
     int selectedPosition, int shownPosition, int offset, std::int32_t stored, std::int32_t limit);
 
 // The note after a save that wrote the sysop's values over fields a node had
-// changed since the user was read (field names of the record layout).
+// changed since the user was read: fields by their layout names, shown by the
+// form's captions.
 std::string NodeChangeNotice(const std::vector<std::string> &fields);
 
 } // namespace korvale

@@ -273,6 +273,10 @@ bool OperationGuardGui::filterInput(QWidget *widget, QEvent *event)
             requestExit();
             return true;
         }
+        if (widget == m_exitButton && type == QEvent::Shortcut) {
+            requestExit(); // its mnemonic, Alt+X
+            return true;
+        }
         if (widget == m_exitButton && type == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<const QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {

@@ -260,6 +260,7 @@ void TestOperationGuard::exitDuringAWait_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("Exit") << QStringLiteral("exit");
     QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::newRow("Alt+X") << QStringLiteral("alt+x");
     QTest::newRow("closing the window") << QStringLiteral("close");
 }
 
@@ -279,6 +280,8 @@ void TestOperationGuard::exitDuringAWait()
             Session::clickAt(s.window.get(), Session::spot(s.find("CancelBtn")));
         } else if (how == QLatin1String("esc")) {
             s.press(Qt::Key_Escape);
+        } else if (how == QLatin1String("alt+x")) {
+            s.press(Qt::Key_X, Qt::AltModifier);
         } else {
             s.window->close();
         }
@@ -443,8 +446,9 @@ void TestOperationGuard::saveKeepsWhatANodeWrote()
     QCOMPARE(saved.get(UserRecord::Calls), std::uint16_t(99));
     QCOMPARE(saved.get(UserRecord::TodayBytes), 777);
     QCOMPARE(s.messages.size(), 1);
-    QVERIFY2(s.messages.first().contains(QStringLiteral("Calls")), qPrintable(s.messages.first()));
-    QVERIFY(!s.messages.first().contains(QStringLiteral("TodayBytes")));
+    QCOMPARE(s.messages.first(),
+        QStringLiteral("<<< A node changed this user while it was open; your values "
+                       "were saved over the node's in: CALLS TO BBS >>>"));
 }
 
 void TestOperationGuard::smallFixes_data()
