@@ -204,9 +204,17 @@ bool OperationGuardGui::isGuardedTimer(QObject *object) const
     if (!timer || timer == &m_hideTimer) {
         return false;
     }
+    QWidget *owner = nullptr;
     for (QObject *o = timer->parent(); o; o = o->parent()) {
+        if (!owner && o->isWidgetType()) {
+            owner = static_cast<QWidget *>(o);
+        }
         if (o == m_main) {
-            return true;
+            // The timers of a dialog that keeps working during a pass of Delay
+            // (a progress dialog on top) keep working with it.
+            QWidget *window = owner ? owner->window() : nullptr;
+            return !(window && window != m_main && m_lockDepth == 0
+                && window == QApplication::activeModalWidget());
         }
     }
     return false;

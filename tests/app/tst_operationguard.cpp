@@ -306,8 +306,8 @@ void TestOperationGuard::exitDuringAWait()
 void TestOperationGuard::delayPassesKeepTheOperationsDialogWorking()
 {
     // A long loop of an operation shows a modal progress dialog and calls
-    // Delay(0) to repaint: the dialog's Cancel works, the main window's keys
-    // and ticks wait.
+    // Delay(0) to repaint: the dialog's Cancel and timers work, the main
+    // window's keys and ticks wait.
     Session s(namedUsers({ "Alice Able" }));
     QDialog progress(s.window.get());
     progress.setModal(true);
@@ -316,6 +316,10 @@ void TestOperationGuard::delayPassesKeepTheOperationsDialogWorking()
     QObject::connect(cancel, &QPushButton::clicked, &progress, [&cancelled]() { cancelled = true; });
     progress.show();
     QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    int dialogTicks = 0;
+    auto *dialogTimer = new QTimer(&progress);
+    QObject::connect(dialogTimer, &QTimer::timeout, &progress, [&dialogTicks]() { ++dialogTicks; });
+    dialogTimer->start(20);
     int ticks = 0;
     s.window->timer().start(20);
     QObject::connect(&s.window->timer(), &QTimer::timeout, s.window.get(), [&ticks]() { ++ticks; });
@@ -329,6 +333,7 @@ void TestOperationGuard::delayPassesKeepTheOperationsDialogWorking()
     }
     QVERIFY(cancelled);
     QCOMPARE(ticks, 0);
+    QVERIFY(dialogTicks > 0);
     QCOMPARE(s.window->userEditor()->activeCaption(), UserEditorWidget::PageCaptions[0]);
     QVERIFY(s.window->isVisible());
 }
