@@ -228,11 +228,14 @@ bool OperationGuardGui::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         // A tick that falls due while an operation waits is skipped; one that
-        // runs starts an operation of its own.
+        // runs outside any operation starts one of its own (inside a modal box
+        // the operation that opened it is still running).
         if (busy() || ProgramEnding()) {
             return true;
         }
-        m_operationCancelled = false;
+        if (!QApplication::activeModalWidget()) {
+            m_operationCancelled = false;
+        }
         return false;
     }
     if (type == QEvent::Quit && watched == qApp) {
