@@ -1,6 +1,10 @@
 #include "app/KorvaleApplication.h"
 
+#include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
+#include "dos/Helpers.h"
+#include "widgets/DelayGui.h"
 #include "widgets/MessageBoxGui.h"
 
 
@@ -31,6 +35,28 @@ void KorvaleApplication::reportError(const QString &text)
         return;
     }
     MessageBoxGui::error(activeWindow(), text);
+}
+
+int KorvaleApplication::runMainWindow(const std::function<void(TTabbedNotebookDlg &window)> &prepare)
+{
+    InstallGuiDelay();
+    TTabbedNotebookDlg window;
+    bool exitAsked = false;
+    QObject::connect(&window, &TTabbedNotebookDlg::exitRequested, this, [&exitAsked](int code) {
+        exitAsked = true;
+        QCoreApplication::exit(code);
+    });
+    if (prepare) {
+        prepare(window);
+    }
+    window.show();
+    const int code = exec();
+    if (exitAsked) {
+        // The operation that was waiting when Exit came unwound after the index
+        // was deleted; it may have begun a new one.
+        EraseFile(UserIndexPath(window.state().programDir));
+    }
+    return code;
 }
 
 bool KorvaleApplication::notify(QObject *receiver, QEvent *event)

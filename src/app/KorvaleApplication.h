@@ -8,6 +8,8 @@ namespace korvale {
 
 // The application: no exception may cross the event loop. An I/O error raised by
 // any handler ends up here and is shown in an error box; the program goes on.
+class TTabbedNotebookDlg;
+
 class KorvaleApplication : public QApplication
 {
     Q_OBJECT
@@ -19,6 +21,11 @@ public:
     using ErrorReporter = std::function<void(const QString &text)>;
     static void setErrorReporter(ErrorReporter reporter);
     static void reportError(const QString &text);
+
+    // Runs the program: the window's way of waiting, the main window, the
+    // message loop until Exit, Esc or the window's close ends it. prepare runs
+    // on the window before the loop starts. The exit code.
+    int runMainWindow(const std::function<void(TTabbedNotebookDlg &window)> &prepare = {});
 };
 
 } // namespace korvale

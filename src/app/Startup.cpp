@@ -67,7 +67,7 @@ void CleanProgramDir(const std::string &programDir)
 
 namespace korvale {
 
-void StartProgram(BbsState &state, const std::string &programDir)
+ReloadOutcome StartProgram(BbsState &state, const std::string &programDir)
 {
     state.programDir = programDir;
     DosPath::setDeviceRoot(state.programDir);
@@ -78,7 +78,7 @@ void StartProgram(BbsState &state, const std::string &programDir)
     state.shownNodeActions.fill(199);
     state.bbsDir = EnvDirectory("VELMORA");
     RecoverUserBaseMaintenance(state.programDir);
-    ReloadBbsData(state);
+    return ReloadBbsData(state);
 }
 
 std::string BoardDirFor(const std::string &dir)
@@ -122,7 +122,7 @@ const char *InstallationCaption(Installation installation)
     return installation == Installation::Fixed ? "Orvo-BBs" : "Tarnhold";
 }
 
-Installation SwitchInstallation(BbsState &state, Installation active)
+Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload)
 {
     const Installation next = active == Installation::Fixed ? Installation::Configured : Installation::Fixed;
     if (next == Installation::Fixed) {
@@ -138,7 +138,10 @@ Installation SwitchInstallation(BbsState &state, Installation active)
     }
     state.currentUserNumber = 0;
     state.warningsArmed = false;
-    ReloadBbsData(state);
+    const ReloadOutcome outcome = ReloadBbsData(state);
+    if (reload) {
+        *reload = outcome;
+    }
     state.lastCallersDue = true;
     state.lastCallersLoaded = false;
     return next;

@@ -20,11 +20,12 @@ void CleanProgramDir(const std::string &programDir);
 namespace korvale {
 
 struct BbsState;
+struct ReloadOutcome;
 
 // The board-side steps of start-up: the program folder (created, cleaned, and
 // the root of the drive letters), the monitor's flags, the BBS directory from
 // VELMORA, and the reload of the BBS data. The window shows the result.
-void StartProgram(BbsState &state, const std::string &programDir);
+ReloadOutcome StartProgram(BbsState &state, const std::string &programDir);
 
 // The variable that names the board directory.
 inline const std::string BoardVariable = "VELMORA";
@@ -47,6 +48,6 @@ const char *InstallationCaption(Installation installation);
 // The board-side steps of the switch away from `active`: the marker file, the
 // BBS directory, the reload, the flags that make the monitor and the user form
 // start afresh. The new installation is returned; the window shows it.
-Installation SwitchInstallation(BbsState &state, Installation active);
+Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload = nullptr);
 
 } // namespace korvale

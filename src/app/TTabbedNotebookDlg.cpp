@@ -8,6 +8,8 @@
 #include "dos/DosPath.h"
 #include "widgets/FixedsysGui.h"
 #include "dos/Helpers.h"
+#include "widgets/MessageBoxGui.h"
+#include "widgets/OperationGuardGui.h"
 #include "widgets/PopupMenuWidget.h"
 #include "app/Startup.h"
 #include "app/TimerSteps.h"
@@ -133,6 +135,14 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     bottom->addWidget(m_cancel);
     layout->addLayout(bottom);
 
+    // Every handler of the window, and of everything it opens, passes the
+    // guard: while one waits, no other starts.
+    m_guard = new OperationGuardGui(this, [this]() { exitProgram(); });
+    m_guard->setExitButton(m_cancel);
+
+    // A child of the window, so that the guard holds its ticks back while an
+    // operation waits.
+    m_timer.setParent(this);
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(ToolsInterval);
     connect(&m_timer, &QTimer::timeout, this, &TTabbedNotebookDlg::runTimerTick);
@@ -233,6 +243,12 @@ void TTabbedNotebookDlg::keyPressEvent(QKeyEvent *event)
     // The Exit button is the window's cancel button: Esc anywhere ends the program.
     if (event->key() == Qt::Key_Escape) {
         exitProgram();
+        return;
+    }
+    // F1..F8 work wherever the focus is: a control that does not use the key
+    // (a value label, the tabs) hands it on to the window.
+    if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F8) {
+        jumpToPage(event->key() - Qt::Key_F1 + 1);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -418,7 +434,7 @@ void TTabbedNotebookDlg::Start()
     m_tools->setCurrentIndex(0);
     m_nodeWatcher->resetForStart();
     RestorePage5();
-    StartProgram(m_state, DefaultProgramDir());
+    const ReloadOutcome reload = StartProgram(m_state, DefaultProgramDir());
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
     installSwitch->setText(QString::fromLatin1(InstallationCaption(Installation::Configured)));
     installSwitch->setVisible(m_state.sysopName() == InstallSwitchSysop);
@@ -428,6 +444,15 @@ void TTabbedNotebookDlg::Start()
     m_outer->show();
     refreshLastCallers();
     focusControl("ListBox1");
+    reportReload(reload);
+}
+
+void TTabbedNotebookDlg::reportReload(const ReloadOutcome &reload)
+{
+    // Start-up goes on without the index; the timer builds it again.
+    if (!reload.indexError.empty()) {
+        MessageBoxGui::error(this, QString::fromLocal8Bit(reload.indexError.c_str()));
+    }
 }
 
 void TTabbedNotebookDlg::switchInstallation()
@@ -436,7 +461,8 @@ void TTabbedNotebookDlg::switchInstallation()
     const Installation active = installSwitch->text() == QLatin1String(InstallationCaption(Installation::Fixed))
         ? Installation::Fixed
         : Installation::Configured;
-    const Installation next = SwitchInstallation(m_state, active);
+    ReloadOutcome reload;
+    const Installation next = SwitchInstallation(m_state, active, &reload);
     m_lastCaller->clearList();
     m_editor->setListRows(m_state.userCount);
     openUser(0);
@@ -444,10 +470,15 @@ void TTabbedNotebookDlg::switchInstallation()
     refreshLastCallers();
     installSwitch->setText(QString::fromLatin1(InstallationCaption(next)));
     focusControl("ListBox1");
+    reportReload(reload);
 }
 
 void TTabbedNotebookDlg::exitProgram()
 {
+    // Whatever waits ends now, and the operation unwinds without starting
+    // another; nothing is half written, since no write is under way while a
+    // handler waits.
+    m_guard->beginExit();
     EraseFile(UserIndexPath(m_state.programDir));
     close();
     emit exitRequested(0);

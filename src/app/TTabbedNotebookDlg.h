@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
 #include "widgets/MainFrame.h"
 
@@ -14,6 +15,7 @@ namespace korvale {
 
 class LastCallerPage;
 class NodeWatcherPage;
+class OperationGuardGui;
 class PopupMenuWidget;
 class SystemInfoPage;
 class UserEditorWidget;
@@ -34,6 +36,8 @@ public:
     NodeWatcherPage *nodeWatcherPage() const { return m_nodeWatcher; }
     QTimer &timer() { return m_timer; }
     bool started() const { return m_started; }
+    // One operation at a time: the guard of this window's handlers and waits.
+    OperationGuardGui *operationGuard() const { return m_guard; }
 
     // The start-up sequence; runs once per window, however often it is activated.
     void Start();
@@ -79,6 +83,8 @@ private:
     bool outerIs(const QString &caption) const;
     void useGeneralHandlersOnPage(QWidget *page);
     void buildPopupMenu();
+    // Tells the sysop what the reload of the BBS data could not do.
+    void reportReload(const ReloadOutcome &reload);
 
     BbsState m_state;
     bool m_started = false;
@@ -91,6 +97,7 @@ private:
     UserEditorWidget *m_editor = nullptr;
     QPushButton *m_cancel = nullptr;
     PopupMenuWidget *m_popup = nullptr;
+    OperationGuardGui *m_guard = nullptr;
     QTimer m_timer;
     QSet<QObject *> m_keyControls;
     QSet<QObject *> m_mouseControls;

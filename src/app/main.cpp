@@ -1,7 +1,6 @@
 #include "app/CommandLineGui.h"
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
-#include "widgets/DelayGui.h"
 #include "widgets/LoggingGui.h"
 
 #include <QIcon>
@@ -67,21 +66,16 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/korvale-%1.png").arg(size), QSize(size, size));
     }
     korvale::KorvaleApplication::setWindowIcon(icon);
-    korvale::InstallGuiDelay();
-    korvale::TTabbedNotebookDlg window;
-    QObject::connect(&window, &korvale::TTabbedNotebookDlg::exitRequested, &app,
-        [](int code) { QCoreApplication::exit(code); });
-    window.show();
-
     const korvale::CommandLineOptions &options = commandLine.options;
-    if (!options.screenshot.isEmpty()) {
-        scheduleScreenshot(window, options.screenshot, options.page, true);
-    } else if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
-        // The same through the environment; the program goes on unless
-        // KORVALE_SCREENSHOT_EXIT is set.
-        scheduleScreenshot(window, QString::fromLocal8Bit(shot),
-            qEnvironmentVariableIntValue("KORVALE_SCREENSHOT_PAGE"),
-            std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr);
-    }
-    return app.exec();
+    return app.runMainWindow([&options](korvale::TTabbedNotebookDlg &window) {
+        if (!options.screenshot.isEmpty()) {
+            scheduleScreenshot(window, options.screenshot, options.page, true);
+        } else if (const char *shot = std::getenv("KORVALE_SCREENSHOT"); shot && *shot) {
+            // The same through the environment; the program goes on unless
+            // KORVALE_SCREENSHOT_EXIT is set.
+            scheduleScreenshot(window, QString::fromLocal8Bit(shot),
+                qEnvironmentVariableIntValue("KORVALE_SCREENSHOT_PAGE"),
+                std::getenv("KORVALE_SCREENSHOT_EXIT") != nullptr);
+        }
+    });
 }

@@ -4,13 +4,20 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
+#include "dos/DosPath.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 extern char **environ;
 
 namespace korvale {
 
-std::string EnvDirectoryIn(const std::string &name, const std::vector<std::string> &environment)
+namespace {
+
+// The directory of the first entry named name, blanks removed, with a trailing
+// backslash unless empty; upper-cased when upper is set.
+std::string envDirectory(const std::string &name, const std::vector<std::string> &environment, bool upper)
 {
     const std::string key = UpperText(name);
     for (const std::string &raw : environment) {
@@ -21,7 +28,8 @@ std::string EnvDirectoryIn(const std::string &name, const std::vector<std::strin
         if (UpperText(raw.substr(0, eq)) != key) {
             continue;
         }
-        std::string value = RemoveBlanks(UpperText(raw.substr(eq + 1)));
+        const std::string written = raw.substr(eq + 1);
+        std::string value = RemoveBlanks(upper ? UpperText(written) : written);
         if (!value.empty() && value.back() != '\\') {
             value += '\\';
         }
@@ -30,13 +38,24 @@ std::string EnvDirectoryIn(const std::string &name, const std::vector<std::strin
     return {};
 }
 
+} // namespace
+
+std::string EnvDirectoryIn(const std::string &name, const std::vector<std::string> &environment)
+{
+    return envDirectory(name, environment, true);
+}
+
 std::string EnvDirectory(const std::string &name)
 {
     std::vector<std::string> environment;
     for (char **e = environ; e && *e; ++e) {
         environment.emplace_back(*e);
     }
-    return EnvDirectoryIn(name, environment);
+    const std::string directory = envDirectory(name, environment, true);
+    // The program names the directory in upper case; its files are looked for
+    // in the folder as the variable wrote it first.
+    DosPath::preferSpelling(directory, envDirectory(name, environment, false));
+    return directory;
 }
 
 std::string InstallMarkerPath(const std::string &programDir)
@@ -44,22 +63,36 @@ std::string InstallMarkerPath(const std::string &programDir)
     return programDir + "!TMP!.$$$";
 }
 
-void ReloadBbsData(BbsState &state)
+ReloadOutcome ReloadBbsData(BbsState &state)
 {
-    for (int rebuild = 1; rebuild <= 41; ++rebuild) {
-        if (BuildUserIndex(state.programDir, state.bbsDir, state.newUserCount) == 0) {
+    ReloadOutcome outcome;
+    const WaitCancelWatch watch;
+    for (int rebuild = 1; rebuild <= 41 && !watch.cancelled(); ++rebuild) {
+        try {
+            if (BuildUserIndex(state.programDir, state.bbsDir, state.newUserCount) == 0) {
+                break;
+            }
+        } catch (const IoError &error) {
+            // The index could not be written; another rebuild would fail alike.
+            outcome.indexError = error.what();
             break;
         }
     }
-    for (int count = 1; count <= 41; ++count) {
+    state.userCount = 0;
+    for (int count = 1; count <= 41 && !watch.cancelled(); ++count) {
         state.userCount = CountUsers(state.bbsDir);
         if (state.userCount > 0) {
             break;
         }
     }
+    if (watch.cancelled()) {
+        state.userCount = 0;
+        outcome.cancelled = true;
+    }
     ReadBbsConfig(state.bbsDir, 0, state.config);
     ReadProtocolNames(state.bbsDir, state.protocols);
     ReadConferenceNames(state.bbsDir, state.conferences);
+    return outcome;
 }
 
 } // namespace korvale

@@ -22,10 +22,22 @@ std::string EnvDirectoryIn(const std::string &name, const std::vector<std::strin
 // installation is active.
 std::string InstallMarkerPath(const std::string &programDir);
 
+// What a reload met on the way.
+struct ReloadOutcome
+{
+    // A wait was cancelled: the remaining rebuilds and counts were left out,
+    // and the user count is 0, as after the attempts.
+    bool cancelled = false;
+    // The text of an I/O error while the index was written (a full disk); the
+    // reload went on without the index. Empty when there was none.
+    std::string indexError;
+};
+
 // Brings the in-memory picture of the BBS up to date: rebuild the name index (at
 // most 41 rebuilds while it fails), count the users (at most 41 counts while the
 // count is 0), read the configuration, protocol and conference files. Touches
-// neither the form nor the current user.
-void ReloadBbsData(BbsState &state);
+// neither the form nor the current user. A cancelled wait ends the rebuilds and
+// counts at once; the configuration is still read.
+ReloadOutcome ReloadBbsData(BbsState &state);
 
 } // namespace korvale

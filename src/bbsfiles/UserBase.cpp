@@ -4,6 +4,8 @@
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
+#include <functional>
+
 namespace korvale {
 
 std::string UserBasePath(const std::string &bbsDir)
@@ -59,32 +61,80 @@ bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &desti
     return false;
 }
 
+namespace {
+
+// One attempt at writing record n: open for writing, check the place, let
+// prepare() fill the record from the file's current one (null when appending),
+// write, close. 0 or the DOS code.
+int writeAttempt(const std::string &path, std::int64_t offset,
+    const std::function<const UserRecord &(const UserRecord *stored)> &prepare)
+{
+    DosFile file;
+    int code = file.open(path, ShareMode::ReadWrite);
+    if (code != DosOk) {
+        return code;
+    }
+    // A record may be appended, but never written past the end: that would
+    // leave a gap of records nobody wrote.
+    std::int64_t length = 0;
+    UserRecord stored;
+    bool haveStored = false;
+    try {
+        length = file.size();
+        if (offset > length) {
+            return DosReadError;
+        }
+        if (offset + static_cast<std::int64_t>(UserRecord::Size) <= length) {
+            if (file.readAt(offset, stored.data(), UserRecord::Size) != UserRecord::Size) {
+                return DosReadError;
+            }
+            haveStored = true;
+        }
+    } catch (const IoError &error) {
+        return error.code();
+    }
+    const UserRecord &record = prepare(haveStored ? &stored : nullptr);
+    code = file.tryWriteAt(offset, record.data(), UserRecord::Size);
+    file.close();
+    return code;
+}
+
+std::int64_t recordOffset(std::int32_t n)
+{
+    return static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
+}
+
+} // namespace
+
 int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &source)
 {
     if (n < 0) {
         return DosWriteError;
     }
-    const std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
     const std::string path = UserBasePath(bbsDir);
     return RetryWhileLocked(path, UserBaseOpenAttempts, [&]() -> int {
-        DosFile file;
-        int code = file.open(path, ShareMode::ReadWrite);
-        if (code == DosOk) {
-            // A record may be appended, but never written past the end: that
-            // would leave a gap of records nobody wrote.
-            std::int64_t length = 0;
-            try {
-                length = file.size();
-            } catch (const IoError &error) {
-                return error.code();
+        return writeAttempt(path, recordOffset(n), [&](const UserRecord *) -> const UserRecord & { return source; });
+    });
+}
+
+int SaveUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &base, const UserRecord &edited,
+    UserRecordMerge &result)
+{
+    if (n < 0) {
+        return DosWriteError;
+    }
+    const std::string path = UserBasePath(bbsDir);
+    return RetryWhileLocked(path, UserBaseOpenAttempts, [&]() -> int {
+        return writeAttempt(path, recordOffset(n), [&](const UserRecord *stored) -> const UserRecord & {
+            // The file is open for writing: a node cannot write the record
+            // between this read and the write below.
+            if (stored) {
+                result = MergeUserRecord(base, edited, *stored);
+            } else {
+                result = UserRecordMerge { edited, {}, {} };
             }
-            if (offset > length) {
-                return DosReadError;
-            }
-            code = file.tryWriteAt(offset, source.data(), UserRecord::Size);
-            file.close();
-        }
-        return code;
+            return result.merged;
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bbsfiles/UserRecord.h"
+#include "bbsfiles/UserRecordMerge.h"
 #include "dos/DosFile.h"
 
 #include <cstdint>
@@ -26,5 +27,14 @@ bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &desti
 // Writes source at record n (n = the count appends). 0 or the DOS code of the
 // first step that failed.
 int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &source);
+
+// Saves the sysop's changes to record n without losing what a node wrote
+// meanwhile: under the write's own open the record is read again and merged
+// (MergeUserRecord: base as read into the form, edited with the sysop's
+// changes), and the merged record is written. An appended record (n = the
+// count) is edited as it is. The retry rule of WriteUserRecord applies. 0 or
+// the DOS code; result holds the record written.
+int SaveUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &base, const UserRecord &edited,
+    UserRecordMerge &result);
 
 } // namespace korvale

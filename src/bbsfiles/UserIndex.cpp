@@ -172,9 +172,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
             last = memo.last;
         }
     }
-    // The first attempt at USERS.DAT may be made here, before the index is
-    // emptied; every other step is the rebuild's own, in the rebuild's order, so
-    // that a refused open waits with an empty index, as a rebuild does.
+    // The first attempt at USERS.DAT may be made here, before the new index is
+    // begun; every other step is the rebuild's own, in the rebuild's order.
     DosFile users;
     int usersCode = DosOk;
     bool usersTried = false;
@@ -192,8 +191,26 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 
     forgetBuildMemo();
     forgetCachedIndex();
-    DosFile index;
-    int code = index.open(indexPath, ShareMode::ReadWrite, CreateMode::Truncate);
+    // The new index is written beside the old one and renamed into place once
+    // complete, so that a failed write (a full disk) never leaves a partial
+    // index behind.
+    // While USERS.DAT is waited for, the index is empty, as a rebuild leaves it.
+    AtomicFileWriter index;
+    const auto commitIndex = [&]() {
+        // The index is the program's own cache, built again at every start:
+        // whole or absent is enough, it need not reach the disk at once.
+        if (index.commit(false) != DosOk) {
+            throw IoError(DosWriteError, indexPath);
+        }
+        forgetCachedIndex();
+    };
+    int code = index.open(indexPath);
+    if (code != DosOk) {
+        DosErase(indexPath);
+        return code;
+    }
+    commitIndex();
+    code = index.open(indexPath);
     if (code != DosOk) {
         Log(LogArea::Index, LogLevel::Info,
             [&] { return indexPath + ": rebuild failed, DOS error " + std::to_string(code); });
@@ -207,6 +224,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         code = usersCode;
     }
     if (code != DosOk) {
+        // USERS.DAT did not open: the index is left empty.
         Log(LogArea::Index, LogLevel::Info,
             [&] { return usersPath + ": rebuild failed, DOS error " + std::to_string(code); });
         return code;
@@ -242,8 +260,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     }
     out.resize(entries * UserIndexRecord::Size);
     users.close();
-    index.writeAt(0, out.data(), out.size());
-    index.close();
+    index.write(out.data(), out.size());
+    commitIndex();
     newUserCount = fresh;
     Log(LogArea::Index, LogLevel::Info, [&] {
         return "rebuilt " + indexPath + " from " + usersPath + ": " + std::to_string(entries) + " entries, "

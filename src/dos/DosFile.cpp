@@ -371,16 +371,20 @@ void AtomicFileWriter::write(const void *buffer, std::size_t count)
     }
 }
 
-int AtomicFileWriter::commit()
+int AtomicFileWriter::commit(bool durable)
 {
     if (m_fd < 0) {
         return DosWriteError;
     }
-    if (::fsync(m_fd) != 0) {
+    if (durable && ::fsync(m_fd) != 0) {
         discard();
         return DosWriteError;
     }
-    ::close(m_fd);
+    if (::close(m_fd) != 0 && !durable) {
+        m_fd = -1;
+        discard();
+        return DosWriteError;
+    }
     m_fd = -1;
     if (::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) {
         const int code = openErrorCode(errno, m_targetPath);
@@ -389,6 +393,9 @@ int AtomicFileWriter::commit()
     }
     m_tempPath.clear();
     Log(LogArea::Files, LogLevel::Info, [&] { return "replaced " + m_targetPath + " with its new version"; });
+    if (!durable) {
+        return DosOk;
+    }
     // Make the rename itself durable.
     const std::size_t slash = m_targetPath.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : m_targetPath.substr(0, slash + 1);

@@ -90,8 +90,10 @@ public:
     int open(const std::string &targetDosPath);
     // Throws IoError(101) on failure.
     void write(const void *buffer, std::size_t count);
-    // Flushes, closes and renames over the target. 0 or the DOS code.
-    int commit();
+    // Flushes, closes and renames over the target. 0 or the DOS code. A file
+    // the program can always build again (its own cache) may skip the flushes
+    // to the disk (durable false): the rename still makes it whole or absent.
+    int commit(bool durable = true);
     void discard();
 
 private:

@@ -120,7 +120,42 @@ bool exists(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+struct Spelling {
+    std::string dosDir;    // with '/' separators and a trailing '/'
+    std::string asWritten; // likewise
+};
+
+Spelling &spellingStorage()
+{
+    static Spelling spelling;
+    return spelling;
+}
+
+std::string withSlashes(const std::string &path)
+{
+    std::string r = path;
+    for (char &c : r) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    if (!r.empty() && r.back() != '/') {
+        r += '/';
+    }
+    return r;
+}
+
 } // namespace
+
+void DosPath::preferSpelling(const std::string &dosDir, const std::string &asWritten)
+{
+    Spelling &spelling = spellingStorage();
+    if (dosDir.empty() || asWritten.empty()) {
+        spelling = {};
+        return;
+    }
+    spelling = { withSlashes(dosDir), withSlashes(asWritten) };
+}
 
 void DosPath::setDeviceRoot(const std::string &dir)
 {
@@ -143,6 +178,15 @@ std::string DosPath::resolve(const std::string &dosPath)
     for (char &c : path) {
         if (c == '\\') {
             c = '/';
+        }
+    }
+    const Spelling &spelling = spellingStorage();
+    if (!spelling.dosDir.empty() && spelling.dosDir != spelling.asWritten
+        && path.compare(0, spelling.dosDir.size(), spelling.dosDir) == 0) {
+        const std::string written = spelling.asWritten + path.substr(spelling.dosDir.size());
+        struct stat st {};
+        if (::stat(spelling.asWritten.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            path = written;
         }
     }
     std::string base;

@@ -20,6 +20,13 @@ public:
     static void setDeviceRoot(const std::string &dir);
     static std::string deviceRoot();
 
+    // A directory the program names in another spelling than the one it was
+    // given in (the BBS directory, which is kept in upper case): paths under
+    // dosDir resolve under asWritten first, when that folder exists, so that a
+    // sibling folder differing only in letter case is never taken for it. An
+    // empty dosDir forgets the spelling.
+    static void preferSpelling(const std::string &dosDir, const std::string &asWritten);
+
     // Forgets every cached directory listing (tests that rename folders under us).
     static void clearCache();
 };

@@ -35,8 +35,29 @@ void SetDelayHandler(DelayHandler handler)
     delayHandler() = std::move(handler);
 }
 
+namespace {
+bool &programEnding()
+{
+    static bool ending = false;
+    return ending;
+}
+} // namespace
+
+void SetProgramEnding(bool ending)
+{
+    programEnding() = ending;
+}
+
+bool ProgramEnding()
+{
+    return programEnding();
+}
+
 void Delay(std::int16_t ms)
 {
+    if (programEnding()) {
+        return;
+    }
     if (delayHandler()) {
         delayHandler()(ms);
         return;
@@ -156,14 +177,13 @@ std::int32_t TextToInt(const std::string &text)
                 return 0;
             }
             value = value * 16 + digit;
-            // Hexadecimal texts may name the full 32 bits ($FFFFFFFF is -1).
-            if (value > 0xFFFFFFFFLL) {
+            // A hexadecimal number too large for 32 bits signed gives 0, as a
+            // decimal one does.
+            if (value > limit) {
                 return 0;
             }
         }
-        const auto bits = static_cast<std::uint32_t>(value);
-        const auto v = static_cast<std::int32_t>(bits);
-        return negative ? static_cast<std::int32_t>(0u - bits) : v;
+        return static_cast<std::int32_t>(negative ? -value : value);
     }
     for (; i < text.size(); ++i) {
         const char c = text[i];

@@ -17,6 +17,13 @@ using DelayHandler = std::function<void(int ms)>;
 void SetDelayHandler(DelayHandler handler);
 void Delay(std::int16_t ms);
 
+// The program is ending (Exit, Esc, the window closed): from then on Delay
+// returns at once and every wait for a locked file ends as cancelled, so the
+// running operation unwinds within moments. A long loop asks ProgramEnding()
+// at each step and stops.
+void SetProgramEnding(bool ending);
+bool ProgramEnding();
+
 std::string RepeatText(std::uint8_t count, const std::string &text);
 std::string RightText(const std::string &text, std::uint8_t count);
 std::string RemoveBlanks(const std::string &text);

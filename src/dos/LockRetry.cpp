@@ -14,6 +14,12 @@ LockWaitHandler &lockWaitHandler()
     return handler;
 }
 
+unsigned long &cancelledWaits()
+{
+    static unsigned long count = 0;
+    return count;
+}
+
 } // namespace
 
 void SetLockWaitHandler(LockWaitHandler handler)
@@ -27,11 +33,24 @@ bool WaitForLock(const LockWait &wait)
         return wait.path + ": attempt " + std::to_string(wait.attempt) + " of "
             + std::to_string(wait.attempts) + " refused, retrying in " + std::to_string(wait.ms) + " ms";
     });
-    if (lockWaitHandler()) {
-        return lockWaitHandler()(wait);
+    if (ProgramEnding() || (lockWaitHandler() && !lockWaitHandler()(wait))) {
+        ++cancelledWaits();
+        return false;
     }
-    Delay(static_cast<std::int16_t>(wait.ms));
+    if (!lockWaitHandler()) {
+        Delay(static_cast<std::int16_t>(wait.ms));
+    }
     return true;
+}
+
+WaitCancelWatch::WaitCancelWatch()
+    : m_start(cancelledWaits())
+{
+}
+
+bool WaitCancelWatch::cancelled() const
+{
+    return cancelledWaits() != m_start;
 }
 
 int RetryWhileLocked(const std::string &path, int attempts, const std::function<int()> &attempt, int firstAttempt)

@@ -21,12 +21,27 @@ struct LockWait
     int ms = LockRetryWaitMs;
 };
 
-// Waits out one refused attempt. False when the wait was cancelled: the
-// attempts then end as if they had run out. The default waits through Delay and
+// Waits out one refused attempt. False when the wait was cancelled (by the
+// handler, or because the program is ending): the attempts then end as if they
+// had run out. The default waits through Delay and
 // is never cancelled; the window installs one that the sysop can see and end.
 using LockWaitHandler = std::function<bool(const LockWait &wait)>;
 void SetLockWaitHandler(LockWaitHandler handler);
 bool WaitForLock(const LockWait &wait);
+
+// Every wait that ended cancelled (by the sysop, or because the program ends) is
+// counted. A sequence of several runs of attempts that is to stop as a whole
+// when one of its waits was cancelled (the reload of the BBS data) takes a watch
+// at its start and asks it after each run.
+class WaitCancelWatch
+{
+public:
+    WaitCancelWatch();
+    bool cancelled() const;
+
+private:
+    unsigned long m_start;
+};
 
 // Runs attempt() while it answers DosAccessDenied (a node holds the file), at
 // most `attempts` times in all, waiting between two of them; any other answer

@@ -90,6 +90,9 @@ QLabel *SystemInfoPage::addValue(
     value->setObjectName(name);
     value->setFont(fixedsysFont());
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable, but never the focus: the window's keys (F1..F8, Esc) keep
+    // working after a click on a value.
+    value->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(fixed, row, 0);
     grid->addWidget(value, row, 1);
     return value;
@@ -124,7 +127,10 @@ void SystemInfoPage::refreshStatistics()
     }
     const std::string warning = m_warnings.check(m_stats, m_state.newUserCount, context.sysopName);
     if (!warning.empty()) {
-        MessageBoxGui::information(this, messageTextFromCp437(warning));
+        // The box does not wait for its OK: the node watcher and the last
+        // callers go on refreshing behind it, and a newer warning replaces
+        // the text of a box still open.
+        MessageBoxGui::notice(this, messageTextFromCp437(warning));
     }
 }
 

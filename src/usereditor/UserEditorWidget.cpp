@@ -1,6 +1,7 @@
 #include "usereditor/UserEditorWidget.h"
 
 #include "bbsfiles/UserBase.h"
+#include "dos/Helpers.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/BbsState.h"
 #include "widgets/FixedsysGui.h"
@@ -18,8 +19,10 @@
 #include "usereditor/UserPresets.h"
 #include "usereditor/UserPrintGui.h"
 #include "widgets/Cp437Gui.h"
+#include "usereditor/UserFormRules.h"
 #include "usereditor/UserSettingsPage.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -122,6 +125,7 @@ int UserEditorWidget::OpenUser(std::int32_t n)
     }
     m_shownNumber = n;
     m_shownBbsDir = m_state.bbsDir;
+    m_readRecord = m_state.currentUser;
     UserDisplay();
     return 0;
 }
@@ -168,10 +172,19 @@ void UserEditorWidget::ButtonUserSaveClick()
     }
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
     UserGet();
-    const int code = WriteUserRecord(m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser);
+    // What a node wrote to the record since it was read is kept: only the
+    // fields the sysop changed are written over the record as it is now.
+    UserRecordMerge merge;
+    const int code = SaveUserRecord(
+        m_state.bbsDir, m_state.currentUserNumber, m_readRecord, m_state.currentUser, merge);
     if (code != 0) {
         MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
     } else {
+        m_state.currentUser = merge.merged;
+        m_readRecord = merge.merged;
+        if (!merge.overwritten.empty()) {
+            MessageBoxGui::information(window(), QString::fromLatin1(NodeChangeNotice(merge.overwritten)));
+        }
         if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
             BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
             DisplayUsersList();
@@ -215,9 +228,11 @@ void UserEditorWidget::ButtonUserLeftClick()
 
 void UserEditorWidget::TUPresetsClick()
 {
-    m_presets->exec();
+    // A Preset.Tmp left from elsewhere must not pass for this dialog's choice.
+    EraseFile(m_presets->presetFilePath());
+    const bool accepted = m_presets->exec() == QDialog::Accepted;
     const int choice = ReadPresetChoice(m_presets->presetFilePath());
-    if (choice < 1 || choice > 5) {
+    if (!accepted || choice < 1 || choice > 5) {
         return;
     }
     UserGet();
@@ -249,6 +264,9 @@ int UserEditorWidget::UpdateIndex()
     bool reread = false;
     const int code = UpdateIndexEntry(
         m_state.programDir, m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser, &reread);
+    if (reread && formHoldsUser() && m_shownNumber == m_state.currentUserNumber) {
+        m_readRecord = m_state.currentUser;
+    }
     if (reread) {
         m_list->model()->setRow(
             m_state.currentUserNumber, UserListRowFromRecord(m_state.currentUserNumber, m_state.currentUser));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/UserRecord.h"
+
 #include <QTabWidget>
 
 #include <cstdint>
@@ -96,6 +98,9 @@ private:
     // The record the form shows and the user base it came from (-1: none yet).
     std::int32_t m_shownNumber = -1;
     std::string m_shownBbsDir;
+    // The record as last read from the file into the form: what a save
+    // compares with to tell the sysop's changes from a node's.
+    UserRecord m_readRecord;
 };
 
 } // namespace korvale

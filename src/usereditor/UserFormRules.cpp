@@ -81,12 +81,66 @@ std::vector<std::string> ComputerTypeListNames(const BbsConfig &config)
     return longNames(0, BbsConfig::ComputerTypeCount - 1, [&](int t) { return config.computerTypeName(t); });
 }
 
-std::int32_t ListReadBack(int selectedPosition, int offset, std::int32_t stored, std::int32_t limit)
+std::int32_t ListReadBack(
+    int selectedPosition, int shownPosition, int offset, std::int32_t stored, std::int32_t limit)
 {
-    if (selectedPosition < 0) {
+    if (selectedPosition == shownPosition) {
         return stored;
     }
     return ClampFieldValue(selectedPosition + offset, limit);
+}
+
+namespace {
+
+// The form's caption of a record field, for the sysop's eyes.
+struct FieldCaption
+{
+    const char *field;
+    const char *caption;
+};
+
+constexpr FieldCaption FieldCaptions[] = {
+    { "UserName", "USERNAME" }, { "Location", "LOCATION" }, { "Password", "PASSWORD" },
+    { "Phone", "PHONENR." }, { "LastDate", "LASTDATE" }, { "FirstDate", "FIRSTDATE" },
+    { "BirthDate", "BIRTHDAY" }, { "SubscriptionDate", "SUBDATE" }, { "MessagesSent", "MESSAGES SEND" },
+    { "MessagesPosted", "MESSAGES POSTED" }, { "SecurityLevel", "SECURITY LEVEL" },
+    { "Calls", "CALLS TO BBS" }, { "FilesUp", "FILES UP" }, { "FilesDown", "FILES DOWN" },
+    { "Ratio", "RATIO 1:X" }, { "RatioType", "RATIO TYPE" }, { "ScreenLength", "SCREENLENGTH" },
+    { "ComputerType", "COMPUTERTYPE" }, { "TimeLimit", "TIME LIMIT" }, { "TimeLeft", "TIME LEFT" },
+    { "LastConference", "REJOIN" }, { "ConferenceAccess", "Conference Access" }, { "DayLimit", "DAY LIMIT" },
+    { "TodayBytes", "TODAY BYTES" }, { "BytesUp", "BYTES UP" }, { "BytesDown", "BYTES DOWN" },
+    { "Cleared", "Cleared for Access" }, { "Hidden", "Hidden User" }, { "Deleted", "Deleted User" },
+    { "Elite", "Elite/Expert User" }, { "PauseBetweenMessages", "Pause between Msg" },
+    { "SendClearScreen", "Send Clear Screen" }, { "NoKill", "No Kill" },
+    { "FullScreenEditor", "Full screen editor" }, { "FileListColors", "Filelist in Color" },
+    { "OverrideTransferLimits", "Override Xfer Limits" }, { "Vip", "VIP User" }, { "Comment", "COMMENT" },
+    { "WeekUp", "WEEK UL" }, { "WeekDown", "WEEK DL" }, { "ExpirePreset", "EXPIREPRESET" },
+    { "TopUpCps", "UP CPS" }, { "TopDownCps", "DO CPS" }, { "MonthUp", "MONTH UL" },
+    { "MonthDown", "MONTH DL" }, { "Protocol", "PROTOCOL" }, { "HackedTimes", "HACKED TIMES" },
+    { "ResetTime", "Reset Time" }, { "ResetBytes", "Reset Bytes" }, { "SentBy", "SEND BY STRING" },
+    { "Language", "LANGUAGE" }, { "MailScanType", "MAILSCAN" }, { "LastPasswordChange", "PWCHANGE" },
+};
+
+std::string captionOf(const std::string &field)
+{
+    for (const FieldCaption &c : FieldCaptions) {
+        if (field == c.field) {
+            return c.caption;
+        }
+    }
+    return field;
+}
+
+} // namespace
+
+std::string NodeChangeNotice(const std::vector<std::string> &fields)
+{
+    std::string names;
+    for (const std::string &field : fields) {
+        names += (names.empty() ? "" : ", ") + captionOf(field);
+    }
+    return "<<< A node changed this user while it was open; your values were saved over the node's in: "
+        + names + " >>>";
 }
 
 } // namespace korvale

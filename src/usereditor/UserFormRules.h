@@ -36,8 +36,17 @@ std::vector<std::string> LanguageListNames(const BbsConfig &config);
 std::vector<std::string> ProtocolListNames(const ProtocolNames &protocols);
 std::vector<std::string> ComputerTypeListNames(const BbsConfig &config);
 
-// What a list stores on read-back: the selected position plus offset, limited;
-// the stored value when nothing is selected (position -1).
-std::int32_t ListReadBack(int selectedPosition, int offset, std::int32_t stored, std::int32_t limit);
+// What a list stores on read-back. A list whose selection is still the one the
+// display made keeps the stored value (also when it showed none); a list the
+// sysop changed stores the selected position plus offset, limited, so a list
+// deselected on purpose (position -1) stores offset - 1 limited (0 for the
+// language and the protocol).
+std::int32_t ListReadBack(
+    int selectedPosition, int shownPosition, int offset, std::int32_t stored, std::int32_t limit);
+
+// The note after a save that wrote the sysop's values over fields a node had
+// changed since the user was read: fields by their layout names, shown by the
+// form's captions.
+std::string NodeChangeNotice(const std::vector<std::string> &fields);
 
 } // namespace korvale

@@ -6,6 +6,7 @@
 #include "widgets/Cp437Gui.h"
 #include "dos/DosError.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MessageBoxGui.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserListModel.h"
 
@@ -48,6 +49,12 @@ public:
 // The key-press of the grid and the button: characters only, not Tab or Esc.
 bool isSearchCharacter(const QKeyEvent *event, QChar &key)
 {
+    // Enter is character 13 whatever text the keyboard sends with it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        key = u'\r';
+        return true;
+    }
     const QString text = event->text();
     if (text.size() != 1
         || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -205,14 +212,17 @@ std::int32_t UserListPage::SearchUser(const QString &text)
 
 void UserListPage::TUKeywordSearch(QChar key)
 {
+    if (key == u'\r') {
+        // No name holds character 13, so the search would leave the selection
+        // as it is: Enter opens the user the grid has selected.
+        TUButtonEditUserClick();
+        return;
+    }
     QString text = m_search->text().left(SearchLength);
     if (key != u'\b') {
         text += key;
     }
     SearchUser(text);
-    if (key == u'\r') {
-        TUButtonEditUserClick();
-    }
 }
 
 void UserListPage::KeyDisplayUser(QChar key)
@@ -233,6 +243,12 @@ bool UserListPage::openMarkedUser()
     }
     m_frame.openUser(row);
     selectRow(row);
+    if (m_state.currentUserNumber != row) {
+        // The record could not be read (a node held it longer than the
+        // attempts): the form still shows the user it showed.
+        MessageBoxGui::error(window(), QStringLiteral("Error during reading!"));
+        return false;
+    }
     return true;
 }
 
@@ -259,6 +275,12 @@ bool UserListPage::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_grid && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+        && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        // Home and End go to the first and the last user, not column.
+        selectRow(key->key() == Qt::Key_Home ? 0 : m_model->rowCount() - 1);
+        return true;
+    }
     QChar character;
     if (!isSearchCharacter(key, character)) {
         return QWidget::eventFilter(watched, event);

@@ -122,6 +122,9 @@ void UserSettingsPage::display(const UserRecord &user, const BbsState &state)
     fillList(m_language, LanguageListNames(state.config), user.get(R::Language) - 1);
     fillList(m_protocol, ProtocolListNames(state.protocols), user.get(R::Protocol) - 1);
     fillList(m_computerType, ComputerTypeListNames(state.config), user.get(R::ComputerType));
+    m_shownLanguage = selectedPosition(m_language);
+    m_shownProtocol = selectedPosition(m_protocol);
+    m_shownComputerType = selectedPosition(m_computerType);
 }
 
 void UserSettingsPage::readBack(UserRecord &user) const
@@ -129,12 +132,14 @@ void UserSettingsPage::readBack(UserRecord &user) const
     using R = UserRecord;
     readBackFields(user);
     user.set(R::Language,
-        static_cast<std::uint8_t>(ListReadBack(selectedPosition(m_language), 1, user.get(R::Language), 255)));
+        static_cast<std::uint8_t>(
+            ListReadBack(selectedPosition(m_language), m_shownLanguage, 1, user.get(R::Language), 255)));
     user.set(R::Protocol,
-        static_cast<std::uint8_t>(ListReadBack(selectedPosition(m_protocol), 1, user.get(R::Protocol), 255)));
+        static_cast<std::uint8_t>(
+            ListReadBack(selectedPosition(m_protocol), m_shownProtocol, 1, user.get(R::Protocol), 255)));
     user.set(R::ComputerType,
-        static_cast<std::uint16_t>(
-            ListReadBack(selectedPosition(m_computerType), 0, user.get(R::ComputerType), 255)));
+        static_cast<std::uint16_t>(ListReadBack(
+            selectedPosition(m_computerType), m_shownComputerType, 0, user.get(R::ComputerType), 255)));
 }
 
 } // namespace korvale

@@ -28,6 +28,11 @@ private:
     QListWidget *m_language = nullptr;
     QListWidget *m_protocol = nullptr;
     QListWidget *m_computerType = nullptr;
+    // The selections the display made; a list still showing its own keeps
+    // the stored value on read-back.
+    int m_shownLanguage = -1;
+    int m_shownProtocol = -1;
+    int m_shownComputerType = -1;
 };
 
 } // namespace korvale

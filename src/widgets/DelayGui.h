@@ -3,7 +3,12 @@
 namespace korvale {
 
 // Installs the window's way of waiting: a nested event loop with a timer, so the
-// window keeps processing messages while a locked file is retried.
+// window keeps painting while a locked file is retried. While it runs the
+// operation guard holds back input and ticks (one operation at a time); once the
+// program ends it returns at once.
 void InstallGuiDelay();
+
+// Ends the waits of Delay that are running now (Cancel of a wait window, Exit).
+void InterruptGuiDelays();
 
 } // namespace korvale

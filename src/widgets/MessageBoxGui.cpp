@@ -1,5 +1,7 @@
 #include "widgets/MessageBoxGui.h"
 
+#include "dos/Helpers.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
@@ -89,8 +91,35 @@ bool MessageBoxGui::question(QWidget *parent, const QString &text, const QString
     return show(parent, Kind::Question, title, text);
 }
 
+void MessageBoxGui::notice(QWidget *parent, const QString &text, const QString &title)
+{
+    if (ProgramEnding()) {
+        return;
+    }
+    if (handler()) {
+        handler()(Kind::Information, title, text);
+        return;
+    }
+    const QString name = QStringLiteral("NoticeBox");
+    QMessageBox *box = parent ? parent->findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Information,
+            title.isEmpty() ? QApplication::applicationDisplayName() : title, text, QMessageBox::Ok, parent);
+        box->setObjectName(name);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        box->setText(text);
+    }
+    box->show();
+    box->raise();
+}
+
 bool MessageBoxGui::show(QWidget *parent, Kind kind, const QString &title, const QString &text)
 {
+    if (ProgramEnding()) {
+        return false;
+    }
     if (handler()) {
         return handler()(kind, title, text);
     }

@@ -15,7 +15,8 @@ class MessageBoxGui
 {
 public:
     enum class Kind { Information, Warning, Error, Question };
-    // Returns true for OK/Yes. Shown boxes are modal.
+    // Returns true for OK/Yes. Shown boxes are modal, except notices. While the
+    // program ends no box is shown (the answer is No).
     using Handler = std::function<bool(Kind kind, const QString &title, const QString &text)>;
 
     static void setHandler(Handler handler);
@@ -43,6 +44,11 @@ public:
     static void error(QWidget *parent, const QString &text, const QString &title = QString());
     // A Yes/No question; true for Yes.
     static bool question(QWidget *parent, const QString &text, const QString &title = QString());
+    // An information box with an OK button that does not wait for the OK: the
+    // caller goes on at once. While the box of this parent is still open, a
+    // newer notice replaces its text instead of opening a second box. Tests see
+    // it as an information box.
+    static void notice(QWidget *parent, const QString &text, const QString &title = QString());
 
 private:
     static bool show(QWidget *parent, Kind kind, const QString &title, const QString &text);

@@ -500,13 +500,16 @@ void TestMainWindow::failedReadKeepsTheShownRecord()
         QCOMPARE(lock.open((s.board + QStringLiteral("/USERS.DAT")).toStdString(), ShareMode::Exclusive), 0);
         action();
     };
-    // "Edit User" on a row that cannot be read: the form keeps user 1, and so
-    // does the number a save writes to.
+    // "Edit User" on a row that cannot be read says so and stays on page 1:
+    // the form keeps user 1, and so does the number a save writes to.
     s.key(Qt::Key_F4);
     s.window->userEditor()->listPage()->selectRow(2);
     locked([&s]() { s.click("TUButtonEditUser"); });
-    QCOMPARE(s.inner(), QStringLiteral("Page 2   F5"));
+    QCOMPARE(s.messages, QStringList { QStringLiteral("Error during reading!") });
+    s.messages.clear();
+    QCOMPARE(s.inner(), QStringLiteral("Page 1   F4"));
     QCOMPARE(s.window->state().currentUserNumber, 0);
+    s.key(Qt::Key_F5);
     // End on page 2 likewise.
     locked([&s]() { s.key(Qt::Key_End, "TUName"); });
     QCOMPARE(s.window->state().currentUserNumber, 0);

@@ -1,3 +1,4 @@
+#include "BoardFixture.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/UserIndex.h"
@@ -6,6 +7,10 @@
 #include "dos/Helpers.h"
 #include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
+#include "bbsfiles/UserBase.h"
+#include "dos/DosPath.h"
+#include "dos/LockRetry.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +36,9 @@ private slots:
     void reloadReadsEverything();
     void reloadOnAnEmptyBoard();
     void reloadWithALockedUserBase();
+    void cancelEndsTheReload();
+    void indexWriteErrorAtStartUp();
+    void boardPathAsWrittenFirst();
 
 private:
     WaitCounter m_waits;
@@ -156,6 +164,81 @@ void TestStartup::reloadWithALockedUserBase()
     QCOMPARE(state.userCount, 0);
     // 41 rebuilds of 41 attempts each, then 41 counts of 40 attempts each.
     QCOMPARE(m_waits.count(), 41 * 40 + 41 * 39);
+}
+
+void TestStartup::cancelEndsTheReload()
+{
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeBoard(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    BbsState state;
+    state.programDir = dosDir(prog);
+    state.bbsDir = dosDir(bbs);
+    ReloadBbsData(state);
+    QCOMPARE(state.userCount, 2);
+    state.setSysopName("before");
+    // A node holds USERS.DAT; the sysop cancels the fifth wait.
+    NodeLock node(bbs + "/USERS.DAT", 60000);
+    QVERIFY(node.held());
+    int waits = 0;
+    SetLockWaitHandler([&waits](const LockWait &) { return ++waits < 5; });
+    const ReloadOutcome outcome = ReloadBbsData(state);
+    SetLockWaitHandler(nullptr);
+    QVERIFY(outcome.cancelled);
+    QCOMPARE(waits, 5); // no further rebuild and no count waited
+    QCOMPARE(state.userCount, 0);
+    QCOMPARE(state.sysopName(), std::string("Mara Quill")); // the configuration is still read
+}
+
+void TestStartup::indexWriteErrorAtStartUp()
+{
+    // A disk that fills up while the index is written: the reload reports it and
+    // goes on; no partial index is left behind.
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 200; ++i) {
+        users.push_back(makePatternUser("User " + std::to_string(i)));
+    }
+    writeUsers(bbs, users);
+    BbsState state;
+    state.programDir = dosDir(prog);
+    state.bbsDir = dosDir(bbs);
+    ReloadOutcome outcome;
+    {
+        const FileSizeLimit full(4096); // the index of 200 users is 9200 bytes
+        outcome = ReloadBbsData(state);
+    }
+    QVERIFY(!outcome.indexError.empty());
+    QVERIFY(!outcome.cancelled);
+    QCOMPARE(state.userCount, 200);
+    const QByteArray index = readFile(prog + "/KORVALE.IDX");
+    QVERIFY(index.isEmpty()); // the empty index of the wait, never a partial one
+    QCOMPARE(QDir(prog).entryList(QDir::Files | QDir::Hidden).size(), QFile::exists(prog + "/KORVALE.IDX") ? 1 : 0);
+    // With room again, the next rebuild writes it whole.
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(state.programDir, state.bbsDir, fresh), 0);
+    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 200 * 46);
+}
+
+void TestStartup::boardPathAsWrittenFirst()
+{
+    // VELMORA names /x/bbs; a sibling /x/BBS holds another board. The program
+    // keeps the directory in upper case, and still works on the one written.
+    const QString root = makeTempDir();
+    QDir().mkpath(root + "/bbs");
+    QDir().mkpath(root + "/BBS");
+    writeUsers(root + "/bbs", {makePatternUser("Written")});
+    writeUsers(root + "/BBS", {makePatternUser("Sibling")});
+    const QByteArray old = qgetenv("VELMORA");
+    qputenv("VELMORA", (root + "/bbs").toLocal8Bit());
+    const std::string dir = EnvDirectory("VELMORA");
+    qputenv("VELMORA", old);
+    QCOMPARE(dir, UpperText(root.toStdString() + "/bbs") + "\\");
+    UserRecord user;
+    QVERIFY(ReadUserRecord(dir, 0, user));
+    QCOMPARE(user.get(UserRecord::UserName), std::string("Written"));
+    DosPath::preferSpelling({}, {});
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -54,6 +54,10 @@ void TestHelpers::textToInt_data()
     QTest::newRow("hex") << "$1F" << 31;
     QTest::newRow("hex lower") << "$ff" << 255;
     QTest::newRow("lone dollar") << "$" << 0;
+    QTest::newRow("largest hex") << "$7FFFFFFF" << 2147483647;
+    QTest::newRow("hex beyond 32 bits signed") << "$80000000" << 0;
+    QTest::newRow("hex of all 32 bits") << "$FFFFFFFF" << 0;
+    QTest::newRow("smallest hex") << "-$80000000" << int(-2147483647 - 1);
     QTest::newRow("lone sign") << "-" << 0;
     QTest::newRow("largest") << "2147483647" << 2147483647;
     QTest::newRow("too large") << "2147483648" << 0;

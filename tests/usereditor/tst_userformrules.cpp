@@ -18,6 +18,7 @@ private slots:
     void kbBeforeUp_data();
     void kbBeforeUp();
     void listsLeaveOutShortNames();
+    void listReadBack_data();
     void listReadBack();
 };
 
@@ -118,13 +119,31 @@ void TestUserFormRules::listsLeaveOutShortNames()
     QCOMPARE(UserNumberPanelText(2, 57), std::string("User # 3 / 57"));
 }
 
+void TestUserFormRules::listReadBack_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("another language chosen") << 2 << 0 << 1 << 1 << 3;
+    QTest::newRow("first computer type chosen") << 0 << 3 << 0 << 3 << 0;
+    // Untouched: the stored value stays, also one beyond the list.
+    QTest::newRow("untouched, beyond the list") << -1 << -1 << 0 << 30 << 30;
+    QTest::newRow("untouched, shown") << 1 << 1 << 1 << 2 << 2;
+    // Deselected on purpose: no language, no protocol is 0.
+    QTest::newRow("language deselected") << -1 << 0 << 1 << 1 << 0;
+    QTest::newRow("computer type deselected") << -1 << 2 << 0 << 2 << 1;
+}
+
 void TestUserFormRules::listReadBack()
 {
-    QCOMPARE(ListReadBack(2, 1, 7, 255), 3);
-    QCOMPARE(ListReadBack(0, 0, 7, 255), 0);
-    // Nothing selected: the stored value stays (a position beyond the list).
-    QCOMPARE(ListReadBack(-1, 0, 30, 255), 30);
-    QCOMPARE(ListReadBack(-1, 1, 0, 255), 0);
+    QFETCH(int, selected);
+    QFETCH(int, shown);
+    QFETCH(int, offset);
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+    QCOMPARE(ListReadBack(selected, shown, offset, stored, 255), expected);
 }
 
 QTEST_APPLESS_MAIN(TestUserFormRules)

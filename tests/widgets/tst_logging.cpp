@@ -79,7 +79,7 @@ void TestLogging::categories_data()
     QTest::newRow("silent by default") << QString() << 0 << 0 << 0;
     QTest::newRow("lock refusals only") << "korvale.files.info=true" << 1 << 0 << 0;
     QTest::newRow("the index only") << "korvale.index.info=true" << 0 << 0 << 1;
-    QTest::newRow("verbose") << "verbose" << 1 << 2 << 1; // opens: the index and USERS.DAT
+    QTest::newRow("verbose") << "verbose" << 1 << 1 << 1; // opens: USERS.DAT (the index is written beside and renamed)
 }
 
 void TestLogging::categories()

@@ -1,0 +1,90 @@
+#include "bbsfiles/UserRecordMerge.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvale {
+
+namespace {
+
+enum class Kind { String, Reserved, Number, Flag };
+
+struct MergeRow
+{
+    const char *name;
+    std::size_t offset;
+    std::size_t size;
+    Kind kind;
+};
+
+constexpr Kind kindOf(const char *kind)
+{
+    return kind[0] == 'S' ? Kind::String
+        : kind[0] == 'R'  ? Kind::Reserved
+        : kind[0] == 'F'  ? Kind::Flag
+                          : Kind::Number;
+}
+
+#define KORVALE_MERGE_ROW(kind, name, off, size) MergeRow { #name, off, size, kindOf(#kind) },
+constexpr MergeRow Rows[] = { KORVALE_USER_RECORD_FIELDS(KORVALE_MERGE_ROW) };
+#undef KORVALE_MERGE_ROW
+
+constexpr std::size_t ConferenceOffset = UserRecord::ConferenceAccess.offset;
+
+// Whether two records hold the same value in [offset, offset + size).
+bool same(const UserRecord &a, const UserRecord &b, std::size_t offset, std::size_t size, Kind kind)
+{
+    switch (kind) {
+    case Kind::String:
+        return a.stringAt(offset, size - 1) == b.stringAt(offset, size - 1);
+    case Kind::Flag:
+        return (a.bytes[offset] != 0) == (b.bytes[offset] != 0);
+    case Kind::Reserved:
+    case Kind::Number:
+        break;
+    }
+    return std::memcmp(a.data() + offset, b.data() + offset, size) == 0;
+}
+
+void note(std::vector<std::string> &names, const char *name)
+{
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        names.emplace_back(name);
+    }
+}
+
+void mergeStretch(const UserRecord &base, const UserRecord &edited, const UserRecord &current,
+    std::size_t offset, std::size_t size, Kind kind, const char *name, UserRecordMerge &result)
+{
+    const bool sysopChanged = !same(base, edited, offset, size, kind);
+    const bool nodeChanged = !same(base, current, offset, size, kind);
+    // What nobody changed is written as the form has it (a flag as 0 or 1).
+    const UserRecord &source = nodeChanged && !sysopChanged ? current : edited;
+    std::memcpy(result.merged.data() + offset, source.data() + offset, size);
+    if (nodeChanged && !sysopChanged) {
+        note(result.keptFromNode, name);
+    }
+    if (nodeChanged && sysopChanged && !same(edited, current, offset, size, kind)) {
+        note(result.overwritten, name);
+    }
+}
+
+} // namespace
+
+UserRecordMerge MergeUserRecord(const UserRecord &base, const UserRecord &edited, const UserRecord &current)
+{
+    UserRecordMerge result;
+    for (const MergeRow &row : Rows) {
+        if (row.offset == ConferenceOffset) {
+            // One flag per conference: the sysop grants one, a node another.
+            for (std::size_t i = 0; i < row.size; ++i) {
+                mergeStretch(base, edited, current, row.offset + i, 1, Kind::Flag, row.name, result);
+            }
+            continue;
+        }
+        mergeStretch(base, edited, current, row.offset, row.size, row.kind, row.name, result);
+    }
+    return result;
+}
+
+} // namespace korvale

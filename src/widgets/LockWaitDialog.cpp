@@ -1,0 +1,61 @@
+#include "widgets/LockWaitDialog.h"
+
+#include "widgets/FixedsysGui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvale {
+
+LockWaitDialog::LockWaitDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("LockWaitDialog"));
+    setWindowTitle(QStringLiteral("Waiting for a node"));
+    setFont(fixedsysFont());
+    setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(this);
+    m_file = new QLabel(this);
+    m_file->setObjectName(QStringLiteral("LockWaitFile"));
+    auto *held = new QLabel(QStringLiteral("A node holds this file locked."), this);
+    m_attempt = new QLabel(this);
+    m_attempt->setObjectName(QStringLiteral("LockWaitAttempt"));
+    layout->addWidget(m_file);
+    layout->addWidget(held);
+    layout->addWidget(m_attempt);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("LockWaitCancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &LockWaitDialog::reject);
+    row->addWidget(cancel);
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
+void LockWaitDialog::showWait(const QString &file, int attempt, int attempts)
+{
+    m_file->setText(QStringLiteral("Waiting for %1").arg(file));
+    m_attempt->setText(QStringLiteral("Attempt %1 of %2").arg(attempt).arg(attempts));
+    if (!isVisible()) {
+        show();
+        raise();
+        activateWindow();
+    }
+}
+
+QString LockWaitDialog::text() const
+{
+    return m_file->text() + QLatin1Char('\n') + m_attempt->text();
+}
+
+void LockWaitDialog::reject()
+{
+    hide();
+    emit cancelRequested();
+}
+
+} // namespace korvale

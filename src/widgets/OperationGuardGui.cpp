@@ -1,0 +1,302 @@
+#include "widgets/OperationGuardGui.h"
+
+#include "dos/Helpers.h"
+#include "dos/LockRetry.h"
+#include "widgets/DelayGui.h"
+#include "widgets/LockWaitDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace korvale {
+
+namespace {
+
+// A wait window appears once a run of waits has lasted this long.
+constexpr qint64 ShowAfterMs = 500;
+// Waits closer together than this count as one run (the window stays up
+// between the attempts of a sequence of runs).
+constexpr int KeepShownMs = 300;
+
+OperationGuardGui *s_instance = nullptr;
+int s_waitDepth = 0;
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isEscape(const QEvent *event)
+{
+    return event->type() == QEvent::KeyPress
+        && static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
+} // namespace
+
+OperationGuardGui::WaitScope::WaitScope()
+{
+    ++s_waitDepth;
+}
+
+OperationGuardGui::WaitScope::~WaitScope()
+{
+    --s_waitDepth;
+}
+
+OperationGuardGui::OperationGuardGui(QWidget *mainWindow, std::function<void()> exitProgram)
+    : QObject(mainWindow)
+    , m_main(mainWindow)
+    , m_exitProgram(std::move(exitProgram))
+{
+    setObjectName(QStringLiteral("OperationGuard"));
+    s_instance = this;
+    SetProgramEnding(false);
+    m_clock.start();
+    m_dialog = new LockWaitDialog(mainWindow);
+    connect(m_dialog, &LockWaitDialog::cancelRequested, this, &OperationGuardGui::cancelWait);
+    m_hideTimer.setParent(this);
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(KeepShownMs);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this]() {
+        if (m_lockDepth == 0) {
+            hideWaitWindow();
+        }
+    });
+    SetLockWaitHandler([this](const LockWait &wait) { return waitForLock(wait); });
+    qApp->installEventFilter(this);
+}
+
+OperationGuardGui::~OperationGuardGui()
+{
+    qApp->removeEventFilter(this);
+    SetLockWaitHandler(nullptr);
+    SetProgramEnding(false);
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
+}
+
+OperationGuardGui *OperationGuardGui::instance()
+{
+    return s_instance;
+}
+
+bool OperationGuardGui::busy()
+{
+    return s_waitDepth > 0;
+}
+
+void OperationGuardGui::setExitButton(QAbstractButton *button)
+{
+    m_exitButton = button;
+}
+
+void OperationGuardGui::beginExit()
+{
+    SetProgramEnding(true);
+    m_cancelled = true;
+    InterruptGuiDelays();
+    m_dialog->hide();
+}
+
+void OperationGuardGui::hideWaitWindow()
+{
+    if (!m_dialog->isVisible()) {
+        return;
+    }
+    m_dialog->hide();
+    // The keyboard goes back to the main window.
+    if (m_main) {
+        m_main->activateWindow();
+    }
+}
+
+void OperationGuardGui::requestExit()
+{
+    if (m_exitProgram) {
+        m_exitProgram();
+    } else {
+        beginExit();
+    }
+}
+
+void OperationGuardGui::cancelWait()
+{
+    if (m_lockDepth == 0) {
+        return;
+    }
+    m_cancelled = true;
+    m_operationCancelled = true;
+    hideWaitWindow();
+    InterruptGuiDelays();
+}
+
+bool OperationGuardGui::waitForLock(const LockWait &wait)
+{
+    if (ProgramEnding() || m_operationCancelled) {
+        // The sysop cancelled a wait of this operation: the rest of its waits
+        // end at once, as if their attempts had run out.
+        return false;
+    }
+    m_hideTimer.stop();
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastWaitEnd > KeepShownMs) {
+        m_runStart = now;
+    }
+    if (now - m_runStart >= ShowAfterMs) {
+        m_dialog->showWait(QString::fromLocal8Bit(wait.path.c_str()), wait.attempt, wait.attempts);
+    }
+    ++m_lockDepth;
+    m_cancelled = false;
+    {
+        const WaitScope scope;
+        Delay(static_cast<std::int16_t>(wait.ms));
+    }
+    --m_lockDepth;
+    m_lastWaitEnd = m_clock.elapsed();
+    const bool cancelled = m_cancelled || ProgramEnding();
+    if (cancelled || m_lockDepth == 0) {
+        // The window goes once no further wait follows soon; a cancelled wait
+        // takes it at once.
+        if (cancelled) {
+            hideWaitWindow();
+        }
+        m_hideTimer.start();
+    }
+    return !cancelled;
+}
+
+bool OperationGuardGui::isGuardedTimer(QObject *object) const
+{
+    auto *timer = qobject_cast<QTimer *>(object);
+    if (!timer || timer == &m_hideTimer) {
+        return false;
+    }
+    QWidget *owner = nullptr;
+    for (QObject *o = timer->parent(); o; o = o->parent()) {
+        if (!owner && o->isWidgetType()) {
+            owner = static_cast<QWidget *>(o);
+        }
+        if (o == m_main) {
+            // The timers of a dialog that keeps working during a pass of Delay
+            // (a progress dialog on top) keep working with it.
+            QWidget *window = owner ? owner->window() : nullptr;
+            return !(window && window != m_main && m_lockDepth == 0
+                && window == QApplication::activeModalWidget());
+        }
+    }
+    return false;
+}
+
+bool OperationGuardGui::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Timer) {
+        if (!isGuardedTimer(watched)) {
+            return false;
+        }
+        // A tick that falls due while an operation waits is skipped; one that
+        // runs outside any operation starts one of its own (inside a modal box
+        // the operation that opened it is still running).
+        if (busy() || ProgramEnding()) {
+            return true;
+        }
+        if (!QApplication::activeModalWidget()) {
+            m_operationCancelled = false;
+        }
+        return false;
+    }
+    if (type == QEvent::Quit && watched == qApp) {
+        beginExit();
+        return false;
+    }
+    if (!isInput(type) || !watched->isWidgetType()) {
+        return false;
+    }
+    return filterInput(static_cast<QWidget *>(watched), event);
+}
+
+bool OperationGuardGui::filterInput(QWidget *widget, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    QWidget *window = widget->window();
+    if (ProgramEnding()) {
+        // Nothing new starts while the program ends.
+        return type != QEvent::Close;
+    }
+    if (!busy()) {
+        if (window == m_main && type != QEvent::MouseMove) {
+            // The sysop's input starts a new operation.
+            m_operationCancelled = false;
+        }
+        return false;
+    }
+    const bool waitShown = m_dialog->isVisible();
+    if (window == m_dialog || (waitShown && window == m_main && isEscape(event))) {
+        // The wait window holds the keyboard: its Esc is its Cancel.
+        if (isEscape(event)) {
+            cancelWait();
+            return true;
+        }
+        return window != m_dialog;
+    }
+    if (m_lockDepth == 0 && window != m_main && window == QApplication::activeModalWidget()) {
+        return false;
+    }
+    if (window == m_main) {
+        if (type == QEvent::Close) {
+            beginExit();
+            return false;
+        }
+        if (isEscape(event)) {
+            requestExit();
+            return true;
+        }
+        if (widget == m_exitButton && type == QEvent::Shortcut) {
+            requestExit(); // its mnemonic, Alt+X
+            return true;
+        }
+        if (widget == m_exitButton && type == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<const QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
+                requestExit();
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace korvale

@@ -1,0 +1,594 @@
+// One operation at a time: the real window while another process holds a file
+// locked as a node does, with input arriving through the window system during
+// the wait.
+
+#include "../monitor/MonitorFixture.h"
+#include "BoardFixture.h"
+#include "TestSupport.h"
+#include "WindowFixture.h"
+
+#include "app/KorvaleApplication.h"
+#include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/UserRecord.h"
+#include "usereditor/TTPresetsDialog.h"
+#include "usereditor/UserEditorWidget.h"
+#include "usereditor/UserListModel.h"
+#include "usereditor/UserListPage.h"
+#include "widgets/DelayGui.h"
+#include "widgets/LockWaitDialog.h"
+#include "widgets/MessageBoxGui.h"
+#include "widgets/OperationGuardGui.h"
+
+#include "dos/Helpers.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstring>
+#include <functional>
+
+using namespace korvale;
+
+namespace {
+
+// The window over a small board, waiting as the program does (a nested event
+// loop), with message boxes recorded.
+struct Session : test::RunningWindow
+{
+    QString board = test::makeTempDir();
+
+    explicit Session(const std::vector<UserRecord> &users)
+    {
+        test::writeBoard(board, users);
+        start(board);
+        InstallGuiDelay();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QString usersPath() const { return board + QStringLiteral("/USERS.DAT"); }
+    QString inner() const { return window->userEditor()->activeCaption(); }
+    QString text(const char *name) const { return find<QLineEdit>(name)->text(); }
+    void retype(const char *field, const QString &value)
+    {
+        auto *edit = find<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, value);
+    }
+
+    // Where a person would click on control, in the coordinates of its window.
+    static QPoint spot(QWidget *control, QPoint inControl = QPoint(-1, -1))
+    {
+        if (inControl.x() < 0) {
+            inControl = control->rect().center();
+        }
+        return control->mapTo(control->window(), inControl);
+    }
+    // A click or a key as the window system delivers one.
+    static void clickAt(QWidget *window, QPoint point)
+    {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        QWindow *target = QGuiApplication::focusWindow();
+        QTest::keyClick(target ? target : window->windowHandle(), key, modifiers);
+    }
+};
+
+std::vector<UserRecord> namedUsers(const QStringList &names)
+{
+    std::vector<UserRecord> users;
+    for (const QString &name : names) {
+        users.push_back(test::makeUser(name.toStdString()));
+    }
+    return users;
+}
+
+// Runs step once the event loop runs again (inside a wait, or inside a modal
+// dialog's loop).
+void later(int ms, const std::function<void()> &step)
+{
+    QTimer::singleShot(ms, qApp, step);
+}
+
+using Steps = std::function<void(Session &s)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestOperationGuard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void inputDuringASaveWaitChangesNoOtherUser_data();
+    void inputDuringASaveWaitChangesNoOtherUser();
+    void cancelEndsTheWaitAsIfTheAttemptsRanOut();
+    void escDuringALongStartUpWaitEndsTheProcess();
+    void exitDuringAWait_data();
+    void exitDuringAWait();
+    void delayPassesKeepTheOperationsDialogWorking();
+    void indexWriteErrorAtStartUpIsReported();
+    void ticksWaitForTheOperation();
+    void warningBoxDoesNotStopTheMonitor();
+    void saveKeepsWhatANodeWrote();
+    void smallFixes_data();
+    void smallFixes();
+};
+
+void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser_data()
+{
+    // The save waits for the user base itself, or for BBS.DAT while the form
+    // is read back (the statistics are refreshed).
+    QTest::addColumn<QString>("lockedFile");
+    QTest::newRow("USERS.DAT") << QStringLiteral("USERS.DAT");
+    QTest::newRow("BBS.DAT") << QStringLiteral("BBS.DAT");
+}
+
+void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
+{
+    QFETCH(QString, lockedFile);
+    Session s(namedUsers({ "Alice Able", "Bob Baker", "Carol Cole", "Dan Dover" }));
+    const QByteArray before = test::fileBytes(s.usersPath());
+    QWidget *w = s.window.get();
+    // Where user 3's row and "Edit User" are on page 1.
+    s.press(Qt::Key_F4);
+    QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
+    QTableView *grid = s.window->userEditor()->listPage()->grid();
+    const QPoint carolRow
+        = Session::spot(grid->viewport(), grid->visualRect(grid->model()->index(2, 1)).center());
+    const QPoint editUser = Session::spot(s.find("TUButtonEditUser"));
+    s.press(Qt::Key_F5);
+    QCOMPARE(s.text("TUName"), QStringLiteral("Alice Able"));
+    s.retype("TULocation", QStringLiteral("Moonbase"));
+
+    // A node holds the file for 1.5 s; during the save's wait the sysop
+    // presses F4, clicks user 3 and clicks "Edit User".
+    if (!QFile::exists(s.board + QStringLiteral("/BBS.DAT"))) {
+        test::writeFile(s.board + QStringLiteral("/BBS.DAT"), QByteArray(139, '\0'));
+    }
+    test::NodeLock node(s.board + QLatin1Char('/') + lockedFile, 1500);
+    QVERIFY(node.held());
+    bool waitShown = false;
+    QString waitText;
+    later(100, [&]() { s.press(Qt::Key_F4); });
+    later(250, [&]() { Session::clickAt(w, carolRow); });
+    later(400, [&]() { Session::clickAt(w, editUser); });
+    later(900, [&]() {
+        LockWaitDialog *dialog = s.window->operationGuard()->waitDialog();
+        waitShown = dialog->isVisible();
+        waitText = dialog->text();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Session::clickAt(w, Session::spot(s.find("ButtonUserSave")));
+    QVERIFY(clock.elapsed() >= 1000);
+
+    // The wait showed which file a node held, and the attempt.
+    QVERIFY(waitShown);
+    QVERIFY2(waitText.contains(lockedFile), qPrintable(waitText));
+    QVERIFY2(waitText.contains(QStringLiteral("Attempt ")), qPrintable(waitText));
+    // Only the edited user changed; the form still shows it.
+    QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Location), std::string("Moonbase"));
+    QCOMPARE(test::readUser(s.board, 0).get(UserRecord::UserName), std::string("Alice Able"));
+    const QByteArray after = test::fileBytes(s.usersPath());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.mid(1781), before.mid(1781));
+    QCOMPARE(s.window->state().currentUserNumber, 0);
+    QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[1]);
+    QCOMPARE(s.text("TUName"), QStringLiteral("Alice Able"));
+    QVERIFY(s.messages.isEmpty());
+    // Once the operation is over, input works again.
+    QTRY_VERIFY(!s.window->operationGuard()->waitDialog()->isVisible());
+    s.press(Qt::Key_F4);
+    QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
+}
+
+void TestOperationGuard::cancelEndsTheWaitAsIfTheAttemptsRanOut()
+{
+    Session s(namedUsers({ "Alice Able", "Bob Baker" }));
+    s.press(Qt::Key_F5);
+    s.retype("TULocation", QStringLiteral("Moonbase"));
+    const QByteArray before = test::fileBytes(s.usersPath());
+    test::NodeLock node(s.usersPath(), 20000);
+    QString shownText;
+    later(800, [&]() {
+        shownText = s.window->operationGuard()->waitDialog()->text();
+        // The wait window holds the keyboard: Esc is its Cancel.
+        s.press(Qt::Key_Escape);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY2(shownText.contains(QStringLiteral("USERS.DAT")), qPrintable(shownText));
+    QCOMPARE(s.messages, QStringList { QStringLiteral("Error during writing!") });
+    QCOMPARE(test::fileBytes(s.usersPath()), before);
+    QCOMPARE(s.text("TULocation"), QStringLiteral("Moonbase"));
+    QVERIFY(s.window->isVisible()); // one Esc cancels; it does not end the program
+    node.release();
+    Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
+    QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Location), std::string("Moonbase"));
+}
+
+void TestOperationGuard::escDuringALongStartUpWaitEndsTheProcess()
+{
+    // The program in a process of its own, over a board whose user base a node
+    // holds for the whole start-up (minutes of waits without Cancel).
+    const QString board = test::makeTempDir();
+    test::writeBoard(board, test::sampleUsers(3));
+    const QString state = test::makeTempDir();
+    test::NodeLock node(board + QStringLiteral("/USERS.DAT"), 60000);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA"), board);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--esc-during-start-up") });
+    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForFinished(10000));
+    // Esc comes at 1 s (and at 1.4 s, should a wait window have taken the first).
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(state + QStringLiteral("/korvale/KORVALE.IDX")));
+}
+
+void TestOperationGuard::exitDuringAWait_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << QStringLiteral("exit");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::newRow("Alt+X") << QStringLiteral("alt+x");
+    QTest::newRow("closing the window") << QStringLiteral("close");
+}
+
+void TestOperationGuard::exitDuringAWait()
+{
+    QFETCH(QString, how);
+    Session s(namedUsers({ "Alice Able", "Bob Baker" }));
+    s.press(Qt::Key_F5);
+    s.retype("TULocation", QStringLiteral("Moonbase"));
+    const QByteArray before = test::fileBytes(s.usersPath());
+    const QString index = s.environment->programDir() + QStringLiteral("KORVALE.IDX");
+    QVERIFY(QFile::exists(index));
+    QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+    test::NodeLock node(s.usersPath(), 20000);
+    later(300, [&]() {
+        if (how == QLatin1String("exit")) {
+            Session::clickAt(s.window.get(), Session::spot(s.find("CancelBtn")));
+        } else if (how == QLatin1String("esc")) {
+            s.press(Qt::Key_Escape);
+        } else if (how == QLatin1String("alt+x")) {
+            s.press(Qt::Key_X, Qt::AltModifier);
+        } else {
+            s.window->close();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
+    // The save's wait ended at once, and nothing after it waited or asked.
+    QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!s.window->isVisible());
+    QCOMPARE(test::fileBytes(s.usersPath()), before);
+    QVERIFY(s.messages.isEmpty());
+    if (how == QLatin1String("close")) {
+        QCOMPARE(exits.size(), 0); // closing keeps the index, as it always did
+    } else {
+        QCOMPARE(exits.size(), 1);
+        QCOMPARE(exits.first().first().toInt(), 0);
+        QVERIFY(!QFile::exists(index));
+    }
+}
+
+void TestOperationGuard::delayPassesKeepTheOperationsDialogWorking()
+{
+    // A long loop of an operation shows a modal progress dialog and calls
+    // Delay(0) to repaint: the dialog's Cancel and timers work, the main
+    // window's keys and ticks wait.
+    Session s(namedUsers({ "Alice Able" }));
+    QDialog progress(s.window.get());
+    progress.setModal(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &progress);
+    bool cancelled = false;
+    QObject::connect(cancel, &QPushButton::clicked, &progress, [&cancelled]() { cancelled = true; });
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    int dialogTicks = 0;
+    auto *dialogTimer = new QTimer(&progress);
+    QObject::connect(dialogTimer, &QTimer::timeout, &progress, [&dialogTicks]() { ++dialogTicks; });
+    dialogTimer->start(20);
+    int ticks = 0;
+    s.window->timer().start(20);
+    QObject::connect(&s.window->timer(), &QTimer::timeout, s.window.get(), [&ticks]() { ++ticks; });
+    later(100, [&]() { QTest::keyClick(s.window->windowHandle(), Qt::Key_F5); });
+    later(300, [&]() { Session::clickAt(&progress, Session::spot(cancel)); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!cancelled && clock.elapsed() < 3000) {
+        Delay(0);
+        QThread::msleep(5);
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(ticks, 0);
+    QVERIFY(dialogTicks > 0);
+    QCOMPARE(s.window->userEditor()->activeCaption(), UserEditorWidget::PageCaptions[0]);
+    QVERIFY(s.window->isVisible());
+}
+
+void TestOperationGuard::indexWriteErrorAtStartUpIsReported()
+{
+    // The disk fills while the index is written at start-up: an error box, and
+    // start-up finishes with a usable window.
+    const QString board = test::makeTempDir();
+    test::writeBoard(board, test::sampleUsers(200));
+    test::RunningWindow s;
+    {
+        const test::FileSizeLimit full(4096);
+        s.start(board);
+    }
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY2(s.messages.first().contains(QStringLiteral("KORVALE.IDX")), qPrintable(s.messages.first()));
+    QCOMPARE(s.window->state().userCount, 200);
+    QVERIFY(s.find("TabbedNotebook1")->isVisible());
+    QTest::keyClick(s.find("ListBox1"), Qt::Key_F5);
+    QCOMPARE(s.window->userEditor()->activeCaption(), UserEditorWidget::PageCaptions[1]);
+    QCOMPARE(s.find<QLineEdit>("TUName")->text(),
+        QString::fromStdString(test::sampleUsers(1)[0].get(UserRecord::UserName)));
+}
+
+void TestOperationGuard::ticksWaitForTheOperation()
+{
+    Session s(namedUsers({ "Alice Able", "Bob Baker" }));
+    s.press(Qt::Key_F5);
+    s.window->timer().start(50);
+    int ticks = 0;
+    QObject::connect(&s.window->timer(), &QTimer::timeout, s.window.get(), [&ticks]() { ++ticks; });
+    QTest::qWait(200);
+    QVERIFY(ticks > 0);
+    test::NodeLock node(s.usersPath(), 800);
+    int ticksDuringWait = -1;
+    later(100, [&]() { ticks = 0; });
+    later(700, [&]() { ticksDuringWait = ticks; });
+    Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
+    QCOMPARE(ticksDuringWait, 0);
+    QTRY_VERIFY(ticks > 0);
+}
+
+void TestOperationGuard::warningBoxDoesNotStopTheMonitor()
+{
+    test::Board board;
+    test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
+    board.writeNodes(test::idleNodes());
+    BbsStatsRecord stats;
+    stats.set(BbsStatsRecord::SecondSysopMessages, 2);
+    board.writeStats(stats);
+    test::RunningWindow s;
+    s.start(board.dir);
+    // The real boxes, as the sysop sees them.
+    MessageBoxGui::resetHandler();
+    s.window->timer().start(100);
+    const auto notices
+        = [&s]() { return s.window->findChildren<QMessageBox *>(QStringLiteral("NoticeBox")); };
+    QTRY_COMPARE(notices().size(), 1);
+    QMessageBox *box = notices().first();
+    QVERIFY(box->isVisible());
+    QVERIFY(box->text().contains(QStringLiteral("2 Msg's for")));
+
+    // A caller logs on while the box waits for OK: the node list shows it.
+    std::vector<NodeRecord> nodes = test::idleNodes();
+    nodes[3] = test::busyNode("Bob Cole", 1);
+    board.writeNodes(nodes);
+    auto *list = s.find<QListWidget>("ListBox1");
+    QTRY_VERIFY(list->item(3) && list->item(3)->text().contains(QStringLiteral("Bob Cole")));
+    QVERIFY(box->isVisible());
+
+    // A newer warning replaces the text of the open box.
+    stats.set(BbsStatsRecord::SecondSysopMessages, 5);
+    board.writeStats(stats);
+    s.window->refreshStatistics();
+    QCOMPARE(notices().size(), 1);
+    QVERIFY(notices().first()->text().contains(QStringLiteral("5 Msg's for")));
+    notices().first()->close();
+}
+
+void TestOperationGuard::saveKeepsWhatANodeWrote()
+{
+    Session s(namedUsers({ "Alice Able", "Bob Baker" }));
+    s.press(Qt::Key_F5);
+    s.retype("TULocation", QStringLiteral("Moonbase"));
+    // Meanwhile a node updates the online user: calls, bytes, last date.
+    UserRecord online = test::readUser(s.board, 0);
+    online.set(UserRecord::Calls, 43);
+    online.set(UserRecord::BytesDown, 3000000);
+    online.set(UserRecord::LastDate, "12-24-26");
+    QByteArray file = test::fileBytes(s.usersPath());
+    file.replace(0, 1781, QByteArray(reinterpret_cast<const char *>(online.data()), 1781));
+    test::writeFile(s.usersPath(), file);
+
+    s.find<QPushButton>("ButtonUserSave")->click();
+    UserRecord saved = test::readUser(s.board, 0);
+    QCOMPARE(saved.get(UserRecord::Location), std::string("Moonbase"));
+    QCOMPARE(saved.get(UserRecord::Calls), std::uint16_t(43));
+    QCOMPARE(saved.get(UserRecord::BytesDown), 3000000);
+    QCOMPARE(saved.get(UserRecord::LastDate), std::string("12-24-26"));
+    QVERIFY(s.messages.isEmpty()); // nothing of the node's was lost
+    QCOMPARE(s.text("TUTimes"), QStringLiteral("___43"));
+
+    // Both changed the calls: the sysop's value is written, and the sysop is
+    // told which field a node had changed.
+    s.retype("TUTimes", QStringLiteral("99"));
+    online = test::readUser(s.board, 0);
+    online.set(UserRecord::Calls, 44);
+    online.set(UserRecord::TodayBytes, 777);
+    file = test::fileBytes(s.usersPath());
+    file.replace(0, 1781, QByteArray(reinterpret_cast<const char *>(online.data()), 1781));
+    test::writeFile(s.usersPath(), file);
+    s.find<QPushButton>("ButtonUserSave")->click();
+    saved = test::readUser(s.board, 0);
+    QCOMPARE(saved.get(UserRecord::Calls), std::uint16_t(99));
+    QCOMPARE(saved.get(UserRecord::TodayBytes), 777);
+    QCOMPARE(s.messages.size(), 1);
+    QCOMPARE(s.messages.first(),
+        QStringLiteral("<<< A node changed this user while it was open; your values "
+                       "were saved over the node's in: CALLS TO BBS >>>"));
+}
+
+void TestOperationGuard::smallFixes_data()
+{
+    QTest::addColumn<QStringList>("users");
+    QTest::addColumn<Steps>("steps");
+
+    QTest::newRow("Enter in the quick search opens the user the grid has selected")
+        << QStringList { "John Doe", "Jack Hill", "Carl Moss" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               QTest::keyClicks(s.find("TUSearchUser"), QStringLiteral("john do"));
+               QCOMPARE(s.window->userEditor()->listPage()->selectedRow(), 0);
+               QTableView *grid = s.window->userEditor()->listPage()->grid();
+               QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                   grid->visualRect(grid->model()->index(1, 1)).center());
+               s.find("TUSearchUser")->setFocus();
+               s.press(Qt::Key_Return);
+               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[1]);
+               QCOMPARE(s.text("TUName"), QStringLiteral("Jack Hill"));
+           });
+    QTest::newRow("F keys after a click on a statistics value")
+        << QStringList { "John Doe" } << Steps([](Session &s) {
+               s.press(Qt::Key_F3);
+               QWidget *label = s.find("TSTotalCalls");
+               Session::clickAt(s.window.get(), Session::spot(label, QPoint(2, 2)));
+               s.press(Qt::Key_F5);
+               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[1]);
+           });
+    QTest::newRow("F keys after a click on a tab") << QStringList { "John Doe" } << Steps([](Session &s) {
+        QTabBar *bar = s.find<QTabWidget>("TabbedNotebook3")->tabBar();
+        Session::clickAt(s.window.get(), Session::spot(bar, bar->tabRect(2).center()));
+        s.press(Qt::Key_F4);
+        QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
+        QTabBar *outer = s.find<QTabWidget>("TabbedNotebook1")->tabBar();
+        Session::clickAt(s.window.get(), Session::spot(outer, outer->tabRect(0).center()));
+        s.press(Qt::Key_F6);
+        QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[2]);
+    });
+    QTest::newRow("Home and End go to the first and the last user")
+        << QStringList { "Ann", "Bob", "Cy", "Dee" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               s.press(Qt::Key_End);
+               QCOMPARE(s.window->userEditor()->listPage()->selectedRow(), 3);
+               s.press(Qt::Key_Home);
+               QCOMPARE(s.window->userEditor()->listPage()->selectedRow(), 0);
+               s.window->userEditor()->listPage()->grid()->setFocus();
+               s.press(Qt::Key_End);
+               QCOMPARE(s.window->userEditor()->listPage()->selectedRow(), 3);
+           });
+    QTest::newRow("Abort in the presets dialog applies nothing, also with a stale Preset.Tmp")
+        << QStringList { "Ann", "Bob" } << Steps([](Session &s) {
+               s.press(Qt::Key_F5);
+               const std::string presetFile = s.window->userEditor()->presetsDialog()->presetFilePath();
+               test::writeFile(QString::fromStdString(presetFile), "3\r\n");
+               const QString level = s.text("TUSeclvl");
+               TTPresets *dialog = s.window->userEditor()->presetsDialog();
+               later(0, [dialog]() {
+                   QTRY_VERIFY(dialog->isVisible());
+                   QTest::keyClick(dialog, Qt::Key_Escape);
+               });
+               s.find<QPushButton>("TUPresets")->click();
+               QCOMPARE(s.text("TUSeclvl"), level);
+               QVERIFY(!QFile::exists(QString::fromStdString(presetFile)));
+           });
+    QTest::newRow("Edit User whose read fails says so")
+        << QStringList { "Ann", "Bob", "Cy" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               s.window->userEditor()->listPage()->selectRow(2);
+               // A node holds USERS.DAT; the sysop cancels the wait, as if the
+               // attempts had run out.
+               test::NodeLock node(s.usersPath(), 20000);
+               later(700, [&s]() { s.press(Qt::Key_Escape); });
+               s.find<QPushButton>("TUButtonEditUser")->click();
+               QCOMPARE(s.messages, QStringList { QStringLiteral("Error during reading!") });
+               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
+               QCOMPARE(s.window->state().currentUserNumber, 0);
+               QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
+           });
+    QTest::newRow("A language deselected on purpose stores 0")
+        << QStringList { "Ann", "Bob" } << Steps([](Session &s) {
+               s.press(Qt::Key_F7);
+               auto *languages = s.find<QListWidget>("TULanguage");
+               QCOMPARE(languages->selectedItems().size(), 1);
+               languages->setFocus();
+               QTest::keyClick(languages, Qt::Key_Space, Qt::ControlModifier);
+               QVERIFY(languages->selectedItems().isEmpty());
+               s.find<QPushButton>("ButtonUserSave3")->click();
+               QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Language), std::uint8_t(0));
+               // Untouched, a language beyond the list is kept.
+               QByteArray file = test::fileBytes(s.usersPath());
+               file[1781 + static_cast<qsizetype>(UserRecord::Language.offset)] = 9;
+               test::writeFile(s.usersPath(), file);
+               s.find<QPushButton>("ButtonUserRight3")->click();
+               s.find<QPushButton>("ButtonUserSave3")->click();
+               QCOMPARE(test::readUser(s.board, 1).get(UserRecord::Language), std::uint8_t(9));
+           });
+}
+
+void TestOperationGuard::smallFixes()
+{
+    QFETCH(QStringList, users);
+    QFETCH(Steps, steps);
+    Session s(namedUsers(users));
+    s.window->userEditor()->presetsDialog()->setPresetFilePath(
+        (test::makeTempDir() + QStringLiteral("/Preset.Tmp")).toStdString());
+    steps(s);
+}
+
+namespace {
+
+// The program as main() runs it; Esc is pressed during its start-up, once
+// more should a wait window have taken the first.
+int escDuringStartUp(int argc, char **argv)
+{
+    KorvaleApplication app(argc, argv);
+    return app.runMainWindow([](TTabbedNotebookDlg &window) {
+        const auto esc = [&window]() {
+            QWidget *target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window;
+            QTest::keyClick(target->windowHandle(), Qt::Key_Escape);
+        };
+        QTimer::singleShot(1000, qApp, esc);
+        QTimer::singleShot(1400, qApp, esc);
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--esc-during-start-up") == 0) {
+        return escDuringStartUp(argc, argv);
+    }
+    QApplication app(argc, argv);
+    TestOperationGuard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_operationguard.moc"
