@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ProtocolNames protocols;
         ReadProtocolNames(board.dir(), protocols);
         const auto names = ProtocolListNames(protocols);
-        ListReadBack(static_cast<int>(names.size()) - 1, 0, 0, 255);
+        // The sysop picked the last protocol where the display showed none.
+        ListReadBack(static_cast<int>(names.size()) - 1, -1, 0, 0, 255);
     });
 }
