@@ -4,6 +4,7 @@
 
 #include "../monitor/MonitorFixture.h"
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
@@ -164,7 +165,7 @@ void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
     if (!QFile::exists(s.board + QStringLiteral("/BBS.DAT"))) {
         test::writeFile(s.board + QStringLiteral("/BBS.DAT"), QByteArray(139, '\0'));
     }
-    test::NodeLock node(s.board + QLatin1Char('/') + lockedFile, 1500);
+    test::ChildLock node(s.board + QLatin1Char('/') + lockedFile, 1500);
     QVERIFY(node.held());
     bool waitShown = false;
     QString waitText;
@@ -207,7 +208,7 @@ void TestOperationGuard::cancelEndsTheWaitAsIfTheAttemptsRanOut()
     s.press(Qt::Key_F5);
     s.retype("TULocation", QStringLiteral("Moonbase"));
     const QByteArray before = test::fileBytes(s.usersPath());
-    test::NodeLock node(s.usersPath(), 20000);
+    test::ChildLock node(s.usersPath(), 20000);
     QString shownText;
     later(800, [&]() {
         shownText = s.window->operationGuard()->waitDialog()->text();
@@ -235,7 +236,7 @@ void TestOperationGuard::escDuringALongStartUpWaitEndsTheProcess()
     const QString board = test::makeTempDir();
     test::writeBoard(board, test::sampleUsers(3));
     const QString state = test::makeTempDir();
-    test::NodeLock node(board + QStringLiteral("/USERS.DAT"), 60000);
+    test::ChildLock node(board + QStringLiteral("/USERS.DAT"), 60000);
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA"), board);
@@ -274,7 +275,7 @@ void TestOperationGuard::exitDuringAWait()
     const QString index = s.environment->programDir() + QStringLiteral("KORVALE.IDX");
     QVERIFY(QFile::exists(index));
     QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
-    test::NodeLock node(s.usersPath(), 20000);
+    test::ChildLock node(s.usersPath(), 20000);
     later(300, [&]() {
         if (how == QLatin1String("exit")) {
             Session::clickAt(s.window.get(), Session::spot(s.find("CancelBtn")));
@@ -368,7 +369,7 @@ void TestOperationGuard::ticksWaitForTheOperation()
     QObject::connect(&s.window->timer(), &QTimer::timeout, s.window.get(), [&ticks]() { ++ticks; });
     QTest::qWait(200);
     QVERIFY(ticks > 0);
-    test::NodeLock node(s.usersPath(), 800);
+    test::ChildLock node(s.usersPath(), 800);
     int ticksDuringWait = -1;
     later(100, [&]() { ticks = 0; });
     later(700, [&]() { ticksDuringWait = ticks; });
@@ -524,7 +525,7 @@ void TestOperationGuard::smallFixes_data()
                s.window->userEditor()->listPage()->selectRow(2);
                // A node holds USERS.DAT; the sysop cancels the wait, as if the
                // attempts had run out.
-               test::NodeLock node(s.usersPath(), 20000);
+               test::ChildLock node(s.usersPath(), 20000);
                later(700, [&s]() { s.press(Qt::Key_Escape); });
                s.find<QPushButton>("TUButtonEditUser")->click();
                QCOMPARE(s.messages, QStringList { QStringLiteral("Error during reading!") });

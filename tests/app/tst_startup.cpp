@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/UserIndex.h"
@@ -178,7 +179,7 @@ void TestStartup::cancelEndsTheReload()
     QCOMPARE(state.userCount, 2);
     state.setSysopName("before");
     // A node holds USERS.DAT; the sysop cancels the fifth wait.
-    NodeLock node(bbs + "/USERS.DAT", 60000);
+    ChildLock node(bbs + "/USERS.DAT", 60000);
     QVERIFY(node.held());
     int waits = 0;
     SetLockWaitHandler([&waits](const LockWait &) { return ++waits < 5; });

@@ -1,3 +1,4 @@
+#include "ChildLock.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/UserBase.h"
@@ -141,7 +142,7 @@ void TestUserRecordMerge::saveWaitsForANodeInAnotherProcess()
     edited.set(R::Location, "Moonbase");
     // The node holds the file for 0.3 s; the save waits (really) and then writes.
     SetDelayHandler(nullptr);
-    NodeLock node(bbs + "/USERS.DAT", 300);
+    ChildLock node(bbs + "/USERS.DAT", 300);
     QVERIFY(node.held());
     QElapsedTimer clock;
     clock.start();

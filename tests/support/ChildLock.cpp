@@ -16,7 +16,6 @@ ChildLock::ChildLock(const QString &path, Kind kind)
 }
 
 ChildLock::ChildLock(const QString &path, int holdMs)
-    : m_timed(true)
 {
     start(path, Kind::OpenFileDescription, holdMs);
 }
@@ -65,11 +64,7 @@ void ChildLock::start(const QString &path, Kind kind, int holdMs)
 
 ChildLock::~ChildLock()
 {
-    if (m_timed) {
-        wait();
-    } else {
-        release();
-    }
+    release();
 }
 
 void ChildLock::release()

@@ -17,8 +17,8 @@ public:
 
     // Held until release() or destruction, which end the child.
     explicit ChildLock(const QString &path, Kind kind = Kind::OpenFileDescription);
-    // Held for holdMs milliseconds, then the child lets go and exits;
-    // destruction waits for that.
+    // Held for holdMs milliseconds (or until release() or destruction), then
+    // the child lets go and exits.
     ChildLock(const QString &path, int holdMs);
     ~ChildLock();
     ChildLock(const ChildLock &) = delete;
@@ -37,7 +37,6 @@ private:
 
     pid_t m_pid = -1;
     bool m_held = false;
-    bool m_timed = false;
 };
 
 } // namespace korvale::test

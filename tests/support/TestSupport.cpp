@@ -42,57 +42,6 @@ void WaitCounter::stop()
     SetDelayHandler(nullptr);
 }
 
-NodeLock::NodeLock(const QString &path, int ms)
-{
-    const QByteArray file = QFile::encodeName(path);
-    int ready[2];
-    if (::pipe(ready) != 0) {
-        return;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // The child uses system calls only: take the lock, tell, hold, end.
-        ::close(ready[0]);
-        const int fd = ::open(file.constData(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fd < 0 || ::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
-            ::_exit(1);
-        }
-        const char mark = 'x';
-        if (::write(ready[1], &mark, 1) != 1) {
-            ::_exit(1);
-        }
-        struct timespec hold { ms / 1000, (ms % 1000) * 1000000L };
-        while (::nanosleep(&hold, &hold) != 0 && errno == EINTR) {
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char mark = 0;
-    if (pid > 0 && ::read(ready[0], &mark, 1) == 1) {
-        m_pid = pid;
-    } else if (pid > 0) {
-        ::waitpid(pid, nullptr, 0);
-    }
-    ::close(ready[0]);
-}
-
-NodeLock::~NodeLock()
-{
-    release();
-}
-
-void NodeLock::release()
-{
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-}
-
 FileSizeLimit::FileSizeLimit(long bytes)
 {
     struct rlimit limit {};

@@ -28,25 +28,6 @@ private:
     int m_count = 0;
 };
 
-// A BBS node in another process holding a file locked: a child process takes a
-// write lock (open file description lock) on the whole file, as a node does,
-// and keeps it for ms milliseconds (or until destroyed). The constructor returns
-// once the lock is held.
-class NodeLock
-{
-public:
-    NodeLock(const QString &path, int ms);
-    ~NodeLock();
-    NodeLock(const NodeLock &) = delete;
-    NodeLock &operator=(const NodeLock &) = delete;
-    bool held() const { return m_pid > 0; }
-    // Ends the child at once; the lock goes with it.
-    void release();
-
-private:
-    int m_pid = -1;
-};
-
 // A disk that fills up: no file this process writes may grow beyond bytes (a
 // write past it fails) until the limit is destroyed.
 class FileSizeLimit
