@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -100,6 +101,14 @@ bool statSignature(const std::string &dosPath, FileSignature &signature)
 // any later write gets other time stamps. The file's time stamps are not compared
 // with our clock, since on a shared folder they come from another machine's.
 //
+// When USERS.DAT lies on the same file system as the index, that file system's
+// own clock can vouch instead: the index is emptied before USERS.DAT is looked
+// at, so if USERS.DAT last changed (its change time, which every write and every
+// setting of its times moves to "now") before the index was emptied, any later
+// change of USERS.DAT gets a later change time than the one read. Both stamps
+// come from one clock, so no clock is compared with another machine's. This lets
+// the rebuild of start-up stand for the node watcher's first one a moment later.
+//
 // The index is checked by its contents, not only by its signature: a write by
 // another program in the tick of our own write would keep its time stamps.
 struct BuildRecord
@@ -110,6 +119,7 @@ struct BuildRecord
     FileSignature index;
     std::vector<std::uint8_t> indexBytes;
     std::uint16_t newUserCount = 0;
+    bool vouched = false; // the file system's clock vouches for the signature
 };
 
 // The signature of USERS.DAT as first seen, and when.
@@ -159,6 +169,17 @@ bool seenQuiet(const std::string &usersPath, const FileSignature &users)
     return now - memo.seen->since >= quietTime();
 }
 
+bool changedBefore(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::atomic<std::uint64_t> &rebuildCount()
+{
+    static std::atomic<std::uint64_t> count = 0;
+    return count;
+}
+
 // Whether the index file holds exactly these bytes.
 bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &bytes)
 {
@@ -183,6 +204,11 @@ bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &b
 void SetUserBaseQuietTime(std::chrono::milliseconds quiet)
 {
     quietTime() = quiet;
+}
+
+std::uint64_t UserIndexRebuildCount()
+{
+    return rebuildCount();
 }
 
 std::string UserIndexPath(const std::string &programDir)
@@ -216,7 +242,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         {
         };
         if (usersCode == DosOk && ::fstat(users.descriptor(), &st) == 0 && signatureOf(st) == last->users
-            && seenQuiet(usersPath, last->users) && indexHolds(indexPath, last->indexBytes)) {
+            && (last->vouched || seenQuiet(usersPath, last->users)) && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
             return DosOk;
         }
@@ -229,6 +255,10 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     if (code != DosOk) {
         return code;
     }
+    struct stat emptied
+    {
+    };
+    const bool haveEmptiedStat = ::fstat(index.descriptor(), &emptied) == 0;
     if (!usersTried) {
         code = openUsersForIndex(bbsDir, users);
     } else if (usersCode == DosAccessDenied) {
@@ -246,6 +276,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     // Noted before the read: only a signature seen long enough before the read
     // can vouch for what the read found.
     const bool quiet = haveUsersStat && seenQuiet(usersPath, signatureOf(usersStat));
+    const bool vouched = haveUsersStat && haveEmptiedStat && usersStat.st_dev == emptied.st_dev
+        && changedBefore(usersStat.st_ctim, emptied.st_ctim);
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
@@ -278,11 +310,13 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     newUserCount = fresh;
 
     FileSignature written;
-    if (quiet && !shrank && statSignature(indexPath, written)) {
+    if ((quiet || vouched) && !shrank && statSignature(indexPath, written)) {
         std::lock_guard<std::mutex> guard(memo.mutex);
-        memo.last
-            = BuildRecord { indexPath, usersPath, signatureOf(usersStat), written, std::move(out), fresh };
+        memo.last = BuildRecord {
+            indexPath, usersPath, signatureOf(usersStat), written, std::move(out), fresh, vouched
+        };
     }
+    ++rebuildCount();
     return DosOk;
 }
 
@@ -366,6 +400,20 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
 {
     const std::string path = UserIndexPath(programDir);
     IndexCache &cache = indexCache();
+    // A file that is as it was when it was read last costs one stat, not an open.
+    const auto cached = [&](const FileSignature &signature) -> std::shared_ptr<const UserIndexSnapshot> {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.snapshot && cache.path == path && cache.signature == signature) {
+            return cache.snapshot;
+        }
+        return nullptr;
+    };
+    FileSignature signature;
+    if (statSignature(path, signature)) {
+        if (auto snapshot = cached(signature)) {
+            return snapshot;
+        }
+    }
     DosFile file;
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
@@ -373,14 +421,11 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     struct stat st
     {
     };
-    FileSignature signature;
+    signature = FileSignature {};
     if (::fstat(file.descriptor(), &st) == 0) {
-        signature = { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
-    }
-    {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.snapshot && cache.path == path && cache.signature == signature) {
-            return cache.snapshot;
+        signature = signatureOf(st);
+        if (auto snapshot = cached(signature)) {
+            return snapshot;
         }
     }
     std::shared_ptr<UserIndexSnapshot> snapshot;

@@ -23,7 +23,14 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 // rebuild left them, provided that rebuild found USERS.DAT as it had already
 // been seen at least this long before (its time stamps are coarse). Default 3 s;
 // tests shorten it.
+// When USERS.DAT shares the index's file system, no quiet time is needed if it
+// last changed before the rebuild emptied the index: that file system's clock
+// then shows any later change.
 void SetUserBaseQuietTime(std::chrono::milliseconds quiet);
+
+// How many times this process rewrote KORVALE.IDX from USERS.DAT (skipped
+// rebuilds not counted), for tests and benchmarks.
+std::uint64_t UserIndexRebuildCount();
 
 // The file side of bringing one user's entry up to date: rereads record n into
 // currentUser (shared open, 41 attempts on a lock), then writes its entry at n.

@@ -1,6 +1,9 @@
+#include "BoardFixture.h"
 #include "TestSupport.h"
 
+#include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
+#include "dos/DosFile.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/Helpers.h"
 #include "widgets/MessageBoxGui.h"
@@ -9,10 +12,14 @@
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 using namespace korvale;
 
@@ -23,6 +30,8 @@ class TestMainWindowDemoBoard : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void startRebuildsTheIndexOnce_data();
+    void startRebuildsTheIndexOnce();
     void everyUserSavedUnchangedStaysByteIdentical();
     void quickSearchFindsEveryName();
 
@@ -73,6 +82,54 @@ QByteArray savedForm(QByteArray record)
 }
 
 } // namespace
+
+void TestMainWindowDemoBoard::startRebuildsTheIndexOnce_data()
+{
+    QTest::addColumn<bool>("changeDuringStart");
+    QTest::newRow("user base unchanged") << false;
+    QTest::newRow("a name changed before the first node pass") << true;
+}
+
+void TestMainWindowDemoBoard::startRebuildsTheIndexOnce()
+{
+    // With users online the first node pass sees the online count change and
+    // asks for a rebuild. Right after start-up's own rebuild it is left out,
+    // unless USERS.DAT changed in between: here a node holds NODE.CFG, and while
+    // the pass waits for it the BBS renames user 5.
+    QFETCH(bool, changeDuringStart);
+    QTemporaryDir parent(QDir::tempPath() + QStringLiteral("/kvs-XXXXXX")); // short: file areas fit
+    const QString board = QString::fromStdString(demo::MakeTestBoard(parent.path().toStdString(), 60, 11));
+    test::BoardEnvironment environment(board);
+    QTest::qWait(30); // the board is older than the file system's clock tick
+    auto node = std::make_unique<DosFile>();
+    if (changeDuringStart) {
+        QCOMPARE(node->open((board + QStringLiteral("NODE.CFG")).toStdString(), ShareMode::Exclusive), 0);
+    }
+    int waits = 0;
+    SetDelayHandler([&](int) {
+        ++waits;
+        if (node->isOpen()) {
+            UserRecord renamed = test::readUser(board, 5);
+            renamed.set(UserRecord::UserName, "Zora Quellbrook");
+            DosFile users;
+            QCOMPARE(users.open((board + QStringLiteral("USERS.DAT")).toStdString(), ShareMode::ReadWrite), 0);
+            users.writeAt(5 * 1781, renamed.data(), 1781);
+            users.close();
+            node->close();
+        }
+    });
+    const std::uint64_t before = UserIndexRebuildCount();
+    {
+        TTabbedNotebookDlg window;
+        window.show();
+        QTRY_VERIFY(window.started());
+        QVERIFY(window.state().usersOnline > 0);
+        QCOMPARE(waits, changeDuringStart ? 1 : 0);
+        QCOMPARE(UserIndexRebuildCount() - before, std::uint64_t(changeDuringStart ? 2 : 1));
+        QCOMPARE(FindUserInIndex(window.state().programDir, "zora quellbrook"), changeDuringStart ? 5 : -1);
+    }
+    SetDelayHandler([](int) {});
+}
 
 void TestMainWindowDemoBoard::everyUserSavedUnchangedStaysByteIdentical()
 {

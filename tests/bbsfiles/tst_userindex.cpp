@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace korvale;
 using namespace korvale::test;
 
@@ -35,6 +37,8 @@ private slots:
     void changedUserBaseIsReadAgain_data();
     void changedUserBaseIsReadAgain();
     void quietTimeCountsFromFirstSight();
+    void sameFileSystemNeedsNoQuietTime_data();
+    void sameFileSystemNeedsNoQuietTime();
     void lockedUserBaseWaitsWithAnEmptyIndex();
     void updateEntry();
     void updateEntryFailsWithoutTouchingTheUser();
@@ -188,6 +192,29 @@ QDateTime changeTime(const QString &path)
     return QFileInfo(path).metadataChangeTime();
 }
 
+dev_t deviceOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+// A program folder on another file system than the boards of makeTempDir(), so
+// that only the quiet time can vouch for an unchanged user base; empty when the
+// machine has no such file system at hand.
+QString makeProgramDirElsewhere()
+{
+    static QTemporaryDir root(QStringLiteral("/dev/shm/korvale-test-XXXXXX"));
+    static int counter = 0;
+    if (!root.isValid() || deviceOf(root.path()) == deviceOf(makeTempDir())) {
+        return {};
+    }
+    const QString dir = root.path() + QStringLiteral("/p%1").arg(++counter);
+    QDir().mkpath(dir);
+    return dir;
+}
+
 } // namespace
 
 void TestUserIndex::unchangedUserBaseIsNotReadAgain()
@@ -195,11 +222,15 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     // A user base that has not changed since the last rebuild gives the same
     // index: it is left as it is, and the count of new users stays.
     const QString bbs = makeTempDir();
-    const QString prog = makeTempDir();
+    const QString prog = makeProgramDirElsewhere();
+    if (prog.isEmpty()) {
+        QSKIP("no second file system for the program folder");
+    }
     writeUsers(bbs, {makePatternUser("Alice", 10, "", false), makePatternUser("Bob")});
     std::uint16_t fresh = 0;
     // Just written: its time stamps cannot yet tell a later write in the same
-    // clock tick, so every rebuild reads it again.
+    // clock tick, and no clock of the index's file system can vouch, so every
+    // rebuild reads it again.
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QDateTime written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30);
@@ -268,9 +299,12 @@ void TestUserIndex::quietTimeCountsFromFirstSight()
     // Time stamps may come from another machine's clock: a user base long
     // unchanged by its time stamps is still read again until Korvale itself has
     // seen it unchanged for the quiet time.
-    SetUserBaseQuietTime(std::chrono::milliseconds(300));
     const QString bbs = makeTempDir();
-    const QString prog = makeTempDir();
+    const QString prog = makeProgramDirElsewhere();
+    if (prog.isEmpty()) {
+        QSKIP("no second file system for the program folder");
+    }
+    SetUserBaseQuietTime(std::chrono::milliseconds(300));
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     QTest::qWait(400); // older than the quiet time by its own time stamps
     std::uint16_t fresh = 0;
@@ -286,6 +320,46 @@ void TestUserIndex::quietTimeCountsFromFirstSight()
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(changeTime(prog + "/KORVALE.IDX"), written);
     SetUserBaseQuietTime(std::chrono::seconds(3));
+}
+
+void TestUserIndex::sameFileSystemNeedsNoQuietTime_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("unchanged") << 0;
+    QTest::newRow("a name changed in place") << 1;
+    QTest::newRow("a name changed in place, times put back") << 2;
+    QTest::newRow("a user appended") << 3;
+}
+
+void TestUserIndex::sameFileSystemNeedsNoQuietTime()
+{
+    // The index's own file system tells that USERS.DAT last changed before the
+    // rebuild: a second rebuild at once is left out, and a change made right
+    // after the rebuild, in the same clock tick, is still seen.
+    QFETCH(int, change);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    QCOMPARE(deviceOf(bbs), deviceOf(prog));
+    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    ageFile(bbs + "/USERS.DAT", 3600);
+    QTest::qWait(30); // beyond the file system's clock tick
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    const std::uint64_t rebuilds = UserIndexRebuildCount();
+    if (change != 0) {
+        DosFile users;
+        QCOMPARE(users.open(dosDir(bbs) + "USERS.DAT", ShareMode::ReadWrite), 0);
+        const UserRecord robert = makePatternUser("Rob");
+        users.writeAt(change == 3 ? 2 * 1781 : 1781, robert.data(), 1781);
+        users.close();
+        if (change == 2) {
+            ageFile(bbs + "/USERS.DAT", 3600);
+        }
+    }
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(UserIndexRebuildCount() - rebuilds, std::uint64_t(change == 0 ? 0 : 1));
+    QCOMPARE(FindUserInIndex(dosDir(prog), "rob"), change == 0 ? -1 : change == 3 ? 2 : 1);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), change == 1 || change == 2 ? -1 : 1);
 }
 
 void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()
