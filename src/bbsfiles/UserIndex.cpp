@@ -362,6 +362,37 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         entry.data(), UserIndexRecord::Size);
 }
 
+std::uint32_t NameKeys::leadOf(const std::uint8_t *name, std::size_t length)
+{
+    std::uint32_t lead = 0;
+    for (std::size_t j = 0; j < LeadBytes; ++j) {
+        lead = (lead << 8) | (j < length ? fold(name[j]) : 0u);
+    }
+    return lead;
+}
+
+void NameKeys::build(const std::vector<UserIndexRecord> &entries)
+{
+    const std::size_t room = UserIndexRecord::IndexName.room;
+    lengths.resize(entries.size());
+    leads.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint8_t *e = entries[i].data();
+        lengths[i] = e[0];
+        leads[i] = leadOf(e + 1, std::min<std::size_t>(e[0], room));
+    }
+}
+
+const NameKeys &UserIndexSnapshot::nameKeys() const
+{
+    std::lock_guard<std::mutex> guard(m_keysMutex);
+    if (!m_keysBuilt) {
+        m_keys.build(m_entries);
+        m_keysBuilt = true;
+    }
+    return m_keys;
+}
+
 std::int32_t UserIndexSnapshot::find(const std::string &name) const
 {
     const std::string key = UpperText(name);
@@ -369,27 +400,21 @@ std::int32_t UserIndexSnapshot::find(const std::string &name) const
     if (keyLength > UserIndexRecord::IndexName.room) {
         return -1;
     }
-    const auto upper
-        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
+    const NameKeys &keys = nameKeys();
+    const std::uint32_t lead = NameKeys::leadOf(k, keyLength);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        // The stored length byte must equal the key's; so must the lead, whose
+        // bytes beyond the length are 0 on both sides.
+        if (keys.lengths[i] != keyLength || keys.leads[i] != lead) {
+            continue;
+        }
         const std::uint8_t *e = m_entries[i].data();
-        if (e[0] != keyLength) {
-            continue;
-        }
-        if (keyLength == 0) {
-            return static_cast<std::int32_t>(i);
-        }
-        // Names of one length often share their start ("User 1", "User 2"):
-        // the last character rejects most of them at once.
-        if (upper(e[keyLength]) != k[keyLength - 1]) {
-            continue;
-        }
-        std::size_t j = 0;
-        while (j < keyLength && upper(e[1 + j]) == k[j]) {
+        std::size_t j = NameKeys::LeadBytes;
+        while (j < keyLength && NameKeys::fold(e[1 + j]) == k[j]) {
             ++j;
         }
-        if (j == keyLength) {
+        if (j >= keyLength) {
             return static_cast<std::int32_t>(i);
         }
     }
@@ -449,6 +474,7 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     const std::size_t got
         = count == 0 ? 0 : file.readAt(0, snapshot->m_entries.data(), count * UserIndexRecord::Size);
     snapshot->m_entries.resize(got / UserIndexRecord::Size);
+    snapshot->m_keysBuilt = false;
     snapshot->m_valid = true;
     std::shared_ptr<const UserIndexSnapshot> result = snapshot;
     {

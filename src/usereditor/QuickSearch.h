@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserIndexRecord.h"
 
 #include <cstdint>
@@ -20,5 +21,9 @@ struct QuickSearchResult
 // name begins with the text is the one to select. An empty text matches only an
 // empty name.
 QuickSearchResult QuickSearchEntries(const std::vector<UserIndexRecord> &entries, const std::string &text);
+// The same search with the entries' search keys (as a snapshot of the index
+// makes them): an entry is looked at only when its key fits the text.
+QuickSearchResult QuickSearchEntries(
+    const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text);
 
 } // namespace korvale

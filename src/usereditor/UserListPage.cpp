@@ -196,7 +196,7 @@ std::int32_t UserListPage::SearchUser(const QString &text)
     if (!snapshot->valid()) {
         return -1;
     }
-    const QuickSearchResult result = QuickSearchEntries(snapshot->entries(), toCp437(text));
+    const QuickSearchResult result = QuickSearchEntries(snapshot->entries(), snapshot->nameKeys(), toCp437(text));
     if (result.select >= 0) {
         selectRow(result.select);
     }
