@@ -170,9 +170,12 @@ inline void printFigures(const std::string &what, const Figures &f, const std::s
                 "%.2f)%s\n",
         h.median, h.min, h.max, p.median, p.min, p.max, b.median, b.min, b.max,
         allowed > 0 && h.median > allowed ? "   HANDLER OVER TARGET" : "");
-    std::printf("    median ms: handler %.3f, repaint %.3f, limit %.3f; target: handler <= %.2f x\n",
-        spreadOf(f.handler).median * 1e3, spreadOf(f.repaint).median * 1e3, spreadOf(f.limit).median * 1e3,
-        allowed);
+    std::printf("    median ms: handler %.3f, repaint %.3f, limit %.3f", spreadOf(f.handler).median * 1e3,
+        spreadOf(f.repaint).median * 1e3, spreadOf(f.limit).median * 1e3);
+    if (allowed > 0) {
+        std::printf("; target: handler <= %.2f x", allowed);
+    }
+    std::printf("\n");
 }
 
 // The application with a stopwatch in its dispatcher. Only events dispatched
