@@ -11,6 +11,9 @@
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "usereditor/UserListRows.h"
+#include "usereditor/QuickSearch.h"
+#include "widgets/Cp437Gui.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +37,7 @@ private slots:
     void startRebuildsTheIndexOnce();
     void everyUserSavedUnchangedStaysByteIdentical();
     void quickSearchFindsEveryName();
+    void listShowsTheIndexAndTypingSearchesIt();
 
 private:
     QString m_board;
@@ -182,6 +186,43 @@ void TestMainWindowDemoBoard::quickSearchFindsEveryName()
         QVERIFY(found >= 0 && found <= row);
         QCOMPARE(list->model()->cellText(found, 1).toUpper(), name.toUpper());
         QCOMPARE(list->selectedRow(), found);
+    }
+}
+
+void TestMainWindowDemoBoard::listShowsTheIndexAndTypingSearchesIt()
+{
+    // The grid's texts are made from the index only when asked for: every cell
+    // shows what the row layout makes of its entry. Names typed key by key move
+    // the selection where a search of the plain entries says.
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    window.jumpToPage(4);
+    UserListPage *list = window.userEditor()->listPage();
+    const auto snapshot = LoadUserIndex(window.state().programDir);
+    QCOMPARE(list->model()->rowCount(), int(snapshot->entries().size()));
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const UserListRow expected = UserListRowFromIndex(row, snapshot->entries()[std::size_t(row)]);
+        const std::string texts[] = { expected.number, expected.name, expected.lastDate, expected.level };
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(list->model()->data(list->model()->index(row, c)).toString(), fromCp437(texts[c]));
+        }
+    }
+    for (const int row : { 59, 31, 0 }) {
+        const QString name = list->model()->cellText(row, 1);
+        list->searchField()->clear();
+        list->searchField()->setFocus();
+        for (qsizetype typed = 1; typed <= name.size(); ++typed) {
+            // Not keyClicks: it knows ASCII only, and the names hold accented letters.
+            const QChar c = name.at(typed - 1);
+            const int code = c.toUpper().unicode() < 256 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+            QTest::sendKeyEvent(QTest::Click, list->searchField(), Qt::Key(code), QString(c), Qt::NoModifier);
+            const QuickSearchResult plain = QuickSearchEntries(snapshot->entries(), toCp437(name.left(typed)));
+            if (plain.select >= 0) {
+                QCOMPARE(list->selectedRow(), plain.select);
+            }
+        }
+        QCOMPARE(list->searchField()->text(), name);
     }
 }
 

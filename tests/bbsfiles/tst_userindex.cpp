@@ -32,6 +32,7 @@ private slots:
     void find_data();
     void find();
     void findWithoutIndex();
+    void findMatchesAPlainComparison();
     void findSeesAChangedFile();
     void unchangedUserBaseIsNotReadAgain();
     void changedUserBaseIsReadAgain_data();
@@ -149,6 +150,53 @@ void TestUserIndex::find()
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(dosDir(prog), name.toLatin1().toStdString()), record);
+}
+
+void TestUserIndex::findMatchesAPlainComparison()
+{
+    // Names of every length around the four bytes a lookup compares first, in
+    // both cases, with blanks and bytes above 127, one entry with a damaged
+    // length byte: every lookup finds what a plain comparison of the whole
+    // entries finds.
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    const std::vector<std::string> names = { "A", "a", "Ab", "AB", "Abc", "Abcd", "abcd", "Abcde", "ABCDE",
+        "Ab d", "Ab de", "\x81b", "\x9ab", "Abcdefghijklmnopqrstuvwxyz012345678", "" };
+    std::vector<UserRecord> users;
+    for (const std::string &name : names) {
+        users.push_back(makePatternUser(name));
+    }
+    writeUsers(bbs, users);
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    // The last entry claims 40 characters: no name of 35 or fewer equals it.
+    QByteArray index = readFile(prog + "/KORVALE.IDX");
+    const qsizetype damaged = static_cast<qsizetype>(names.size() - 1) * 46;
+    index[damaged] = char(40);
+    memcpy(index.data() + damaged + 1, "Abcdefghijklmnopqrstuvwxyz012345678", 35);
+    writeFile(prog + "/KORVALE.IDX", index);
+    const auto plain = [&](const std::string &name) {
+        const std::string key = UpperText(name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::uint8_t *e = reinterpret_cast<const std::uint8_t *>(index.constData()) + i * 46;
+            if (e[0] == key.size()
+                && UpperText(std::string(reinterpret_cast<const char *>(e + 1), e[0])) == key) {
+                return static_cast<std::int32_t>(i);
+            }
+        }
+        return std::int32_t(-1);
+    };
+    std::vector<std::string> lookups = names;
+    for (const char *extra : { "abcdef", "ab", "AB D", "abcdefghijklmnopqrstuvwxyz0123456789", "\x81B", "Abc " }) {
+        lookups.emplace_back(extra);
+    }
+    for (const std::string &name : lookups) {
+        QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
+    }
+    QCOMPARE(FindUserInIndex(dosDir(prog), "abcd"), 5);
+    // A user name holds 30 characters; the damaged entry's 35 never match.
+    QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 13);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"), -1);
 }
 
 void TestUserIndex::findWithoutIndex()
