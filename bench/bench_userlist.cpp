@@ -103,10 +103,12 @@ int main(int argc, char **argv)
         list->model()->cellText(BoardUsers - 1, 1), list->model()->cellText(20001, 1),
         list->model()->cellText(60123, 1) };
     Figures keys;
+    Figures firstKeys;
     for (const QString &name : names) {
         list->searchField()->clear();
         for (const QChar c : name) {
-            timeKey(keys, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
+            Figures &into = list->searchField()->text().isEmpty() ? firstKeys : keys;
+            timeKey(into, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
         }
         const std::int32_t row = list->selectedRow();
         if (list->searchField()->text() != name || list->model()->cellText(row, 1).toUpper() != name.toUpper()) {
@@ -123,7 +125,13 @@ int main(int argc, char **argv)
     printFigures("F4 on page 1, index changed", changedF4, limitName, 2);
     printFigures("F4 on page 1, index unchanged", unchangedF4, limitName, 2);
     printFigures("F4 from the node watcher, index changed", fromToolsF4, limitName, 2);
-    printFigures("quick-search keystroke, typing 5 names", keys, limitName, 1);
+    printFigures("quick-search keystroke, typing 5 names, after the first key", keys, limitName, 1);
+    printFigures("quick-search keystroke, the first key of each name", firstKeys, limitName, 1);
+    Figures allKeys = keys;
+    for (std::size_t i = 0; i < firstKeys.limit.size(); ++i) {
+        allKeys.add(firstKeys.handler[i], firstKeys.repaint[i], firstKeys.limit[i]);
+    }
+    printFigures("quick-search keystroke, every key of the 5 names", allKeys, limitName, 1);
     printFigures("quick-search Backspace", backspace, limitName, 1);
 
     // The direct calls of the handlers in a warm loop, as measured before.
@@ -138,6 +146,7 @@ int main(int argc, char **argv)
     const double keystroke = medianSeconds(
         [&] { list->TUKeywordSearch(list->model()->cellText(BoardUsers - 1, 1).back()); }, 21);
     printRatio("direct call, warm loop: DisplayUsersList", display, read, "one read of KORVALE.IDX", 2);
-    printRatio("direct call, warm loop: quick-search keystroke", keystroke, read, "one read of KORVALE.IDX", 1);
+    printRatio("direct call, warm loop: quick-search keystroke, the same text 21 times", keystroke, read,
+        "one read of KORVALE.IDX", 1);
     return 0;
 }

@@ -26,4 +26,25 @@ QuickSearchResult QuickSearchEntries(const std::vector<UserIndexRecord> &entries
 QuickSearchResult QuickSearchEntries(
     const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text);
 
+// The quick search as the sysop types: a text that adds characters to one
+// searched before is looked for among the entries that began with that one, and
+// a text searched before (Backspace searches the text before the key, then the
+// shorter ones) is answered from what was found then. The keys after the first
+// thus look at far fewer entries. The answers are those of QuickSearchEntries.
+// Call reset() whenever the entries change.
+class QuickSearcher
+{
+public:
+    QuickSearchResult search(const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text);
+    void reset();
+
+private:
+    struct Step
+    {
+        std::string key; // a text searched, folded; each step's begins with the one before
+        std::vector<std::int32_t> matches; // every entry that begins with it, in file order
+    };
+    std::vector<Step> m_steps;
+};
+
 } // namespace korvale

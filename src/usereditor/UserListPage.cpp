@@ -196,7 +196,11 @@ std::int32_t UserListPage::SearchUser(const QString &text)
     if (!snapshot->valid()) {
         return -1;
     }
-    const QuickSearchResult result = QuickSearchEntries(snapshot->entries(), snapshot->nameKeys(), toCp437(text));
+    if (snapshot != m_searched) {
+        m_searcher.reset();
+        m_searched = snapshot;
+    }
+    const QuickSearchResult result = m_searcher.search(snapshot->entries(), snapshot->nameKeys(), toCp437(text));
     if (result.select >= 0) {
         selectRow(result.select);
     }

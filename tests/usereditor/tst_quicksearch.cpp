@@ -105,6 +105,31 @@ void TestQuickSearch::keysGiveTheSameAnswers()
         QCOMPARE(keyed.exact, plain.exact);
         QCOMPARE(keyed.select, plain.select);
     }
+    // Typing: mostly a character more, sometimes one less (Backspace), the text
+    // cleared or replaced, its case changed; every answer as the plain search's.
+    QuickSearcher typing;
+    std::string text;
+    for (int t = 0; t < 5000; ++t) {
+        const std::uint32_t step = next(20);
+        if (step < 13) {
+            text += word(1);
+        } else if (step < 16 && !text.empty()) {
+            text.pop_back();
+        } else if (step < 17) {
+            text.clear();
+        } else if (step < 18) {
+            text = word(next(6));
+        } else if (!text.empty()) {
+            text[0] = char(text[0] ^ 0x20);
+        }
+        if (text.size() > 40) {
+            text.clear();
+        }
+        const QuickSearchResult plain = QuickSearchEntries(entries, text);
+        const QuickSearchResult typed = typing.search(entries, keys, text);
+        QCOMPARE(typed.exact, plain.exact);
+        QCOMPARE(typed.select, plain.select);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestQuickSearch)
