@@ -98,6 +98,18 @@ inline std::string makeBoard(const std::string &parentDir)
     return board;
 }
 
+// Shows the window and waits (a second at most) until it is the active one.
+inline void showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::activeWindow() != &window && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 // The boxes the window shows (the statistics warnings of the first tick) are
 // answered at once, as if the sysop had been quick, and named on stderr.
 inline void answerMessageBoxes()
@@ -239,6 +251,13 @@ public:
     Timing pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget *target = QApplication::focusWidget();
+        // A window system without a window manager may never make the window
+        // active: then the key goes where the window keeps its focus.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!target && window->isVisible() && window->focusWidget()) {
+                target = window->focusWidget();
+            }
+        }
         if (!target) {
             std::fprintf(stderr, "no control has the focus\n");
             std::exit(1);

@@ -82,7 +82,7 @@ void windowTicks(TimedApplication &app)
     qputenv("VELMORA", QByteArray::fromStdString(board));
     qputenv("XDG_STATE_HOME", (root.path() + QStringLiteral("/state")).toLocal8Bit());
     TTabbedNotebookDlg window;
-    window.show();
+    showActive(window);
     while (!window.started()) {
         QCoreApplication::processEvents();
     }

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     InstallGuiDelay();
     answerMessageBoxes();
     TTabbedNotebookDlg window;
-    window.show();
+    showActive(window);
     while (!window.started()) {
         QCoreApplication::processEvents();
     }
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         utime(index.c_str(), nullptr);
         timeKey(changedF4, Qt::Key_F4);
-        if (QApplication::focusWidget() != list->searchField() || list->selectedRow() != 0) {
+        if (window.focusWidget() != list->searchField() || list->selectedRow() != 0) {
             fail("F4 did not land on page 1");
         }
         timeKey(unchangedF4, Qt::Key_F4);

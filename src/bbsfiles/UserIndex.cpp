@@ -381,10 +381,24 @@ void NameKeys::build(const std::vector<UserIndexRecord> &entries)
     const std::size_t room = UserIndexRecord::IndexName.room;
     lengths.resize(entries.size());
     leads.resize(entries.size());
+    firstBegin.assign(257, 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::uint8_t *e = entries[i].data();
         lengths[i] = e[0];
         leads[i] = leadOf(e + 1, std::min<std::size_t>(e[0], room));
+        if (e[0] != 0) {
+            ++firstBegin[(leads[i] >> 24) + 1];
+        }
+    }
+    for (std::size_t b = 1; b < firstBegin.size(); ++b) {
+        firstBegin[b] += firstBegin[b - 1];
+    }
+    byFirst.resize(static_cast<std::size_t>(firstBegin.back()));
+    std::vector<std::int32_t> next(firstBegin.begin(), firstBegin.end() - 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (lengths[i] != 0) {
+            byFirst[static_cast<std::size_t>(next[leads[i] >> 24]++)] = static_cast<std::int32_t>(i);
+        }
     }
 }
 

@@ -53,6 +53,11 @@ struct NameKeys
 {
     std::vector<std::uint8_t> lengths;
     std::vector<std::uint32_t> leads;
+    // The entries whose name is not empty, by the first byte of the name folded:
+    // those beginning with byte b are byFirst[firstBegin[b] .. firstBegin[b + 1]),
+    // in file order.
+    std::vector<std::int32_t> byFirst;
+    std::vector<std::int32_t> firstBegin;
 
     static constexpr std::size_t LeadBytes = 4;
     static std::uint8_t fold(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace korvale {
 
@@ -173,6 +174,15 @@ QuickSearchResult QuickSearcher::search(
                 if (begins(i)) {
                     step.matches.push_back(i);
                 }
+            }
+        } else if (keys.firstBegin.size() == 257) {
+            // Only the names that begin with the key's first byte.
+            const auto from = keys.byFirst.begin() + keys.firstBegin[k[0]];
+            const auto to = keys.byFirst.begin() + keys.firstBegin[k[0] + 1];
+            if (keyLength == 1) {
+                step.matches.assign(from, to);
+            } else {
+                std::copy_if(from, to, std::back_inserter(step.matches), begins);
             }
         } else {
             const auto count = static_cast<std::int32_t>(entries.size());
