@@ -76,58 +76,7 @@ QuickSearchResult QuickSearchEntries(const std::vector<UserIndexRecord> &entries
 QuickSearchResult QuickSearchEntries(
     const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text)
 {
-    if (keys.lengths.size() != entries.size() || keys.leads.size() != entries.size()) {
-        return QuickSearchEntries(entries, text);
-    }
-    const std::string key = UpperText(text);
-    const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
-    const std::size_t keyLength = key.size();
-    const std::size_t room = UserIndexRecord::IndexName.room;
-    const std::int32_t count = static_cast<std::int32_t>(entries.size());
-    const std::uint8_t *lengths = keys.lengths.data();
-    const std::uint32_t *leads = keys.leads.data();
-    QuickSearchResult result;
-    if (keyLength == 0) {
-        const auto *empty = static_cast<const std::uint8_t *>(std::memchr(lengths, 0, entries.size()));
-        if (empty) {
-            result.exact = static_cast<std::int32_t>(empty - lengths);
-            result.select = result.exact;
-        }
-        return result;
-    }
-    if (keyLength > room) {
-        return result; // longer than any name
-    }
-    // A name whose (stored) length reaches the key's has real name bytes where
-    // the key has bytes, so its lead holds them; shorter names never match.
-    const std::uint32_t lead = NameKeys::leadOf(k, keyLength);
-    const std::uint32_t mask = NameKeys::maskFor(keyLength);
-    std::int32_t prefix = -1;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if ((leads[i] & mask) != lead || lengths[i] < keyLength) {
-            continue;
-        }
-        if (keyLength > NameKeys::LeadBytes) {
-            const std::uint8_t *e = entries[static_cast<std::size_t>(i)].data();
-            std::size_t j = NameKeys::LeadBytes;
-            while (j < keyLength && Fold.byte[e[1 + j]] == k[j]) {
-                ++j;
-            }
-            if (j < keyLength) {
-                continue;
-            }
-        }
-        prefix = i;
-        // The name is as long as the key (a stored length beyond the room
-        // counts as the room).
-        if (std::min<std::size_t>(lengths[i], room) == keyLength) {
-            result.exact = i;
-            result.select = i;
-            return result;
-        }
-    }
-    result.select = prefix;
-    return result;
+    return QuickSearcher().search(entries, keys, text);
 }
 
 void QuickSearcher::reset()
@@ -141,9 +90,21 @@ QuickSearchResult QuickSearcher::search(
     const std::string key = UpperText(text);
     const std::size_t keyLength = key.size();
     const std::size_t room = UserIndexRecord::IndexName.room;
-    if (keyLength == 0 || keyLength > room || keys.lengths.size() != entries.size()
-        || keys.leads.size() != entries.size()) {
-        return QuickSearchEntries(entries, keys, text); // nothing to build on
+    if (keys.lengths.size() != entries.size() || keys.leads.size() != entries.size()) {
+        return QuickSearchEntries(entries, text);
+    }
+    QuickSearchResult result;
+    if (keyLength == 0) {
+        // An empty key is no prefix of anything; it matches only an empty name.
+        const auto *lengths = keys.lengths.data();
+        if (const auto *empty = static_cast<const std::uint8_t *>(std::memchr(lengths, 0, entries.size()))) {
+            result.exact = static_cast<std::int32_t>(empty - lengths);
+            result.select = result.exact;
+        }
+        return result;
+    }
+    if (keyLength > room) {
+        return result; // longer than any name
     }
     // Keep the steps this text builds on.
     while (!m_steps.empty() && key.compare(0, m_steps.back().key.size(), m_steps.back().key) != 0) {
@@ -195,7 +156,6 @@ QuickSearchResult QuickSearcher::search(
         m_steps.push_back(std::move(step));
     }
     const std::vector<std::int32_t> &matches = m_steps.back().matches;
-    QuickSearchResult result;
     for (const std::int32_t i : matches) {
         // As long as the key (a stored length beyond the room counts as the room).
         if (std::min<std::size_t>(keys.lengths[static_cast<std::size_t>(i)], room) == keyLength) {

@@ -22,7 +22,8 @@ struct QuickSearchResult
 // empty name.
 QuickSearchResult QuickSearchEntries(const std::vector<UserIndexRecord> &entries, const std::string &text);
 // The same search with the entries' search keys (as a snapshot of the index
-// makes them): an entry is looked at only when its key fits the text.
+// makes them): an entry is looked at only when its key fits the text. One
+// search of a QuickSearcher.
 QuickSearchResult QuickSearchEntries(
     const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text);
 
