@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -223,6 +224,8 @@ int main(int argc, char **argv)
     // refresh reads it once into memory and finds all ten in one pass over it.
     std::vector<double> rebuilt;
     for (int i = 0; i < 7; ++i) {
+        // Touched, so that the rebuild is a real one and rewrites the index.
+        ::utime((bbsDir + "USERS.DAT").c_str(), nullptr);
         BuildUserIndex(programDir, bbsDir, fresh);
         rebuilt.push_back(medianSeconds(
             [&] {

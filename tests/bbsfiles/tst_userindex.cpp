@@ -161,7 +161,7 @@ void TestUserIndex::findMatchesAPlainComparison()
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
     const std::vector<std::string> names = { "A", "a", "Ab", "AB", "Abc", "Abcd", "abcd", "Abcde", "ABCDE",
-        "Ab d", "Ab de", "\x81b", "\x9ab", "Abcdefghijklmnopqrstuvwxyz012345678", "" };
+        "Ab d", "Ab de", "\x81" "b", "\x9a" "b", "Abcdefghijklmnopqrstuvwxyz012345678", "" };
     std::vector<UserRecord> users;
     for (const std::string &name : names) {
         users.push_back(makePatternUser(name));
@@ -187,7 +187,7 @@ void TestUserIndex::findMatchesAPlainComparison()
         return std::int32_t(-1);
     };
     std::vector<std::string> lookups = names;
-    for (const char *extra : { "abcdef", "ab", "AB D", "abcdefghijklmnopqrstuvwxyz0123456789", "\x81B", "Abc " }) {
+    for (const char *extra : { "abcdef", "ab", "AB D", "abcdefghijklmnopqrstuvwxyz0123456789", "\x81" "B", "Abc " }) {
         lookups.emplace_back(extra);
     }
     for (const std::string &name : lookups) {
