@@ -420,16 +420,30 @@ std::int32_t UserIndexSnapshot::find(const std::string &name) const
         return -1;
     }
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
-    const NameKeys &keys = nameKeys();
+    // A lookup uses the search keys when a search has made them already; one
+    // lookup alone is done sooner without them.
+    const NameKeys *keys = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_keysMutex);
+        keys = m_keysBuilt ? &m_keys : nullptr;
+    }
     const std::uint32_t lead = NameKeys::leadOf(k, keyLength);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const std::uint8_t *e = m_entries[i].data();
         // The stored length byte must equal the key's; so must the lead, whose
         // bytes beyond the length are 0 on both sides.
-        if (keys.lengths[i] != keyLength || keys.leads[i] != lead) {
+        if (keys ? (keys->lengths[i] != keyLength || keys->leads[i] != lead) : e[0] != keyLength) {
             continue;
         }
-        const std::uint8_t *e = m_entries[i].data();
-        std::size_t j = NameKeys::LeadBytes;
+        if (!keys && keyLength > 0 && NameKeys::fold(e[1]) != k[0]) {
+            continue;
+        }
+        // Names of one length often share their start ("User 1", "User 2"):
+        // the last character rejects most of them at once.
+        if (keyLength > NameKeys::LeadBytes && NameKeys::fold(e[keyLength]) != k[keyLength - 1]) {
+            continue;
+        }
+        std::size_t j = keys ? NameKeys::LeadBytes : 0;
         while (j < keyLength && NameKeys::fold(e[1 + j]) == k[j]) {
             ++j;
         }

@@ -193,6 +193,11 @@ void TestUserIndex::findMatchesAPlainComparison()
     for (const std::string &name : lookups) {
         QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
     }
+    // The same once a quick search has made the index's search keys.
+    LoadUserIndex(dosDir(prog))->nameKeys();
+    for (const std::string &name : lookups) {
+        QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
+    }
     QCOMPARE(FindUserInIndex(dosDir(prog), "abcd"), 5);
     // A user name holds 30 characters; the damaged entry's 35 never match.
     QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 13);
