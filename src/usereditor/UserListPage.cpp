@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,18 +31,50 @@ constexpr int ColumnWidths[UserListModel::ColumnCount] = { 48, 184, 72, 40, 40 }
 constexpr int RowHeight = 18;
 constexpr int SearchLength = 30;
 
-// Vertical grid lines only, between the columns.
+// The cells: one line of text each, cut with an ellipsis when it does not fit,
+// the selected row in the highlight colours, and vertical grid lines only,
+// between the columns. Drawn directly rather than through the style's item
+// drawing, which lays every text out twice: the grid repaints often (each key
+// of the quick search moves the selection), and the cells hold nothing else.
 class ColumnLineDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
+        const QWidget *view = option.widget;
+        const QStyle *style = view ? view->style() : QApplication::style();
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active)                              ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+            painter->setFont(option.font);
+            painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            // The current cell's focus frame, as the style draws it for an item.
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(item);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, view);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(
+                (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+                selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+        }
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->restore();
     }
 };
 

@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -38,6 +41,7 @@ private slots:
     void everyUserSavedUnchangedStaysByteIdentical();
     void quickSearchFindsEveryName();
     void listShowsTheIndexAndTypingSearchesIt();
+    void gridPaintsAsTheStyleDoes();
 
 private:
     QString m_board;
@@ -223,6 +227,56 @@ void TestMainWindowDemoBoard::listShowsTheIndexAndTypingSearchesIt()
             }
         }
         QCOMPARE(list->searchField()->text(), name);
+    }
+}
+
+namespace {
+
+// The cells as the style's own item drawing makes them, with the grid's lines.
+class StyleDrawnCells : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void TestMainWindowDemoBoard::gridPaintsAsTheStyleDoes()
+{
+    // The grid draws its cells itself; pixel for pixel they are what the style
+    // draws: the selected row, the current cell's focus frame, texts cut with an
+    // ellipsis, the online marks, the lines.
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    window.jumpToPage(4);
+    UserListPage *list = window.userEditor()->listPage();
+    QTableView *grid = list->grid();
+    list->model()->setOnlineMark(2, QStringLiteral("N:7"));
+    for (const bool gridFocus : { true, false }) {
+        for (const int row : { 3, 0, 59 }) {
+            list->selectRow(row);
+            if (gridFocus) {
+                grid->setFocus();
+            } else {
+                list->searchField()->setFocus();
+            }
+            QAbstractItemDelegate *own = grid->itemDelegate();
+            const QImage drawn = grid->viewport()->grab().toImage();
+            StyleDrawnCells reference;
+            grid->setItemDelegate(&reference);
+            const QImage expected = grid->viewport()->grab().toImage();
+            grid->setItemDelegate(own);
+            QVERIFY2(drawn == expected, qPrintable(QStringLiteral("row %1, focus in the grid: %2").arg(row).arg(gridFocus)));
+        }
     }
 }
 
