@@ -83,8 +83,8 @@ bool statSignature(const std::string &dosPath, FileSignature &signature)
     };
     // A host path whose every name is spelt as on disk needs no resolving; only
     // a DOS spelling (drive, backslashes, other letter case) does.
-    const bool hostPath = dosPath.find('\\') == std::string::npos
-        && !(dosPath.size() >= 2 && dosPath[1] == ':');
+    const bool hostPath
+        = dosPath.find('\\') == std::string::npos && !(dosPath.size() >= 2 && dosPath[1] == ':');
     if ((!hostPath || ::stat(dosPath.c_str(), &st) != 0)
         && ::stat(DosPath::resolve(dosPath).c_str(), &st) != 0) {
         return false;
@@ -247,7 +247,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         {
         };
         if (usersCode == DosOk && ::fstat(users.descriptor(), &st) == 0 && signatureOf(st) == last->users
-            && (last->vouched || seenQuiet(usersPath, last->users)) && indexHolds(indexPath, last->indexBytes)) {
+            && (last->vouched || seenQuiet(usersPath, last->users))
+            && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
             return DosOk;
         }
@@ -317,9 +318,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     FileSignature written;
     if ((quiet || vouched) && !shrank && statSignature(indexPath, written)) {
         std::lock_guard<std::mutex> guard(memo.mutex);
-        memo.last = BuildRecord {
-            indexPath, usersPath, signatureOf(usersStat), written, std::move(out), fresh, vouched
-        };
+        memo.last = BuildRecord { indexPath, usersPath, signatureOf(usersStat), written, std::move(out),
+            fresh, vouched };
     }
     ++rebuildCount();
     return DosOk;

@@ -22,11 +22,10 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
 
 // A rebuild is skipped when USERS.DAT and the index are exactly as the last
 // rebuild left them, provided that rebuild found USERS.DAT as it had already
-// been seen at least this long before (its time stamps are coarse). Default 3 s;
-// tests shorten it.
-// When USERS.DAT shares the index's file system, no quiet time is needed if it
-// last changed before the rebuild emptied the index: that file system's clock
-// then shows any later change.
+// been seen at least this long before (its time stamps are coarse), or, when
+// USERS.DAT shares the index's file system, last changed before that rebuild
+// emptied the index (that file system's clock then shows any later change).
+// Default 3 s; tests shorten it.
 void SetUserBaseQuietTime(std::chrono::milliseconds quiet);
 
 // How many times this process rewrote KORVALE.IDX from USERS.DAT (skipped
@@ -60,7 +59,10 @@ struct NameKeys
     std::vector<std::int32_t> firstBegin;
 
     static constexpr std::size_t LeadBytes = 4;
-    static std::uint8_t fold(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
+    static std::uint8_t fold(std::uint8_t c)
+    {
+        return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+    }
     // The lead of a name (or of a folded key) given as bytes.
     static std::uint32_t leadOf(const std::uint8_t *name, std::size_t length);
     // The bits of a lead that the first `length` bytes fill.

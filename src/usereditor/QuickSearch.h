@@ -36,7 +36,8 @@ QuickSearchResult QuickSearchEntries(
 class QuickSearcher
 {
 public:
-    QuickSearchResult search(const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text);
+    QuickSearchResult search(
+        const std::vector<UserIndexRecord> &entries, const NameKeys &keys, const std::string &text);
     void reset();
 
 private:

@@ -45,8 +45,8 @@ public:
         const QWidget *view = option.widget;
         const QStyle *style = view ? view->style() : QApplication::style();
         const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
-            : (option.state & QStyle::State_Active)                              ? QPalette::Normal
-                                                                                 : QPalette::Inactive;
+            : (option.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
         const bool selected = option.state & QStyle::State_Selected;
         if (selected) {
             painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
@@ -56,7 +56,8 @@ public:
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
             const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
             painter->setFont(option.font);
-            painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setPen(
+                option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
         }
@@ -233,7 +234,8 @@ std::int32_t UserListPage::SearchUser(const QString &text)
         m_searcher.reset();
         m_searched = snapshot;
     }
-    const QuickSearchResult result = m_searcher.search(snapshot->entries(), snapshot->nameKeys(), toCp437(text));
+    const QuickSearchResult result
+        = m_searcher.search(snapshot->entries(), snapshot->nameKeys(), toCp437(text));
     if (result.select >= 0) {
         selectRow(result.select);
     }
