@@ -138,12 +138,12 @@ inline Spread spreadOf(std::vector<double> times)
 }
 
 // "<what>  <median ratio> x <limit> (min .. max) (<ms> / <ms>)"
-inline void printSpread(const std::string &what, const Spread &s, double limitSeconds, const std::string &limitName,
-    double allowed)
+inline void printSpread(const std::string &what, const Spread &s, double limitSeconds,
+    const std::string &limitName, double allowed)
 {
     const double ratio = s.median / limitSeconds;
-    std::printf("%-52s %7.2f x %s (%.2f .. %.2f; %.2f ms / %.2f ms)%s\n", what.c_str(), ratio, limitName.c_str(),
-        s.min / limitSeconds, s.max / limitSeconds, s.median * 1e3, limitSeconds * 1e3,
+    std::printf("%-52s %7.2f x %s (%.2f .. %.2f; %.2f ms / %.2f ms)%s\n", what.c_str(), ratio,
+        limitName.c_str(), s.min / limitSeconds, s.max / limitSeconds, s.median * 1e3, limitSeconds * 1e3,
         allowed > 0 && ratio > allowed ? "  OVER TARGET" : "");
 }
 
@@ -171,7 +171,8 @@ struct Figures
 };
 
 // "<what>: handler <ratio> (min .. max), repaint ..., both ..." with the ms.
-inline void printFigures(const std::string &what, const Figures &f, const std::string &limitName, double allowed)
+inline void printFigures(
+    const std::string &what, const Figures &f, const std::string &limitName, double allowed)
 {
     const Spread h = f.ratios(true, false);
     const Spread p = f.ratios(false, true);
@@ -248,7 +249,8 @@ public:
 
     // Posts a key press and its release to the focused control and lets the
     // loop deliver them and everything that follows.
-    Timing pressKey(int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    Timing pressKey(
+        int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget *target = QApplication::focusWidget();
         // A window system without a window manager may never make the window

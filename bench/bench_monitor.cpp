@@ -11,16 +11,16 @@
 #include "../tests/monitor/FakeFrame.h"
 
 #include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/BbsState.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "bbsfiles/LastCallRecord.h"
+#include "dos/Helpers.h"
 #include "monitor/LastCalls.h"
-#include "bbsfiles/NodeRecord.h"
 #include "monitor/NodeScan.h"
 #include "monitor/NodeWatcherPage.h"
 #include "monitor/TransferLog.h"
-#include "bbsfiles/BbsState.h"
-#include "dos/Helpers.h"
 #include "widgets/DelayGui.h"
 
 #include <QApplication>
@@ -148,7 +148,8 @@ void windowTicks(TimedApplication &app)
     std::printf("In the running window (%s), demo board of %d users, 10 online:\n",
         qPrintable(QGuiApplication::platformName()), BoardUsers);
     printFigures("Timer tick, 10 online, steady", steady, "one read of KORVALE.IDX", 2);
-    printFigures("Timer tick, online count changed, USERS.DAT unchanged", changedCount, "one read of KORVALE.IDX", 0);
+    printFigures(
+        "Timer tick, online count changed, USERS.DAT unchanged", changedCount, "one read of KORVALE.IDX", 0);
     printFigures("  the same ticks", changedCountUsers, "one read of USERS.DAT", 0);
     printFigures("Timer tick, online count changed, USERS.DAT written", rebuilt, "one read of USERS.DAT", 0);
     std::printf("\nDirect calls on a plain board (no window):\n");

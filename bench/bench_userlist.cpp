@@ -111,7 +111,8 @@ int main(int argc, char **argv)
             timeKey(into, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
         }
         const std::int32_t row = list->selectedRow();
-        if (list->searchField()->text() != name || list->model()->cellText(row, 1).toUpper() != name.toUpper()) {
+        if (list->searchField()->text() != name
+            || list->model()->cellText(row, 1).toUpper() != name.toUpper()) {
             fail("the quick search did not find the name typed");
         }
     }

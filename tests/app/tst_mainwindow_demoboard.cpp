@@ -1,28 +1,28 @@
 #include "BoardFixture.h"
 #include "TestSupport.h"
 
+#include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/DosFile.h"
 #include "demoboard/DemoBoard.h"
+#include "dos/DosFile.h"
 #include "dos/Helpers.h"
-#include "widgets/MessageBoxGui.h"
-#include "app/TTabbedNotebookDlg.h"
+#include "usereditor/QuickSearch.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserListRows.h"
-#include "usereditor/QuickSearch.h"
 #include "widgets/Cp437Gui.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -120,7 +120,8 @@ void TestMainWindowDemoBoard::startRebuildsTheIndexOnce()
             UserRecord renamed = test::readUser(board, 5);
             renamed.set(UserRecord::UserName, "Zora Quellbrook");
             DosFile users;
-            QCOMPARE(users.open((board + QStringLiteral("USERS.DAT")).toStdString(), ShareMode::ReadWrite), 0);
+            QCOMPARE(
+                users.open((board + QStringLiteral("USERS.DAT")).toStdString(), ShareMode::ReadWrite), 0);
             users.writeAt(5 * 1781, renamed.data(), 1781);
             users.close();
             node->close();
@@ -221,7 +222,8 @@ void TestMainWindowDemoBoard::listShowsTheIndexAndTypingSearchesIt()
             const QChar c = name.at(typed - 1);
             const int code = c.toUpper().unicode() < 256 ? c.toUpper().unicode() : int(Qt::Key_unknown);
             QTest::sendKeyEvent(QTest::Click, list->searchField(), Qt::Key(code), QString(c), Qt::NoModifier);
-            const QuickSearchResult plain = QuickSearchEntries(snapshot->entries(), toCp437(name.left(typed)));
+            const QuickSearchResult plain
+                = QuickSearchEntries(snapshot->entries(), toCp437(name.left(typed)));
             if (plain.select >= 0) {
                 QCOMPARE(list->selectedRow(), plain.select);
             }
@@ -275,7 +277,8 @@ void TestMainWindowDemoBoard::gridPaintsAsTheStyleDoes()
             grid->setItemDelegate(&reference);
             const QImage expected = grid->viewport()->grab().toImage();
             grid->setItemDelegate(own);
-            QVERIFY2(drawn == expected, qPrintable(QStringLiteral("row %1, focus in the grid: %2").arg(row).arg(gridFocus)));
+            QVERIFY2(drawn == expected,
+                qPrintable(QStringLiteral("row %1, focus in the grid: %2").arg(row).arg(gridFocus)));
         }
     }
 }

@@ -160,8 +160,13 @@ void TestUserIndex::findMatchesAPlainComparison()
     // entries finds.
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    const std::vector<std::string> names = { "A", "a", "Ab", "AB", "Abc", "Abcd", "abcd", "Abcde", "ABCDE",
-        "Ab d", "Ab de", "\x81" "b", "\x9a" "b", "Abcdefghijklmnopqrstuvwxyz012345678", "" };
+    const std::vector<std::string> names
+        = { "A", "a", "Ab", "AB", "Abc", "Abcd", "abcd", "Abcde", "ABCDE", "Ab d", "Ab de",
+              "\x81"
+              "b",
+              "\x9a"
+              "b",
+              "Abcdefghijklmnopqrstuvwxyz012345678", "" };
     std::vector<UserRecord> users;
     for (const std::string &name : names) {
         users.push_back(makePatternUser(name));
@@ -187,7 +192,10 @@ void TestUserIndex::findMatchesAPlainComparison()
         return std::int32_t(-1);
     };
     std::vector<std::string> lookups = names;
-    for (const char *extra : { "abcdef", "ab", "AB D", "abcdefghijklmnopqrstuvwxyz0123456789", "\x81" "B", "Abc " }) {
+    for (const char *extra : { "abcdef", "ab", "AB D", "abcdefghijklmnopqrstuvwxyz0123456789",
+             "\x81"
+             "B",
+             "Abc " }) {
         lookups.emplace_back(extra);
     }
     for (const std::string &name : lookups) {
@@ -393,7 +401,7 @@ void TestUserIndex::sameFileSystemNeedsNoQuietTime()
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
     QCOMPARE(deviceOf(bbs), deviceOf(prog));
-    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
     ageFile(bbs + "/USERS.DAT", 3600);
     QTest::qWait(30); // beyond the file system's clock tick
     std::uint16_t fresh = 0;

@@ -46,7 +46,8 @@ void TestQuickSearch::search_data()
     QTest::newRow("key of 6, prefix") << shortAndLong << "bobby " << -1 << 4;
     QTest::newRow("differs after the fourth byte") << shortAndLong << "bobbz" << -1 << -1;
     QTest::newRow("longer than every name") << shortAndLong << "bobby tables!" << -1 << -1;
-    QTest::newRow("blank inside the first four") << QStringList { "Al B", "Al Bo", "Alb" } << "al b" << 0 << 0;
+    QTest::newRow("blank inside the first four")
+        << QStringList { "Al B", "Al Bo", "Alb" } << "al b" << 0 << 0;
 }
 
 void TestQuickSearch::search()
