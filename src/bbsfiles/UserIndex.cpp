@@ -54,6 +54,10 @@ struct IndexCache
     std::string path;
     FileSignature signature;
     std::shared_ptr<const UserIndexSnapshot> snapshot;
+    // The snapshot the current one replaced: once its last reader (the user
+    // list, say) lets go, the next read can fill its memory instead of fresh
+    // pages.
+    std::shared_ptr<const UserIndexSnapshot> retired;
 };
 
 IndexCache &indexCache()
@@ -488,12 +492,15 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     }
     std::shared_ptr<UserIndexSnapshot> snapshot;
     {
-        // Reuse the last snapshot's memory when nobody holds it any more.
+        // Reuse the memory of a snapshot that nobody holds any more.
         std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.snapshot && cache.snapshot.use_count() == 1) {
-            snapshot = std::const_pointer_cast<UserIndexSnapshot>(cache.snapshot);
-            cache.snapshot.reset();
-            snapshot->m_valid = false;
+        for (std::shared_ptr<const UserIndexSnapshot> *slot : { &cache.snapshot, &cache.retired }) {
+            if (*slot && slot->use_count() == 1) {
+                snapshot = std::const_pointer_cast<UserIndexSnapshot>(*slot);
+                slot->reset();
+                snapshot->m_valid = false;
+                break;
+            }
         }
     }
     if (!snapshot) {
@@ -514,6 +521,9 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
         std::lock_guard<std::mutex> guard(cache.mutex);
         cache.path = path;
         cache.signature = signature;
+        if (cache.snapshot) {
+            cache.retired = std::move(cache.snapshot);
+        }
         cache.snapshot = result;
     }
     return result;

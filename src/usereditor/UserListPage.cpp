@@ -202,6 +202,12 @@ void UserListPage::fillList()
         // builds a missing index again within one tick.
         throw IoError(DosFileNotFound, UserIndexPath(m_state.programDir));
     }
+    if (m_searched && m_searched != snapshot) {
+        // A new index: what the quick search found in the old one is of no use,
+        // and letting the old one go lets the next read reuse its memory.
+        m_searched.reset();
+        m_searcher.reset();
+    }
     m_model->showIndex(std::move(snapshot));
     selectRow(m_state.currentUserNumber);
     m_search->setFocus(Qt::OtherFocusReason);

@@ -34,6 +34,7 @@ private slots:
     void findWithoutIndex();
     void findMatchesAPlainComparison();
     void findSeesAChangedFile();
+    void snapshotsKeepTheirContent();
     void unchangedUserBaseIsNotReadAgain();
     void changedUserBaseIsReadAgain_data();
     void changedUserBaseIsReadAgain();
@@ -236,6 +237,45 @@ void TestUserIndex::findSeesAChangedFile()
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
     QFile::remove(prog + "/KORVALE.IDX");
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
+}
+
+void TestUserIndex::snapshotsKeepTheirContent()
+{
+    // A new read may fill the memory of a snapshot nobody holds any more, never
+    // one that is still held; each shows the index as it was when it was read.
+    const QString prog = makeTempDir();
+    const auto write = [&](const std::vector<std::string> &names) {
+        QByteArray bytes;
+        for (const std::string &name : names) {
+            UserIndexRecord entry;
+            entry.set(UserIndexRecord::IndexName, name);
+            bytes.append(reinterpret_cast<const char *>(entry.data()), 46);
+        }
+        writeFile(prog + "/KORVALE.IDX", bytes);
+    };
+    const auto names = [](const std::shared_ptr<const UserIndexSnapshot> &snapshot) {
+        std::vector<std::string> out;
+        for (const UserIndexRecord &entry : snapshot->entries()) {
+            out.push_back(entry.get(UserIndexRecord::IndexName));
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::string>> versions
+        = { { "Ann", "Bob", "Cy" }, { "Dee" }, { "Eve", "Fay", "Gus", "Hal" }, { "Ida", "Jo" }, {} };
+    std::shared_ptr<const UserIndexSnapshot> held;
+    for (std::size_t v = 0; v < versions.size(); ++v) {
+        write(versions[v]);
+        const auto previous = held;
+        held = LoadUserIndex(dosDir(prog));
+        QCOMPARE(names(held), versions[v]);
+        QCOMPARE(held->find(versions[v].empty() ? "Ann" : versions[v].back()),
+            versions[v].empty() ? -1 : std::int32_t(versions[v].size() - 1));
+        if (previous) {
+            QVERIFY(previous != held);
+            QCOMPARE(names(previous), versions[v - 1]);
+        }
+        QTest::qWait(5); // a new time stamp for the next version
+    }
 }
 
 namespace {
