@@ -1,24 +1,35 @@
-// Speed of the system monitor on a big board: one timer tick of the node watcher
-// with ten users online among 65,535, and the full load of the last callers.
+// Speed of the system monitor on a big board. First in the running main window
+// on the demo board at 65,535 users, ten of them online: timer ticks posted to
+// the window's event queue, handler and repaint timed apart, each a ratio to a
+// read measured in the same run. Then the direct calls on a plain board, named
+// so: one tick of the node watcher, the node scan right after a rebuild, the
+// last callers and the transfer log.
 #include "BenchSupport.h"
+#include "WindowBench.h"
+#include "bench_userlist_board.h"
 // The stand-in main window of the monitor tests: it only records what is asked.
 #include "../tests/monitor/FakeFrame.h"
 
+#include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/BbsState.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "bbsfiles/LastCallRecord.h"
+#include "dos/Helpers.h"
 #include "monitor/LastCalls.h"
-#include "bbsfiles/NodeRecord.h"
 #include "monitor/NodeScan.h"
 #include "monitor/NodeWatcherPage.h"
 #include "monitor/TransferLog.h"
-#include "bbsfiles/BbsState.h"
-#include "dos/Helpers.h"
+#include "widgets/DelayGui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +37,7 @@
 
 using namespace korvale;
 using namespace korvale::bench;
+using korvale::bench::writeNodes;
 
 namespace {
 
@@ -63,13 +75,96 @@ template <typename Record> void writeRecords(const std::string &path, const std:
     writeWholeFile(path, bytes.data(), bytes.size());
 }
 
+// Timer ticks in the running window on the demo board.
+void windowTicks(TimedApplication &app)
+{
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kvm-XXXXXX"));
+    const std::string board = makeBoard(root.path().toStdString());
+    qputenv("VELMORA", QByteArray::fromStdString(board));
+    qputenv("XDG_STATE_HOME", (root.path() + QStringLiteral("/state")).toLocal8Bit());
+    TTabbedNotebookDlg window;
+    showActive(window);
+    while (!window.started()) {
+        QCoreApplication::processEvents();
+    }
+    window.timer().stop(); // the ticks below are the posted ones only
+    TimedApplication::settle(200);
+    app.postCall(&window, [&window] { window.runTimerTick(); }); // the first tick's once-only work
+    if (window.state().usersOnline != 10) {
+        std::fprintf(stderr, "expected 10 users online, found %d\n", window.state().usersOnline);
+        std::exit(1);
+    }
+    const std::string index = window.state().programDir + "KORVALE.IDX";
+    const std::string users = board + "USERS.DAT";
+    const auto readIndex = [&] { benchboard::readWhole(index); };
+    const auto readUsers = [&] { benchboard::readWhole(users); };
+    const int runs = std::max(9, qEnvironmentVariableIntValue("BENCH_RUNS"));
+    const auto tick = [&](Figures &figures, const std::function<void()> &limit) {
+        const double l = app.timeAfterIdle(limit);
+        const TimedApplication::Timing t = app.postCall(&window, [&window] { window.runTimerTick(); });
+        figures.add(t.handler, t.repaint, l);
+        if (window.state().shownUsersOnline != window.state().usersOnline) {
+            std::fprintf(stderr, "the tick did not see the online count\n");
+            std::exit(1);
+        }
+    };
+
+    Figures steady;
+    for (int i = 0; i < runs; ++i) {
+        tick(steady, readIndex);
+    }
+    // A caller logs off or on: the online count changes, so the tick refreshes
+    // the statistics, asks for a rebuild of the index and reloads the callers.
+    // USERS.DAT has not changed, so the rebuild finds the index up to date.
+    Figures changedCount;
+    int online = 10;
+    const auto changeOnline = [&] {
+        online = online == 10 ? 9 : 10;
+        writeNodes(board, online);
+    };
+    for (int i = 0; i < runs; ++i) {
+        changeOnline();
+        tick(changedCount, readIndex);
+    }
+    // The same ticks against reads of USERS.DAT, one after each of them.
+    Figures changedCountUsers = changedCount;
+    for (double &limit : changedCountUsers.limit) {
+        limit = app.timeAfterIdle(readUsers);
+    }
+    // The same, and a node has written a user record meanwhile: a real rebuild.
+    Figures rebuilt;
+    const UserRecord record = readRecord(board, 4711);
+    for (int i = 0; i < runs; ++i) {
+        changeOnline();
+        DosFile file;
+        if (file.open(users, ShareMode::ReadWrite) != 0) {
+            std::fprintf(stderr, "cannot write USERS.DAT\n");
+            std::exit(1);
+        }
+        file.writeAt(4711LL * UserRecord::Size, record.data(), UserRecord::Size);
+        file.close();
+        tick(rebuilt, readUsers);
+    }
+    std::printf("In the running window (%s), demo board of %d users, 10 online:\n",
+        qPrintable(QGuiApplication::platformName()), BoardUsers);
+    printFigures("Timer tick, 10 online, steady", steady, "one read of KORVALE.IDX", 2);
+    printFigures(
+        "Timer tick, online count changed, USERS.DAT unchanged", changedCount, "one read of KORVALE.IDX", 0);
+    printFigures("  the same ticks", changedCountUsers, "one read of USERS.DAT", 0);
+    printFigures("Timer tick, online count changed, USERS.DAT written", rebuilt, "one read of USERS.DAT", 0);
+    std::printf("\nDirect calls on a plain board (no window):\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    InstallGuiDelay();
+    answerMessageBoxes();
+    windowTicks(app);
     const int users = 65535;
     const std::string root
         = std::filesystem::temp_directory_path() / ("korvale-bench-" + std::to_string(::getpid()));
@@ -130,6 +225,8 @@ int main(int argc, char **argv)
     // refresh reads it once into memory and finds all ten in one pass over it.
     std::vector<double> rebuilt;
     for (int i = 0; i < 7; ++i) {
+        // Touched, so that the rebuild is a real one and rewrites the index.
+        ::utime((bbsDir + "USERS.DAT").c_str(), nullptr);
         BuildUserIndex(programDir, bbsDir, fresh);
         rebuilt.push_back(medianSeconds(
             [&] {

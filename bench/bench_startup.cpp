@@ -1,20 +1,28 @@
-// Start-up at 65,535 users. Each start runs in a fresh process, from the entry
-// point until the window shows its first state: Korvale's main window against
-// an empty Qt window of the same size plus one read of USERS.DAT. Peak memory of
-// the Korvale process against the empty window's.
+// Start-up on the demo board at 65,535 users with ten users online. Every start
+// runs in a fresh process, from the entry point until the main window has
+// painted its first state (the notebooks shown, the node watcher filled); the
+// limit, measured in the same run and in fresh processes too, is an empty Qt
+// window of the same size until it has painted, plus one read of USERS.DAT.
+// Runs are taken in rounds (empty window, read, Korvale) so that a change of the
+// machine's speed during the run touches all three alike; each start is a ratio
+// to its own round's limit. The Korvale start also reports how often it rebuilt
+// the name index, and its peak memory is set against the empty window's.
 
 #include "BenchSupport.h"
+#include "WindowBench.h"
 #include "bench_userlist_board.h"
 
-#include "widgets/DelayGui.h"
-#include "widgets/FixedsysGui.h"
+#include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/UserIndex.h"
+#include "widgets/DelayGui.h"
+#include "widgets/MessageBoxGui.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -29,71 +37,103 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-// One read of USERS.DAT in a fresh process, timed the way the starts are: a
-// fresh process is what start-up pays (cold caches, a core not yet at speed).
+// Counts the paint events of one window.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+void report(const QElapsedTimer &timer, std::uint64_t rebuilds)
+{
+    std::printf("%.6f %ld %llu\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes(),
+        static_cast<unsigned long long>(rebuilds));
+}
+
+// One read of USERS.DAT in a fresh process, timed the way the starts are.
 int runReadChild(const std::string &users)
 {
     QElapsedTimer timer;
     timer.start();
     benchboard::readWhole(users);
-    std::printf("%.6f %ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes());
+    report(timer, 0);
     return 0;
 }
 
-// The child: one start, printing "<seconds> <peak KB>".
-int runChild(int argc, char **argv, bool korvaleWindow)
+int runEmptyChild(int argc, char **argv)
 {
     QElapsedTimer timer;
     timer.start();
     QApplication app(argc, argv);
-    if (korvaleWindow) {
-        korvale::InstallGuiDelay();
-        korvale::TTabbedNotebookDlg window;
-        window.show();
-        while (!window.started()) {
-            QCoreApplication::processEvents();
-        }
-        QCoreApplication::processEvents();
-        std::printf("%.6f %ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes());
-    } else if (qEnvironmentVariableIsSet("BENCH_WITH_TEXT")) {
-        QLabel window(QStringLiteral("Korvale"));
-        window.setFont(korvale::fixedsysFont());
-        window.setFixedSize(659, 521);
-        window.show();
-        QCoreApplication::processEvents();
-        std::printf("%.6f %ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes());
-    } else {
-        QWidget window;
-        window.setFixedSize(659, 521);
-        window.show();
-        QCoreApplication::processEvents();
-        std::printf("%.6f %ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes());
+    QWidget window;
+    window.setFixedSize(659, 521);
+    PaintWatch watch(&window);
+    window.show();
+    while (watch.paints == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    report(timer, 0);
+    return 0;
+}
+
+int runKorvaleChild(int argc, char **argv)
+{
+    QElapsedTimer timer;
+    timer.start();
+    korvale::KorvaleApplication app(argc, argv);
+    korvale::InstallGuiDelay();
+    korvale::bench::answerMessageBoxes();
+    korvale::TTabbedNotebookDlg window;
+    PaintWatch watch(&window);
+    window.show();
+    while (!window.started()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // The first state is on the screen once the window has painted after Start.
+    const int before = watch.paints;
+    while (watch.paints == before) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    report(timer, korvale::UserIndexRebuildCount());
     return 0;
 }
 
 struct Start
 {
-    double seconds = 1e300;
+    double seconds = 0;
     double peakMegabytes = 0;
+    int rebuilds = 0;
 };
 
-Start bestStart(const QString &program, const char *mode, int runs)
+Start runChild(const QString &program, const char *mode)
 {
-    Start best;
-    for (int i = 0; i < runs; ++i) {
-        QProcess child;
-        child.start(program, { QString::fromLatin1(mode) });
-        child.waitForFinished(120000);
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() != 2) {
-            std::fprintf(stderr, "the %s start failed\n", mode);
-            std::exit(1);
-        }
-        best.seconds = std::min(best.seconds, fields[0].toDouble());
-        best.peakMegabytes = std::max(best.peakMegabytes, fields[1].toDouble() / 1024.0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, { QString::fromLatin1(mode) });
+    child.waitForFinished(120000);
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3) {
+        std::fprintf(stderr, "the %s start failed\n", mode);
+        std::exit(1);
     }
-    return best;
+    return { fields[0].toDouble(), fields[1].toDouble() / 1024.0, fields[2].toInt() };
 }
 
 } // namespace
@@ -104,47 +144,62 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
-        return runChild(argc, argv, false);
+        return runEmptyChild(argc, argv);
     }
     if (argc == 2 && std::strcmp(argv[1], "--korvale") == 0) {
-        return runChild(argc, argv, true);
+        return runKorvaleChild(argc, argv);
     }
     if (argc == 2 && std::strcmp(argv[1], "--read") == 0) {
-        return runReadChild(qEnvironmentVariable("VELMORA").toStdString() + "/USERS.DAT");
+        return runReadChild(qEnvironmentVariable("VELMORA").toStdString() + "USERS.DAT");
     }
-    constexpr int Users = 65535;
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString board = root.path() + QStringLiteral("/board");
-    QDir().mkpath(board);
-    benchboard::writeUsers(board, Users);
-    const std::string users = (board + QStringLiteral("/USERS.DAT")).toStdString();
-    qputenv("VELMORA", board.toLocal8Bit());
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kvs-XXXXXX"));
+    const std::string board = korvale::bench::makeBoard(root.path().toStdString());
+    const std::string users = board + "USERS.DAT";
+    qputenv("VELMORA", QByteArray::fromStdString(board));
     qputenv("XDG_STATE_HOME", (root.path() + QStringLiteral("/state")).toLocal8Bit());
 
     const QString self = QCoreApplication::applicationFilePath();
-    bestStart(self, "--korvale", 1); // warms the caches for both sides
-    const Start empty = bestStart(self, "--empty", 5);
-    const Start korvale = bestStart(self, "--korvale", 5);
-    qputenv("BENCH_WITH_TEXT", "1");
-    const Start text = bestStart(self, "--empty", 5);
-    qunsetenv("BENCH_WITH_TEXT");
-    const double readUsers = bestStart(self, "--read", 5).seconds;
-    const double readUsersWarm = korvale::bench::medianSeconds([&] { benchboard::readWhole(users); });
-
-    std::printf("users: %d, USERS.DAT %lld bytes\n", Users,
-        static_cast<long long>(QFile(QString::fromStdString(users)).size()));
-    std::printf("empty window start %.2f ms, one read of USERS.DAT %.2f ms in a fresh process (%.2f ms in a warm "
-                "loop)\n",
-        empty.seconds * 1e3, readUsers * 1e3, readUsersWarm * 1e3);
-    korvale::bench::printRatio("start-up until shown", korvale.seconds, empty.seconds + readUsers,
-        "(empty window start + one read of USERS.DAT)", 2);
-    std::printf("(for reference: a window with one line of text starts in %.2f ms; the toolkit's fonts are "
-                "loaded with the first text)\n",
-        text.seconds * 1e3);
+    runChild(self, "--korvale"); // warms the caches for all three
+    const int rounds = std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS"));
+    std::vector<double> empty, read, korvale, ratios;
+    double peakKorvale = 0;
+    double peakEmpty = 0;
+    int minRebuilds = 1 << 30;
+    int maxRebuilds = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const Start e = runChild(self, "--empty");
+        const Start r = runChild(self, "--read");
+        const Start k = runChild(self, "--korvale");
+        empty.push_back(e.seconds);
+        read.push_back(r.seconds);
+        korvale.push_back(k.seconds);
+        ratios.push_back(k.seconds / (e.seconds + r.seconds));
+        peakKorvale = std::max(peakKorvale, k.peakMegabytes);
+        peakEmpty = std::max(peakEmpty, e.peakMegabytes);
+        minRebuilds = std::min(minRebuilds, k.rebuilds);
+        maxRebuilds = std::max(maxRebuilds, k.rebuilds);
+    }
+    using korvale::bench::spreadOf;
+    const auto ms = [](const korvale::bench::Spread &s) {
+        return QStringLiteral("%1 ms (%2 .. %3)")
+            .arg(s.median * 1e3, 0, 'f', 2)
+            .arg(s.min * 1e3, 0, 'f', 2)
+            .arg(s.max * 1e3, 0, 'f', 2);
+    };
+    std::printf("users: %d, 10 online, USERS.DAT %lld bytes (%s); %d rounds, medians (min .. max)\n",
+        korvale::bench::BoardUsers, static_cast<long long>(QFile(QString::fromStdString(users)).size()),
+        qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")), rounds);
+    std::printf("empty window until painted: %s\n", qPrintable(ms(spreadOf(empty))));
+    std::printf("one read of USERS.DAT:      %s\n", qPrintable(ms(spreadOf(read))));
+    std::printf("Korvale until painted:      %s\n", qPrintable(ms(spreadOf(korvale))));
+    const korvale::bench::Spread r = spreadOf(ratios);
+    std::printf("start-up until shown: %.2f x (empty window + one read of USERS.DAT), min %.2f, max %.2f "
+                "(target 2)%s\n",
+        r.median, r.min, r.max, r.median > 2 ? "  OVER TARGET" : "");
+    std::printf("index rebuilds per start: %d .. %d (target 1)\n", minRebuilds, maxRebuilds);
     std::printf(
         "peak memory: %.1f MB against an empty window's %.1f MB: %.1f MB more = %.2f x 40 MB (limit 1)\n",
-        korvale.peakMegabytes, empty.peakMegabytes, korvale.peakMegabytes - empty.peakMegabytes,
-        (korvale.peakMegabytes - empty.peakMegabytes) / 40.0);
+        peakKorvale, peakEmpty, peakKorvale - peakEmpty, (peakKorvale - peakEmpty) / 40.0);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,7 +80,19 @@ int main(int argc, char **argv)
     const std::vector<char> indexSized(static_cast<std::size_t>(users) * UserIndexRecord::Size, 'i');
     const double writeIndex = medianSeconds([&] { writeWholeFile(root + "/prog/plain.idx", indexSized); });
     std::uint16_t fresh = 0;
-    const double build = medianSeconds([&] { BuildUserIndex(programDir, bbsDir, fresh); });
+    // Every rebuild timed here is a real one: USERS.DAT is touched before it (not
+    // timed), so no rebuild finds it as the last one left it.
+    const auto touchUsers = [&] { ::utime((bbsDir + "USERS.DAT").c_str(), nullptr); };
+    const auto realRebuild = [&] {
+        std::vector<double> times;
+        for (int i = 0; i < 7; ++i) {
+            touchUsers();
+            times.push_back(medianSeconds([&] { BuildUserIndex(programDir, bbsDir, fresh); }, 1));
+        }
+        std::sort(times.begin(), times.end());
+        return times[3];
+    };
+    const double build = realRebuild();
     printRatio("BuildUserIndex", build, readUsers + writeIndex, "(read USERS.DAT + write index)", 1.5);
     SetUserBaseQuietTime(std::chrono::milliseconds(0));
     BuildUserIndex(programDir, bbsDir, fresh); // seen unchanged from now on
@@ -96,6 +109,7 @@ int main(int argc, char **argv)
     // A lookup right after the index was written must read it; later ones find it unchanged.
     std::vector<double> freshTimes;
     for (int i = 0; i < 7; ++i) {
+        touchUsers();
         BuildUserIndex(programDir, bbsDir, fresh);
         freshTimes.push_back(medianSeconds([&] { FindUserInIndex(programDir, last); }, 1));
     }

@@ -343,7 +343,11 @@ void TTabbedNotebookDlg::setTimerInterval(int ms)
 
 void TTabbedNotebookDlg::focusControl(const char *objectName)
 {
-    if (auto *control = findChild<QWidget *>(QString::fromLatin1(objectName))) {
+    QPointer<QWidget> &control = m_focusTargets[QByteArray(objectName)];
+    if (!control || control->objectName() != QLatin1String(objectName)) {
+        control = findChild<QWidget *>(QString::fromLatin1(objectName));
+    }
+    if (control) {
         control->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -4,6 +4,8 @@
 #include "bbsfiles/BbsState.h"
 #include "widgets/MainFrame.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -101,6 +103,9 @@ private:
     QTimer m_timer;
     QSet<QObject *> m_keyControls;
     QSet<QObject *> m_mouseControls;
+    // The controls focusControl has found by name: a search of the whole window
+    // costs more than the rest of a page jump.
+    QHash<QByteArray, QPointer<QWidget>> m_focusTargets;
 };
 
 } // namespace korvale

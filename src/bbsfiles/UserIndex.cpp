@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -40,6 +41,10 @@ struct IndexCache
     std::string path;
     FileStamp signature;
     std::shared_ptr<const UserIndexSnapshot> snapshot;
+    // The snapshot the current one replaced: once its last reader (the user
+    // list, say) lets go, the next read can fill its memory instead of fresh
+    // pages.
+    std::shared_ptr<const UserIndexSnapshot> retired;
 };
 
 IndexCache &indexCache()
@@ -70,6 +75,14 @@ void forgetCachedIndex()
 // any later write gets other time stamps. The file's time stamps are not compared
 // with our clock, since on a shared folder they come from another machine's.
 //
+// When USERS.DAT lies on the same file system as the index, that file system's
+// own clock can vouch instead: the index is emptied before USERS.DAT is looked
+// at, so if USERS.DAT last changed (its change time, which every write and every
+// setting of its times moves to "now") before the index was emptied, any later
+// change of USERS.DAT gets a later change time than the one read. Both stamps
+// come from one clock, so no clock is compared with another machine's. This lets
+// the rebuild of start-up stand for the node watcher's first one a moment later.
+//
 // The index is checked by its contents, not only by its signature: a write by
 // another program in the tick of our own write would keep its time stamps.
 struct BuildRecord
@@ -80,6 +93,7 @@ struct BuildRecord
     FileStamp index;
     std::vector<std::uint8_t> indexBytes;
     std::uint16_t newUserCount = 0;
+    bool vouched = false; // the file system's clock vouches for the signature
 };
 
 // The signature of USERS.DAT as first seen, and when.
@@ -129,6 +143,17 @@ bool seenQuiet(const std::string &usersPath, const FileStamp &users)
     return now - memo.seen->since >= quietTime();
 }
 
+bool changedBefore(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::atomic<std::uint64_t> &rebuildCount()
+{
+    static std::atomic<std::uint64_t> count = 0;
+    return count;
+}
+
 // Whether the index file holds exactly these bytes.
 bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &bytes)
 {
@@ -153,6 +178,11 @@ bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &b
 void SetUserBaseQuietTime(std::chrono::milliseconds quiet)
 {
     quietTime() = quiet;
+}
+
+std::uint64_t UserIndexRebuildCount()
+{
+    return rebuildCount();
 }
 
 std::string UserIndexPath(const std::string &programDir)
@@ -182,7 +212,8 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         usersTried = true;
         usersCode = users.open(usersPath, ShareMode::ReadShared);
         if (usersCode == DosOk && FileStamp::of(users) == last->users
-            && seenQuiet(usersPath, last->users) && indexHolds(indexPath, last->indexBytes)) {
+            && (last->vouched || seenQuiet(usersPath, last->users))
+            && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
             Log(LogArea::Index, LogLevel::Debug, [&] { return indexPath + " is current, rebuild skipped"; });
             return DosOk;
@@ -210,6 +241,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         return code;
     }
     commitIndex();
+    const FileStamp emptied = FileStamp::ofPath(indexPath);
     code = index.open(indexPath);
     if (code != DosOk) {
         Log(LogArea::Index, LogLevel::Info,
@@ -233,6 +265,11 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     // Noted before the read: only a stamp seen long enough before the read can
     // vouch for what the read found.
     const bool quiet = usersStamp.known() && seenQuiet(usersPath, usersStamp);
+    // Or the file system's own clock vouches: USERS.DAT last changed before the
+    // index was emptied, on the same file system, so any later write gives it a
+    // later change time.
+    const bool vouched = usersStamp.known() && emptied.known() && usersStamp.dev == emptied.dev
+        && changedBefore(usersStamp.ctime, emptied.ctime);
     const std::int64_t length = users.size();
     const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
@@ -269,11 +306,11 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     });
 
     const FileStamp written = FileStamp::ofPath(indexPath);
-    if (quiet && !shrank && written.known()) {
+    if ((quiet || vouched) && !shrank && written.known()) {
         std::lock_guard<std::mutex> guard(memo.mutex);
-        memo.last
-            = BuildRecord { indexPath, usersPath, usersStamp, written, std::move(out), fresh };
+        memo.last = BuildRecord { indexPath, usersPath, usersStamp, written, std::move(out), fresh, vouched };
     }
+    ++rebuildCount();
     return DosOk;
 }
 
@@ -319,6 +356,51 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
         entry.data(), UserIndexRecord::Size);
 }
 
+std::uint32_t NameKeys::leadOf(const std::uint8_t *name, std::size_t length)
+{
+    std::uint32_t lead = 0;
+    for (std::size_t j = 0; j < LeadBytes; ++j) {
+        lead = (lead << 8) | (j < length ? fold(name[j]) : 0u);
+    }
+    return lead;
+}
+
+void NameKeys::build(const std::vector<UserIndexRecord> &entries)
+{
+    const std::size_t room = UserIndexRecord::IndexName.room;
+    lengths.resize(entries.size());
+    leads.resize(entries.size());
+    firstBegin.assign(257, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint8_t *e = entries[i].data();
+        lengths[i] = e[0];
+        leads[i] = leadOf(e + 1, std::min<std::size_t>(e[0], room));
+        if (e[0] != 0) {
+            ++firstBegin[(leads[i] >> 24) + 1];
+        }
+    }
+    for (std::size_t b = 1; b < firstBegin.size(); ++b) {
+        firstBegin[b] += firstBegin[b - 1];
+    }
+    byFirst.resize(static_cast<std::size_t>(firstBegin.back()));
+    std::vector<std::int32_t> next(firstBegin.begin(), firstBegin.end() - 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (lengths[i] != 0) {
+            byFirst[static_cast<std::size_t>(next[leads[i] >> 24]++)] = static_cast<std::int32_t>(i);
+        }
+    }
+}
+
+const NameKeys &UserIndexSnapshot::nameKeys() const
+{
+    std::lock_guard<std::mutex> guard(m_keysMutex);
+    if (!m_keysBuilt) {
+        m_keys.build(m_entries);
+        m_keysBuilt = true;
+    }
+    return m_keys;
+}
+
 std::int32_t UserIndexSnapshot::find(const std::string &name) const
 {
     const std::string key = UpperText(name);
@@ -326,27 +408,35 @@ std::int32_t UserIndexSnapshot::find(const std::string &name) const
     if (keyLength > UserIndexRecord::IndexName.room) {
         return -1;
     }
-    const auto upper
-        = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; };
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
+    // A lookup uses the search keys when a search has made them already; one
+    // lookup alone is done sooner without them.
+    const NameKeys *keys = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_keysMutex);
+        keys = m_keysBuilt ? &m_keys : nullptr;
+    }
+    const std::uint32_t lead = NameKeys::leadOf(k, keyLength);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const std::uint8_t *e = m_entries[i].data();
-        if (e[0] != keyLength) {
+        // The stored length byte must equal the key's; so must the lead, whose
+        // bytes beyond the length are 0 on both sides.
+        if (keys ? (keys->lengths[i] != keyLength || keys->leads[i] != lead) : e[0] != keyLength) {
             continue;
         }
-        if (keyLength == 0) {
-            return static_cast<std::int32_t>(i);
+        if (!keys && keyLength > 0 && NameKeys::fold(e[1]) != k[0]) {
+            continue;
         }
         // Names of one length often share their start ("User 1", "User 2"):
         // the last character rejects most of them at once.
-        if (upper(e[keyLength]) != k[keyLength - 1]) {
+        if (keyLength > NameKeys::LeadBytes && NameKeys::fold(e[keyLength]) != k[keyLength - 1]) {
             continue;
         }
-        std::size_t j = 0;
-        while (j < keyLength && upper(e[1 + j]) == k[j]) {
+        std::size_t j = keys ? NameKeys::LeadBytes : 0;
+        while (j < keyLength && NameKeys::fold(e[1 + j]) == k[j]) {
             ++j;
         }
-        if (j == keyLength) {
+        if (j >= keyLength) {
             return static_cast<std::int32_t>(i);
         }
     }
@@ -357,25 +447,41 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
 {
     const std::string path = UserIndexPath(programDir);
     IndexCache &cache = indexCache();
+    // A file that is as it was when it was read last costs one stat, not an open.
+    const auto cached = [&](const FileStamp &signature) -> std::shared_ptr<const UserIndexSnapshot> {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.snapshot && cache.path == path && cache.signature == signature) {
+            return cache.snapshot;
+        }
+        return nullptr;
+    };
+    FileStamp signature = FileStamp::ofPath(path);
+    if (signature.known()) {
+        if (auto snapshot = cached(signature)) {
+            return snapshot;
+        }
+    }
     DosFile file;
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
     }
-    const FileStamp signature = FileStamp::of(file);
-    {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.snapshot && cache.path == path && signature.known() && cache.signature == signature) {
-            return cache.snapshot;
+    signature = FileStamp::of(file);
+    if (signature.known()) {
+        if (auto snapshot = cached(signature)) {
+            return snapshot;
         }
     }
     std::shared_ptr<UserIndexSnapshot> snapshot;
     {
-        // Reuse the last snapshot's memory when nobody holds it any more.
+        // Reuse the memory of a snapshot that nobody holds any more.
         std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.snapshot && cache.snapshot.use_count() == 1) {
-            snapshot = std::const_pointer_cast<UserIndexSnapshot>(cache.snapshot);
-            cache.snapshot.reset();
-            snapshot->m_valid = false;
+        for (std::shared_ptr<const UserIndexSnapshot> *slot : { &cache.snapshot, &cache.retired }) {
+            if (*slot && slot->use_count() == 1) {
+                snapshot = std::const_pointer_cast<UserIndexSnapshot>(*slot);
+                slot->reset();
+                snapshot->m_valid = false;
+                break;
+            }
         }
     }
     if (!snapshot) {
@@ -389,12 +495,16 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     const std::size_t got
         = count == 0 ? 0 : file.readAt(0, snapshot->m_entries.data(), count * UserIndexRecord::Size);
     snapshot->m_entries.resize(got / UserIndexRecord::Size);
+    snapshot->m_keysBuilt = false;
     snapshot->m_valid = true;
     std::shared_ptr<const UserIndexSnapshot> result = snapshot;
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
         cache.path = path;
         cache.signature = signature;
+        if (cache.snapshot) {
+            cache.retired = std::move(cache.snapshot);
+        }
         cache.snapshot = result;
     }
     return result;

@@ -21,7 +21,10 @@ FileStamp FileStamp::ofPath(const std::string &dosPath)
     struct stat st
     {
     };
-    if (::stat(DosPath::resolve(dosPath).c_str(), &st) != 0) {
+    // A host path whose every name is spelt as on disk needs no resolving; only
+    // a DOS spelling (drive, backslashes, other letter case) does.
+    const bool hostPath = dosPath.find('\\') == std::string::npos && !(dosPath.size() >= 2 && dosPath[1] == ':');
+    if ((!hostPath || ::stat(dosPath.c_str(), &st) != 0) && ::stat(DosPath::resolve(dosPath).c_str(), &st) != 0) {
         return {};
     }
     return of(st);

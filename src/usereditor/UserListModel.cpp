@@ -135,6 +135,21 @@ void UserListModel::showIndex(std::shared_ptr<const UserIndexSnapshot> snapshot)
             m_rewritten[row] = { rawText(row, 0), rawText(row, 1), rawText(row, 2), rawText(row, 3) };
         }
     }
+    if (snapshot && snapshot == m_snapshot && shown == m_shown) {
+        // The same index again: only rows rewritten since show it anew, so only
+        // they are repainted.
+        std::vector<int> rows;
+        for (const auto &item : m_rewritten) {
+            if (item.first < shown) {
+                rows.push_back(item.first);
+            }
+        }
+        std::erase_if(m_rewritten, [shown](const auto &item) { return item.first < shown; });
+        for (int row : rows) {
+            emit dataChanged(index(row, 0), index(row, 3), { Qt::DisplayRole });
+        }
+        return;
+    }
     std::erase_if(m_rewritten, [shown](const auto &item) { return item.first < shown; });
     const int changed = std::max(shown, m_shown);
     m_snapshot = std::move(snapshot);

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -31,18 +32,51 @@ constexpr int ColumnWidths[UserListModel::ColumnCount] = { 48, 184, 72, 40, 40 }
 constexpr int RowHeight = 18;
 constexpr int SearchLength = 30;
 
-// Vertical grid lines only, between the columns.
+// The cells: one line of text each, cut with an ellipsis when it does not fit,
+// the selected row in the highlight colours, and vertical grid lines only,
+// between the columns. Drawn directly rather than through the style's item
+// drawing, which lays every text out twice: the grid repaints often (each key
+// of the quick search moves the selection), and the cells hold nothing else.
 class ColumnLineDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
+        const QWidget *view = option.widget;
+        const QStyle *style = view ? view->style() : QApplication::style();
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+            painter->setFont(option.font);
+            painter->setPen(
+                option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            // The current cell's focus frame, as the style draws it for an item.
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(item);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, view);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(
+                (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+                selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+        }
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->restore();
     }
 };
 
@@ -175,6 +209,12 @@ void UserListPage::fillList()
         // builds a missing index again within one tick.
         throw IoError(DosFileNotFound, UserIndexPath(m_state.programDir));
     }
+    if (m_searched && m_searched != snapshot) {
+        // A new index: what the quick search found in the old one is of no use,
+        // and letting the old one go lets the next read reuse its memory.
+        m_searched.reset();
+        m_searcher.reset();
+    }
     m_model->showIndex(std::move(snapshot));
     selectRow(m_state.currentUserNumber);
     m_search->setFocus(Qt::OtherFocusReason);
@@ -203,7 +243,12 @@ std::int32_t UserListPage::SearchUser(const QString &text)
     if (!snapshot->valid()) {
         return -1;
     }
-    const QuickSearchResult result = QuickSearchEntries(snapshot->entries(), toCp437(text));
+    if (snapshot != m_searched) {
+        m_searcher.reset();
+        m_searched = snapshot;
+    }
+    const QuickSearchResult result
+        = m_searcher.search(snapshot->entries(), snapshot->nameKeys(), toCp437(text));
     if (result.select >= 0) {
         selectRow(result.select);
     }

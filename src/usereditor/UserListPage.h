@@ -1,8 +1,11 @@
 #pragma once
 
+#include "usereditor/QuickSearch.h"
+
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -61,6 +64,9 @@ private:
     QTableView *m_grid = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_editUser = nullptr;
+    // The index the quick search went through last, and what it found there.
+    std::shared_ptr<const UserIndexSnapshot> m_searched;
+    QuickSearcher m_searcher;
 };
 
 } // namespace korvale

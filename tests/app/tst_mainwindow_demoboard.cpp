@@ -1,18 +1,31 @@
+#include "BoardFixture.h"
 #include "TestSupport.h"
 
+#include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
+#include "dos/DosFile.h"
 #include "dos/Helpers.h"
-#include "widgets/MessageBoxGui.h"
-#include "app/TTabbedNotebookDlg.h"
+#include "usereditor/QuickSearch.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "usereditor/UserListRows.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/MessageBoxGui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace korvale;
 
@@ -23,8 +36,12 @@ class TestMainWindowDemoBoard : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void startRebuildsTheIndexOnce_data();
+    void startRebuildsTheIndexOnce();
     void everyUserSavedUnchangedStaysByteIdentical();
     void quickSearchFindsEveryName();
+    void listShowsTheIndexAndTypingSearchesIt();
+    void gridPaintsAsTheStyleDoes();
 
 private:
     QString m_board;
@@ -73,6 +90,55 @@ QByteArray savedForm(QByteArray record)
 }
 
 } // namespace
+
+void TestMainWindowDemoBoard::startRebuildsTheIndexOnce_data()
+{
+    QTest::addColumn<bool>("changeDuringStart");
+    QTest::newRow("user base unchanged") << false;
+    QTest::newRow("a name changed before the first node pass") << true;
+}
+
+void TestMainWindowDemoBoard::startRebuildsTheIndexOnce()
+{
+    // With users online the first node pass sees the online count change and
+    // asks for a rebuild. Right after start-up's own rebuild it is left out,
+    // unless USERS.DAT changed in between: here a node holds NODE.CFG, and while
+    // the pass waits for it the BBS renames user 5.
+    QFETCH(bool, changeDuringStart);
+    QTemporaryDir parent(QDir::tempPath() + QStringLiteral("/kvs-XXXXXX")); // short: file areas fit
+    const QString board = QString::fromStdString(demo::MakeTestBoard(parent.path().toStdString(), 60, 11));
+    test::BoardEnvironment environment(board);
+    QTest::qWait(30); // the board is older than the file system's clock tick
+    auto node = std::make_unique<DosFile>();
+    if (changeDuringStart) {
+        QCOMPARE(node->open((board + QStringLiteral("NODE.CFG")).toStdString(), ShareMode::Exclusive), 0);
+    }
+    int waits = 0;
+    SetDelayHandler([&](int) {
+        ++waits;
+        if (node->isOpen()) {
+            UserRecord renamed = test::readUser(board, 5);
+            renamed.set(UserRecord::UserName, "Zora Quellbrook");
+            DosFile users;
+            QCOMPARE(
+                users.open((board + QStringLiteral("USERS.DAT")).toStdString(), ShareMode::ReadWrite), 0);
+            users.writeAt(5 * 1781, renamed.data(), 1781);
+            users.close();
+            node->close();
+        }
+    });
+    const std::uint64_t before = UserIndexRebuildCount();
+    {
+        TTabbedNotebookDlg window;
+        window.show();
+        QTRY_VERIFY(window.started());
+        QVERIFY(window.state().usersOnline > 0);
+        QCOMPARE(waits, changeDuringStart ? 1 : 0);
+        QCOMPARE(UserIndexRebuildCount() - before, std::uint64_t(changeDuringStart ? 2 : 1));
+        QCOMPARE(FindUserInIndex(window.state().programDir, "zora quellbrook"), changeDuringStart ? 5 : -1);
+    }
+    SetDelayHandler([](int) {});
+}
 
 void TestMainWindowDemoBoard::everyUserSavedUnchangedStaysByteIdentical()
 {
@@ -125,6 +191,95 @@ void TestMainWindowDemoBoard::quickSearchFindsEveryName()
         QVERIFY(found >= 0 && found <= row);
         QCOMPARE(list->model()->cellText(found, 1).toUpper(), name.toUpper());
         QCOMPARE(list->selectedRow(), found);
+    }
+}
+
+void TestMainWindowDemoBoard::listShowsTheIndexAndTypingSearchesIt()
+{
+    // The grid's texts are made from the index only when asked for: every cell
+    // shows what the row layout makes of its entry. Names typed key by key move
+    // the selection where a search of the plain entries says.
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    window.jumpToPage(4);
+    UserListPage *list = window.userEditor()->listPage();
+    const auto snapshot = LoadUserIndex(window.state().programDir);
+    QCOMPARE(list->model()->rowCount(), int(snapshot->entries().size()));
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const UserListRow expected = UserListRowFromIndex(row, snapshot->entries()[std::size_t(row)]);
+        const std::string texts[] = { expected.number, expected.name, expected.lastDate, expected.level };
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(list->model()->data(list->model()->index(row, c)).toString(), fromCp437(texts[c]));
+        }
+    }
+    for (const int row : { 59, 31, 0 }) {
+        const QString name = list->model()->cellText(row, 1);
+        list->searchField()->clear();
+        list->searchField()->setFocus();
+        for (qsizetype typed = 1; typed <= name.size(); ++typed) {
+            // Not keyClicks: it knows ASCII only, and the names hold accented letters.
+            const QChar c = name.at(typed - 1);
+            const int code = c.toUpper().unicode() < 256 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+            QTest::sendKeyEvent(QTest::Click, list->searchField(), Qt::Key(code), QString(c), Qt::NoModifier);
+            const QuickSearchResult plain
+                = QuickSearchEntries(snapshot->entries(), toCp437(name.left(typed)));
+            if (plain.select >= 0) {
+                QCOMPARE(list->selectedRow(), plain.select);
+            }
+        }
+        QCOMPARE(list->searchField()->text(), name);
+    }
+}
+
+namespace {
+
+// The cells as the style's own item drawing makes them, with the grid's lines.
+class StyleDrawnCells : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void TestMainWindowDemoBoard::gridPaintsAsTheStyleDoes()
+{
+    // The grid draws its cells itself; pixel for pixel they are what the style
+    // draws: the selected row, the current cell's focus frame, texts cut with an
+    // ellipsis, the online marks, the lines.
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    window.jumpToPage(4);
+    UserListPage *list = window.userEditor()->listPage();
+    QTableView *grid = list->grid();
+    list->model()->setOnlineMark(2, QStringLiteral("N:7"));
+    for (const bool gridFocus : { true, false }) {
+        for (const int row : { 3, 0, 59 }) {
+            list->selectRow(row);
+            if (gridFocus) {
+                grid->setFocus();
+            } else {
+                list->searchField()->setFocus();
+            }
+            QAbstractItemDelegate *own = grid->itemDelegate();
+            const QImage drawn = grid->viewport()->grab().toImage();
+            StyleDrawnCells reference;
+            grid->setItemDelegate(&reference);
+            const QImage expected = grid->viewport()->grab().toImage();
+            grid->setItemDelegate(own);
+            QVERIFY2(drawn == expected,
+                qPrintable(QStringLiteral("row %1, focus in the grid: %2").arg(row).arg(gridFocus)));
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace korvale;
 using namespace korvale::test;
 
@@ -30,11 +32,15 @@ private slots:
     void find_data();
     void find();
     void findWithoutIndex();
+    void findMatchesAPlainComparison();
     void findSeesAChangedFile();
+    void snapshotsKeepTheirContent();
     void unchangedUserBaseIsNotReadAgain();
     void changedUserBaseIsReadAgain_data();
     void changedUserBaseIsReadAgain();
     void quietTimeCountsFromFirstSight();
+    void sameFileSystemNeedsNoQuietTime_data();
+    void sameFileSystemNeedsNoQuietTime();
     void lockedUserBaseWaitsWithAnEmptyIndex();
     void updateEntry();
     void updateEntryFailsWithoutTouchingTheUser();
@@ -147,6 +153,66 @@ void TestUserIndex::find()
     QCOMPARE(FindUserInIndex(dosDir(prog), name.toLatin1().toStdString()), record);
 }
 
+void TestUserIndex::findMatchesAPlainComparison()
+{
+    // Names of every length around the four bytes a lookup compares first, in
+    // both cases, with blanks and bytes above 127, one entry with a damaged
+    // length byte: every lookup finds what a plain comparison of the whole
+    // entries finds.
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    const std::vector<std::string> names
+        = { "A", "a", "Ab", "AB", "Abc", "Abcd", "abcd", "Abcde", "ABCDE", "Ab d", "Ab de",
+              "\x81"
+              "b",
+              "\x9a"
+              "b",
+              "Abcdefghijklmnopqrstuvwxyz012345678", "" };
+    std::vector<UserRecord> users;
+    for (const std::string &name : names) {
+        users.push_back(makePatternUser(name));
+    }
+    writeUsers(bbs, users);
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    // The last entry claims 40 characters: no name of 35 or fewer equals it.
+    QByteArray index = readFile(prog + "/KORVALE.IDX");
+    const qsizetype damaged = static_cast<qsizetype>(names.size() - 1) * 46;
+    index[damaged] = char(40);
+    memcpy(index.data() + damaged + 1, "Abcdefghijklmnopqrstuvwxyz012345678", 35);
+    writeFile(prog + "/KORVALE.IDX", index);
+    const auto plain = [&](const std::string &name) {
+        const std::string key = UpperText(name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::uint8_t *e = reinterpret_cast<const std::uint8_t *>(index.constData()) + i * 46;
+            if (e[0] == key.size()
+                && UpperText(std::string(reinterpret_cast<const char *>(e + 1), e[0])) == key) {
+                return static_cast<std::int32_t>(i);
+            }
+        }
+        return std::int32_t(-1);
+    };
+    std::vector<std::string> lookups = names;
+    for (const char *extra : { "abcdef", "ab", "AB D", "abcdefghijklmnopqrstuvwxyz0123456789",
+             "\x81"
+             "B",
+             "Abc " }) {
+        lookups.emplace_back(extra);
+    }
+    for (const std::string &name : lookups) {
+        QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
+    }
+    // The same once a quick search has made the index's search keys.
+    LoadUserIndex(dosDir(prog))->nameKeys();
+    for (const std::string &name : lookups) {
+        QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
+    }
+    QCOMPARE(FindUserInIndex(dosDir(prog), "abcd"), 5);
+    // A user name holds 30 characters; the damaged entry's 35 never match.
+    QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 13);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"), -1);
+}
+
 void TestUserIndex::findWithoutIndex()
 {
     const QString prog = makeTempDir();
@@ -173,6 +239,45 @@ void TestUserIndex::findSeesAChangedFile()
     QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
 }
 
+void TestUserIndex::snapshotsKeepTheirContent()
+{
+    // A new read may fill the memory of a snapshot nobody holds any more, never
+    // one that is still held; each shows the index as it was when it was read.
+    const QString prog = makeTempDir();
+    const auto write = [&](const std::vector<std::string> &names) {
+        QByteArray bytes;
+        for (const std::string &name : names) {
+            UserIndexRecord entry;
+            entry.set(UserIndexRecord::IndexName, name);
+            bytes.append(reinterpret_cast<const char *>(entry.data()), 46);
+        }
+        writeFile(prog + "/KORVALE.IDX", bytes);
+    };
+    const auto names = [](const std::shared_ptr<const UserIndexSnapshot> &snapshot) {
+        std::vector<std::string> out;
+        for (const UserIndexRecord &entry : snapshot->entries()) {
+            out.push_back(entry.get(UserIndexRecord::IndexName));
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::string>> versions
+        = { { "Ann", "Bob", "Cy" }, { "Dee" }, { "Eve", "Fay", "Gus", "Hal" }, { "Ida", "Jo" }, {} };
+    std::shared_ptr<const UserIndexSnapshot> held;
+    for (std::size_t v = 0; v < versions.size(); ++v) {
+        write(versions[v]);
+        const auto previous = held;
+        held = LoadUserIndex(dosDir(prog));
+        QCOMPARE(names(held), versions[v]);
+        QCOMPARE(held->find(versions[v].empty() ? "Ann" : versions[v].back()),
+            versions[v].empty() ? -1 : std::int32_t(versions[v].size() - 1));
+        if (previous) {
+            QVERIFY(previous != held);
+            QCOMPARE(names(previous), versions[v - 1]);
+        }
+        QTest::qWait(5); // a new time stamp for the next version
+    }
+}
+
 namespace {
 
 void ageFile(const QString &path, int seconds)
@@ -188,6 +293,29 @@ QDateTime changeTime(const QString &path)
     return QFileInfo(path).metadataChangeTime();
 }
 
+dev_t deviceOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+// A program folder on another file system than the boards of makeTempDir(), so
+// that only the quiet time can vouch for an unchanged user base; empty when the
+// machine has no such file system at hand.
+QString makeProgramDirElsewhere()
+{
+    static QTemporaryDir root(QStringLiteral("/dev/shm/korvale-test-XXXXXX"));
+    static int counter = 0;
+    if (!root.isValid() || deviceOf(root.path()) == deviceOf(makeTempDir())) {
+        return {};
+    }
+    const QString dir = root.path() + QStringLiteral("/p%1").arg(++counter);
+    QDir().mkpath(dir);
+    return dir;
+}
+
 } // namespace
 
 void TestUserIndex::unchangedUserBaseIsNotReadAgain()
@@ -195,11 +323,15 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     // A user base that has not changed since the last rebuild gives the same
     // index: it is left as it is, and the count of new users stays.
     const QString bbs = makeTempDir();
-    const QString prog = makeTempDir();
+    const QString prog = makeProgramDirElsewhere();
+    if (prog.isEmpty()) {
+        QSKIP("no second file system for the program folder");
+    }
     writeUsers(bbs, {makePatternUser("Alice", 10, "", false), makePatternUser("Bob")});
     std::uint16_t fresh = 0;
     // Just written: its time stamps cannot yet tell a later write in the same
-    // clock tick, so every rebuild reads it again.
+    // clock tick, and no clock of the index's file system can vouch, so every
+    // rebuild reads it again.
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QDateTime written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30);
@@ -268,9 +400,12 @@ void TestUserIndex::quietTimeCountsFromFirstSight()
     // Time stamps may come from another machine's clock: a user base long
     // unchanged by its time stamps is still read again until Korvale itself has
     // seen it unchanged for the quiet time.
-    SetUserBaseQuietTime(std::chrono::milliseconds(300));
     const QString bbs = makeTempDir();
-    const QString prog = makeTempDir();
+    const QString prog = makeProgramDirElsewhere();
+    if (prog.isEmpty()) {
+        QSKIP("no second file system for the program folder");
+    }
+    SetUserBaseQuietTime(std::chrono::milliseconds(300));
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     QTest::qWait(400); // older than the quiet time by its own time stamps
     std::uint16_t fresh = 0;
@@ -286,6 +421,46 @@ void TestUserIndex::quietTimeCountsFromFirstSight()
     QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
     QCOMPARE(changeTime(prog + "/KORVALE.IDX"), written);
     SetUserBaseQuietTime(std::chrono::seconds(3));
+}
+
+void TestUserIndex::sameFileSystemNeedsNoQuietTime_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("unchanged") << 0;
+    QTest::newRow("a name changed in place") << 1;
+    QTest::newRow("a name changed in place, times put back") << 2;
+    QTest::newRow("a user appended") << 3;
+}
+
+void TestUserIndex::sameFileSystemNeedsNoQuietTime()
+{
+    // The index's own file system tells that USERS.DAT last changed before the
+    // rebuild: a second rebuild at once is left out, and a change made right
+    // after the rebuild, in the same clock tick, is still seen.
+    QFETCH(int, change);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    QCOMPARE(deviceOf(bbs), deviceOf(prog));
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
+    ageFile(bbs + "/USERS.DAT", 3600);
+    QTest::qWait(30); // beyond the file system's clock tick
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    const std::uint64_t rebuilds = UserIndexRebuildCount();
+    if (change != 0) {
+        DosFile users;
+        QCOMPARE(users.open(dosDir(bbs) + "USERS.DAT", ShareMode::ReadWrite), 0);
+        const UserRecord robert = makePatternUser("Rob");
+        users.writeAt(change == 3 ? 2 * 1781 : 1781, robert.data(), 1781);
+        users.close();
+        if (change == 2) {
+            ageFile(bbs + "/USERS.DAT", 3600);
+        }
+    }
+    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(UserIndexRebuildCount() - rebuilds, std::uint64_t(change == 0 ? 0 : 1));
+    QCOMPARE(FindUserInIndex(dosDir(prog), "rob"), change == 0 ? -1 : change == 3 ? 2 : 1);
+    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), change == 1 || change == 2 ? -1 : 1);
 }
 
 void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()

@@ -5,6 +5,7 @@
 #include "usereditor/UserListModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace korvale;
@@ -34,6 +35,7 @@ private slots:
     void rowsFromIndex();
     void rowsBeyondTheIndexKeepTheirText();
     void rewrittenRowAndMarks();
+    void sameIndexAgainRepaintsOnlyRewrittenRows();
 };
 
 void TestUserListModel::modelTester()
@@ -102,6 +104,30 @@ void TestUserListModel::rewrittenRowAndMarks()
     QCOMPARE(model.cellText(1, 4), QStringLiteral("N:3"));
     model.setOnlineMark(1, QString());
     QCOMPARE(model.cellText(1, 4), QString());
+}
+
+void TestUserListModel::sameIndexAgainRepaintsOnlyRewrittenRows()
+{
+    UserListModel model;
+    model.setRows(40);
+    const auto index = indexOf(test::sampleUsers(40));
+    model.showIndex(index);
+    const QString name = model.cellText(7, 1);
+    model.setRow(7, { "    8", "Renamed", "01/31/96", " 300" });
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.showIndex(index);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(7, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(7, 3));
+    QCOMPARE(model.cellText(7, 1), name);
+    QCOMPARE(model.cellText(7, 2), QStringLiteral("03-14-96"));
+    changed.clear();
+    model.showIndex(index);
+    QCOMPARE(changed.count(), 0);
+    // Another index, even of the same users, is shown whole.
+    model.showIndex(indexOf(test::sampleUsers(40)));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(39, 3));
 }
 
 QTEST_MAIN(TestUserListModel)
