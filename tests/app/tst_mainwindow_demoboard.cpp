@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "TestSupport.h"
 
 #include "app/TTabbedNotebookDlg.h"
@@ -109,14 +110,15 @@ void TestMainWindowDemoBoard::startRebuildsTheIndexOnce()
     const QString board = QString::fromStdString(demo::MakeTestBoard(parent.path().toStdString(), 60, 11));
     test::BoardEnvironment environment(board);
     QTest::qWait(30); // the board is older than the file system's clock tick
-    auto node = std::make_unique<DosFile>();
+    std::unique_ptr<test::ChildLock> node;
     if (changeDuringStart) {
-        QCOMPARE(node->open((board + QStringLiteral("NODE.CFG")).toStdString(), ShareMode::Exclusive), 0);
+        node = std::make_unique<test::ChildLock>(board + QStringLiteral("NODE.CFG"));
+        QVERIFY(node->held());
     }
     int waits = 0;
     SetDelayHandler([&](int) {
         ++waits;
-        if (node->isOpen()) {
+        if (node && node->held()) {
             UserRecord renamed = test::readUser(board, 5);
             renamed.set(UserRecord::UserName, "Zora Quellbrook");
             DosFile users;
@@ -124,7 +126,7 @@ void TestMainWindowDemoBoard::startRebuildsTheIndexOnce()
                 users.open((board + QStringLiteral("USERS.DAT")).toStdString(), ShareMode::ReadWrite), 0);
             users.writeAt(5 * 1781, renamed.data(), 1781);
             users.close();
-            node->close();
+            node->release();
         }
     });
     const std::uint64_t before = UserIndexRebuildCount();
