@@ -54,7 +54,8 @@ QString LockWaitDialog::text() const
 
 void LockWaitDialog::reject()
 {
-    hide();
+    // The guard hides the window and hands the keyboard back to the main
+    // window, so the next Esc reaches it even without a window manager.
     emit cancelRequested();
 }
 

@@ -155,6 +155,7 @@ void OperationGuardGui::requestExit()
 void OperationGuardGui::cancelWait()
 {
     if (m_lockDepth == 0) {
+        hideWaitWindow();
         return;
     }
     m_cancelled = true;

@@ -529,6 +529,8 @@ void TestOperationGuard::smallFixes_data()
                later(700, [&s]() { s.press(Qt::Key_Escape); });
                s.find<QPushButton>("TUButtonEditUser")->click();
                QCOMPARE(s.messages, QStringList { QStringLiteral("Error during reading!") });
+               // The keyboard is back with the main window: the next Esc reaches it.
+               QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(s.window.get()));
                QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
                QCOMPARE(s.window->state().currentUserNumber, 0);
                QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
