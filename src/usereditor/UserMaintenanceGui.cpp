@@ -47,6 +47,7 @@ QWidget *UserMaintenanceGui::window() const
 
 bool UserMaintenanceGui::appendUser(const UserRecord &user)
 {
+    const std::int32_t listed = m_state.userCount;
     std::int32_t number = 0;
     if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
         // Nothing was written: the form keeps the user and what was typed.
@@ -57,6 +58,11 @@ bool UserMaintenanceGui::appendUser(const UserRecord &user)
     m_state.currentUserNumber = number;
     ReloadBbsData(m_state);
     m_editor.setListRows(std::max(m_state.userCount, number + 1));
+    if (number > listed) {
+        // A node appended records since the list was filled; they stand before
+        // the new one and get their rows too.
+        m_editor.listPage()->fillList();
+    }
     m_editor.UpdateIndex();
     m_editor.noteShownUser();
     m_editor.UserDisplay();

@@ -169,6 +169,9 @@ void TestUserMaintenance::addGoesBehindARecordANodeAppended()
     QCOMPARE(s.user(3).get(UserRecord::UserName), std::string("NewUser"));
     QCOMPARE(s.state().currentUserNumber, 3);
     QCOMPARE(s.userNumber(), QStringLiteral("User # 4 / 4"));
+    // The list shows the caller's row too, not a blank one before the new user.
+    QCOMPARE(s.cell(2, 1), QStringLiteral("New Caller"));
+    QCOMPARE(s.cell(3, 1), QStringLiteral("NewUser"));
 }
 
 void TestUserMaintenance::failedWriteKeepsTheForm_data()
