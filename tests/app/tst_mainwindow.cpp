@@ -73,17 +73,7 @@ public:
     {
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     }
-    QString text(const char *name) const { return find<QLineEdit>(name)->text(); }
-    QString userNumber() const { return find<QLabel>("TUUserNumber")->text(); }
     void key(Qt::Key key, const char *control = "CancelBtn") { QTest::keyClick(find(control), key); }
-    void click(const char *button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
-    void retype(const char *field, const QString &text)
-    {
-        auto *edit = find<QLineEdit>(field);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     int selectedRow() const { return window->userEditor()->listPage()->selectedRow(); }
     QByteArray usersFile() const { return test::fileBytes(board + QStringLiteral("/USERS.DAT")); }
     QString indexPath() const { return environment->programDir() + QStringLiteral("KORVALE.IDX"); }

@@ -49,29 +49,17 @@ namespace {
 
 // The window over a small board, waiting as the program does (a nested event
 // loop), with message boxes recorded.
-struct Session : test::RunningWindow
+struct Session : test::BoardWindow
 {
-    QString board = test::makeTempDir();
-
     explicit Session(const std::vector<UserRecord> &users)
+        : BoardWindow(users)
     {
-        test::writeBoard(board, users);
-        start(board);
         InstallGuiDelay();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
-    QString usersPath() const { return board + QStringLiteral("/USERS.DAT"); }
     QString inner() const { return window->userEditor()->activeCaption(); }
-    QString text(const char *name) const { return find<QLineEdit>(name)->text(); }
-    void retype(const char *field, const QString &value)
-    {
-        auto *edit = find<QLineEdit>(field);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, value);
-    }
 
     // Where a person would click on control, in the coordinates of its window.
     static QPoint spot(QWidget *control, QPoint inControl = QPoint(-1, -1))

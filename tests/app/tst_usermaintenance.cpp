@@ -35,26 +35,20 @@ using namespace korvale;
 
 namespace {
 
-struct Session : test::RunningWindow
+struct Session : test::BoardWindow
 {
-    QString board = test::makeTempDir();
-
     explicit Session(const std::vector<UserRecord> &users)
+        : BoardWindow(users)
     {
-        test::writeBoard(board, users);
-        start(board);
     }
 
     BbsState &state() { return window->state(); }
     UserListPage *list() const { return window->userEditor()->listPage(); }
-    QString text(const char *name) const { return find<QLineEdit>(name)->text(); }
-    QString userNumber() const { return find<QLabel>("TUUserNumber")->text(); }
     QString innerPage() const
     {
         auto *n = find<QTabWidget>("TabbedNotebook2");
         return n->tabText(n->currentIndex());
     }
-    void click(const char *button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
     void onPage1() { window->jumpToPage(4); }
     void mark(int row)
     {

@@ -3,6 +3,9 @@
 #include "dos/Helpers.h"
 #include "widgets/MessageBoxGui.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace korvale::test {
@@ -19,6 +22,36 @@ void RunningWindow::start(const QString &boardDir)
     prepare();
     window->show();
     QTRY_VERIFY(window->started());
+}
+
+QString RunningWindow::text(const char *name) const
+{
+    return find<QLineEdit>(name)->text();
+}
+
+QString RunningWindow::userNumber() const
+{
+    return find<QLabel>("TUUserNumber")->text();
+}
+
+void RunningWindow::click(const char *button) const
+{
+    QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+}
+
+void RunningWindow::retype(const char *field, const QString &value) const
+{
+    auto *edit = find<QLineEdit>(field);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, value);
+}
+
+BoardWindow::BoardWindow(const std::vector<UserRecord> &users)
+    : board(makeTempDir())
+{
+    writeBoard(board, users);
+    start(board);
 }
 
 RunningWindow::~RunningWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardFixture.h"
+#include "TestSupport.h"
 
 #include "app/TTabbedNotebookDlg.h"
 
@@ -35,6 +36,13 @@ public:
         return w;
     }
 
+    // What a person reads and does on the form: a field's text, the user number
+    // panel, a click on a button, a field typed anew.
+    QString text(const char *name) const;
+    QString userNumber() const;
+    void click(const char *button) const;
+    void retype(const char *field, const QString &value) const;
+
     std::unique_ptr<BoardEnvironment> environment;
     std::unique_ptr<TTabbedNotebookDlg> window;
     QStringList messages;
@@ -43,6 +51,17 @@ public:
 protected:
     // Called after the window is made and before it is shown.
     virtual void prepare() {}
+};
+
+// The running window over a small board of these users in a fresh folder.
+class BoardWindow : public RunningWindow
+{
+public:
+    explicit BoardWindow(const std::vector<UserRecord> &users);
+
+    QString usersPath() const { return board + QStringLiteral("/USERS.DAT"); }
+
+    const QString board;
 };
 
 } // namespace korvale::test
