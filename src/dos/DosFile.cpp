@@ -2,6 +2,7 @@
 
 #include "dos/Diagnostics.h"
 #include "dos/DosError.h"
+#include "dos/FileStamp.h"
 #include "dos/DosPath.h"
 #include "dos/LockHolder.h"
 
@@ -436,17 +437,6 @@ void syncFolderOf(const std::string &hostPath)
     }
 }
 
-bool identityFromStat(const struct stat &st, DosFileIdentity &identity)
-{
-    if (!S_ISREG(st.st_mode)) {
-        return false;
-    }
-    identity.device = static_cast<std::uint64_t>(st.st_dev);
-    identity.inode = static_cast<std::uint64_t>(st.st_ino);
-    identity.size = st.st_size;
-    return true;
-}
-
 } // namespace
 
 int DosReplace(const std::string &fromDosPath, const std::string &toDosPath)
@@ -470,21 +460,27 @@ int DosLink(const std::string &fromDosPath, const std::string &toDosPath)
     return DosOk;
 }
 
+namespace {
+
+bool identityFromStamp(const FileStamp &stamp, DosFileIdentity &identity)
+{
+    if (!stamp.known() || !stamp.regular) {
+        return false;
+    }
+    identity = { static_cast<std::uint64_t>(stamp.dev), static_cast<std::uint64_t>(stamp.ino), stamp.size };
+    return true;
+}
+
+} // namespace
+
 bool DosIdentityOf(const std::string &dosPath, DosFileIdentity &identity)
 {
-    struct stat st
-    {
-    };
-    return !dosPath.empty() && ::stat(DosPath::resolve(dosPath).c_str(), &st) == 0
-        && identityFromStat(st, identity);
+    return !dosPath.empty() && identityFromStamp(FileStamp::ofPath(dosPath), identity);
 }
 
 bool DosIdentityOf(const DosFile &file, DosFileIdentity &identity)
 {
-    struct stat st
-    {
-    };
-    return file.isOpen() && ::fstat(file.descriptor(), &st) == 0 && identityFromStat(st, identity);
+    return file.isOpen() && identityFromStamp(FileStamp::of(file), identity);
 }
 
 } // namespace korvale

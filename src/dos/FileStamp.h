@@ -18,8 +18,11 @@ struct FileStamp
     off_t size = -1;
     timespec mtime {};
     timespec ctime {};
+    bool regular = false; // a plain file, not a folder, a device or a pipe
 
     bool known() const { return size >= 0; }
+    // The same file, whatever its name and whether it changed since.
+    bool sameFile(const FileStamp &o) const { return known() && o.known() && dev == o.dev && ino == o.ino; }
     bool operator==(const FileStamp &o) const
     {
         return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
@@ -28,7 +31,10 @@ struct FileStamp
     }
     bool operator!=(const FileStamp &o) const { return !(*this == o); }
 
-    static FileStamp of(const struct stat &st) { return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim }; }
+    static FileStamp of(const struct stat &st)
+    {
+        return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, S_ISREG(st.st_mode) };
+    }
     // The stamp of an open file; an unknown stamp when fstat fails.
     static FileStamp of(const DosFile &file);
     // The stamp of a file named as the BBS names it; an unknown stamp when it does not exist.

@@ -2,6 +2,7 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileStamp.h"
 
 #include <sys/stat.h>
 
@@ -274,14 +275,7 @@ void CopyDataFile(const std::string &source, const std::string &destination)
     }
     // A destination that is the source itself (another spelling of its name, a
     // link) would be emptied before it is read: refuse it and keep the file.
-    struct stat inStat
-    {
-    };
-    struct stat outStat
-    {
-    };
-    if (::fstat(in.descriptor(), &inStat) == 0 && ::fstat(out.descriptor(), &outStat) == 0
-        && inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino) {
+    if (FileStamp::of(in).sameFile(FileStamp::of(out))) {
         throw IoError(DosAccessDenied, destination);
     }
     out.truncate(0);

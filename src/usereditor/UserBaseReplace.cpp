@@ -3,6 +3,7 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileStamp.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
@@ -287,10 +288,9 @@ std::string BackupUserBasePath(const std::string &bbsDir)
 
 bool BackupIsUserBase(const std::string &bbsDir)
 {
-    DosFileIdentity backup;
-    DosFileIdentity base;
-    return DosIdentityOf(BackupUserBasePath(bbsDir), backup) && DosIdentityOf(UserBasePath(bbsDir), base)
-        && backup.device == base.device && backup.inode == base.inode;
+    const FileStamp backup = FileStamp::ofPath(BackupUserBasePath(bbsDir));
+    const FileStamp base = FileStamp::ofPath(UserBasePath(bbsDir));
+    return backup.regular && base.regular && backup.sameFile(base);
 }
 
 bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosFile &base)
