@@ -1,8 +1,8 @@
 #include "bbsfiles/NodeStatus.h"
 
-#include "dos/LockRetry.h"
 #include "dos/DosError.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 #include <cstring>
 

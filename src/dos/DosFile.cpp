@@ -2,8 +2,8 @@
 
 #include "dos/Diagnostics.h"
 #include "dos/DosError.h"
-#include "dos/FileStamp.h"
 #include "dos/DosPath.h"
+#include "dos/FileStamp.h"
 #include "dos/LockHolder.h"
 
 #include <fcntl.h>

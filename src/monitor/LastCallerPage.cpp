@@ -1,9 +1,9 @@
 #include "monitor/LastCallerPage.h"
 
+#include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
 #include "monitor/LastCalls.h"
 #include "monitor/MonitorGui.h"
-#include "bbsfiles/BbsState.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"

@@ -1,9 +1,9 @@
 #include "monitor/LastCalls.h"
 
-#include "monitor/MonitorText.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
+#include "monitor/MonitorText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "monitor/NodeLines.h"
 
 #include "bbsfiles/UserIndex.h"
-#include "monitor/MonitorText.h"
 #include "dos/Helpers.h"
+#include "monitor/MonitorText.h"
 
 #include <algorithm>
 

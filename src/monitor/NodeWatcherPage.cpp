@@ -1,15 +1,15 @@
 #include "monitor/NodeWatcherPage.h"
 
+#include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/Helpers.h"
 #include "monitor/MonitorGui.h"
 #include "monitor/NodeLines.h"
 #include "monitor/NodeScan.h"
 #include "monitor/OlmMemoEdit.h"
 #include "monitor/OnlineMessage.h"
-#include "bbsfiles/BbsState.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
-#include "dos/Helpers.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
 

@@ -1,7 +1,7 @@
 #include "monitor/SystemInfoPage.h"
 
-#include "monitor/MonitorGui.h"
 #include "bbsfiles/BbsState.h"
+#include "monitor/MonitorGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"

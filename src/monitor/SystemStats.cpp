@@ -1,9 +1,9 @@
 #include "monitor/SystemStats.h"
 
-#include "dos/LockRetry.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 namespace korvale {
 

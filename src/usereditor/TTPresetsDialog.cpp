@@ -1,7 +1,7 @@
 #include "usereditor/TTPresetsDialog.h"
 
-#include "widgets/FixedsysGui.h"
 #include "usereditor/UserPresets.h"
+#include "widgets/FixedsysGui.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

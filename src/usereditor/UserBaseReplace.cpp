@@ -3,9 +3,9 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/FileStamp.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileStamp.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 

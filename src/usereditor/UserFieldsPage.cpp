@@ -1,10 +1,10 @@
 #include "usereditor/UserFieldsPage.h"
 
+#include "dos/Helpers.h"
+#include "usereditor/UserFormRules.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/Cp437Gui.h"
-#include "dos/Helpers.h"
 #include "widgets/MaskEdit.h"
-#include "usereditor/UserFormRules.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

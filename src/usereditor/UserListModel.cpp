@@ -1,7 +1,7 @@
 #include "usereditor/UserListModel.h"
 
-#include "widgets/Cp437Gui.h"
 #include "dos/Helpers.h"
+#include "widgets/Cp437Gui.h"
 
 #include <algorithm>
 

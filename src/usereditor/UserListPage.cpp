@@ -1,14 +1,14 @@
 #include "usereditor/UserListPage.h"
 
-#include "bbsfiles/UserIndex.h"
 #include "bbsfiles/BbsState.h"
-#include "widgets/Cp437Edit.h"
-#include "widgets/Cp437Gui.h"
+#include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "widgets/MainFrame.h"
-#include "widgets/MessageBoxGui.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserListModel.h"
+#include "widgets/Cp437Edit.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/MainFrame.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "usereditor/UserMainPage.h"
 
-#include "widgets/Cp437Edit.h"
 #include "dos/Helpers.h"
-#include "widgets/MaskEdit.h"
 #include "usereditor/UserFormRules.h"
+#include "widgets/Cp437Edit.h"
+#include "widgets/MaskEdit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

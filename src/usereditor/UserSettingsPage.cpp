@@ -1,10 +1,10 @@
 #include "usereditor/UserSettingsPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "usereditor/UserFormRules.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/MaskEdit.h"
-#include "usereditor/UserFormRules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

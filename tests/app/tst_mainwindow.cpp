@@ -2,16 +2,16 @@
 #include "WindowFixture.h"
 #include "TestSupport.h"
 
+#include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
-#include "widgets/MessageBoxGui.h"
-#include "app/TTabbedNotebookDlg.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QApplication>
 #include <QCheckBox>

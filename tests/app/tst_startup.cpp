@@ -2,14 +2,14 @@
 #include "ChildLock.h"
 #include "TestSupport.h"
 
-#include "bbsfiles/UserIndex.h"
-#include "bbsfiles/BbsState.h"
-#include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
+#include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
+#include "bbsfiles/UserIndex.h"
+#include "dos/DosFile.h"
 #include "dos/DosPath.h"
+#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
+#include "bbsfiles/BbsHome.h"
+#include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
-#include "bbsfiles/BbsState.h"
-#include "bbsfiles/BbsHome.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
+#include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
-#include "bbsfiles/UserBase.h"
 
 #include <QDir>
 #include <QFile>

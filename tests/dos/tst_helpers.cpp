@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "widgets/DelayGui.h"
 #include "dos/DosError.h"
 #include "dos/Helpers.h"
+#include "widgets/DelayGui.h"
 
 #include <QDir>
 #include <QElapsedTimer>

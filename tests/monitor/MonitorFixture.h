@@ -4,11 +4,11 @@
 
 #include "TestSupport.h"
 
-#include "bbsfiles/UserIndex.h"
-#include "bbsfiles/UserRecord.h"
 #include "bbsfiles/BbsStatsRecord.h"
 #include "bbsfiles/LastCallRecord.h"
 #include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/UserIndex.h"
+#include "bbsfiles/UserRecord.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -3,15 +3,15 @@
 
 #include "MonitorFixture.h"
 
-#include "monitor/LastCalls.h"
-#include "monitor/NodeScan.h"
 #include "bbsfiles/NodeStatus.h"
-#include "monitor/OnlineMessage.h"
-#include "monitor/SystemStats.h"
-#include "monitor/TransferLog.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
+#include "monitor/LastCalls.h"
+#include "monitor/NodeScan.h"
+#include "monitor/OnlineMessage.h"
+#include "monitor/SystemStats.h"
+#include "monitor/TransferLog.h"
 
 #include <QTest>
 

@@ -4,11 +4,11 @@
 #include "FakeFrame.h"
 #include "MonitorFixture.h"
 
+#include "dos/DosError.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeLines.h"
 #include "monitor/OnlineMessage.h"
 #include "widgets/Cp437Gui.h"
-#include "dos/DosError.h"
 #include "widgets/MessageBoxGui.h"
 
 #include <QApplication>

@@ -4,14 +4,14 @@
 #include "WindowFixture.h"
 #include "MonitorFixture.h"
 
-#include "monitor/LastCalls.h"
-#include "widgets/Cp437Gui.h"
-#include "dos/Helpers.h"
-#include "widgets/MessageBoxGui.h"
 #include "app/TTabbedNotebookDlg.h"
+#include "dos/Helpers.h"
+#include "monitor/LastCalls.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "widgets/Cp437Gui.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QLabel>
 #include <QLineEdit>

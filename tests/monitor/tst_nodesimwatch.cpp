@@ -3,14 +3,14 @@
 
 #include "BoardFixture.h"
 
-#include "demoboard/DemoBoard.h"
-#include "widgets/DelayGui.h"
-#include "dos/Helpers.h"
-#include "widgets/MessageBoxGui.h"
 #include "app/TTabbedNotebookDlg.h"
+#include "demoboard/DemoBoard.h"
+#include "dos/Helpers.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "widgets/DelayGui.h"
+#include "widgets/MessageBoxGui.h"
 
 #include <QElapsedTimer>
 #include <QFile>

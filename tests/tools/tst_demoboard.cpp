@@ -2,16 +2,16 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/FlaggedFileRecord.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
-#include "bbsfiles/BbsStatsRecord.h"
-#include "bbsfiles/LastCallRecord.h"
-#include "bbsfiles/NodeRecord.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
-#include "bbsfiles/FlaggedFileRecord.h"
 
 #include <QDir>
 #include <QDirIterator>

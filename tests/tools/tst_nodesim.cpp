@@ -2,16 +2,16 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
-#include "bbsfiles/UserBase.h"
-#include "bbsfiles/UserRecord.h"
-#include "demoboard/DemoBoard.h"
 #include "bbsfiles/BbsStatsRecord.h"
 #include "bbsfiles/LastCallRecord.h"
 #include "bbsfiles/NodeRecord.h"
-#include "nodesim/NodeSimulator.h"
+#include "bbsfiles/UserBase.h"
+#include "bbsfiles/UserRecord.h"
+#include "demoboard/DemoBoard.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
+#include "nodesim/NodeSimulator.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 #include "demoboard/DemoBoard.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/FlaggedFileRecord.h"
+#include "bbsfiles/LastCallRecord.h"
+#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoNames.h"
 #include "demoboard/DemoRandom.h"
 #include "demoboard/DszLine.h"
-#include "bbsfiles/BbsStatsRecord.h"
-#include "bbsfiles/LastCallRecord.h"
-#include "bbsfiles/NodeRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
-#include "bbsfiles/FlaggedFileRecord.h"
 
 #include <fcntl.h>
 #include <unistd.h>

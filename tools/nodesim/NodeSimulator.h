@@ -1,8 +1,8 @@
 #pragma once
 
+#include "bbsfiles/BbsStatsRecord.h"
 #include "bbsfiles/NodeRecord.h"
 #include "demoboard/DemoRandom.h"
-#include "bbsfiles/BbsStatsRecord.h"
 #include "dos/DosFile.h"
 
 #include <chrono>
