@@ -11,8 +11,9 @@ if [ "${1:-}" = "--no-build" ]; then build_it=""; fi
 
 # desktop-file-utils and appstream validate the desktop entry and the metainfo;
 # dpkg-dev and file are what cpack's dpkg-shlibdeps needs for the Debian package.
+# xvfb, xdotool and libx11-dev let the tests send real input through an X server.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-dejavu-core fonts-liberation xvfb
+          fonts-dejavu-core fonts-liberation xvfb xdotool libx11-dev
           desktop-file-utils appstream dpkg-dev file man-db
           clang libclang-rt-dev llvm poppler-utils)
 missing=()

@@ -23,8 +23,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -124,7 +126,14 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     m_outer->addTab(m_tools, ToolsPage);
     m_outer->addTab(m_editor, EditorPage);
     m_outer->hide();
-    layout->addWidget(m_outer, 1);
+    // Until start-up has read the board the notebooks are hidden; a line in
+    // their place says why, and the Exit button stays where it always is.
+    auto *area = new QGridLayout;
+    area->addWidget(m_outer, 0, 0);
+    m_startNote = new QLabel(QStringLiteral("Reading the BBS files ..."), this);
+    m_startNote->setObjectName(QStringLiteral("StartUpNote"));
+    area->addWidget(m_startNote, 0, 0, Qt::AlignCenter);
+    layout->addLayout(area, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -445,6 +454,7 @@ void TTabbedNotebookDlg::Start()
     m_editor->setListRows(m_state.userCount);
     openUser(m_state.currentUserNumber);
     m_nodeWatcher->refreshNodes();
+    m_startNote->hide();
     m_outer->show();
     refreshLastCallers();
     focusControl("ListBox1");

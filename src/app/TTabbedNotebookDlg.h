@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QTabWidget;
 
@@ -92,6 +93,7 @@ private:
     bool m_started = false;
     bool m_startQueued = false;
     QTabWidget *m_outer = nullptr;
+    QLabel *m_startNote = nullptr;
     QTabWidget *m_tools = nullptr;
     NodeWatcherPage *m_nodeWatcher = nullptr;
     LastCallerPage *m_lastCaller = nullptr;

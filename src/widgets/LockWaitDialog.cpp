@@ -2,6 +2,7 @@
 
 #include "widgets/FixedsysGui.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +16,6 @@ LockWaitDialog::LockWaitDialog(QWidget *parent)
     setObjectName(QStringLiteral("LockWaitDialog"));
     setWindowTitle(QStringLiteral("Waiting for a node"));
     setFont(fixedsysFont());
-    setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(this);
     m_file = new QLabel(this);
     m_file->setObjectName(QStringLiteral("LockWaitFile"));
@@ -41,6 +41,13 @@ void LockWaitDialog::showWait(const QString &file, int attempt, int attempts)
     m_file->setText(QStringLiteral("Waiting for %1").arg(file));
     m_attempt->setText(QStringLiteral("Attempt %1 of %2").arg(attempt).arg(attempts));
     if (!isVisible()) {
+        // The window does not block the main window: Exit, its Alt+X and the
+        // window's close button must reach the program while it waits, and
+        // the operation guard holds back every other input. Over a modal
+        // dialog of the operation it is modal itself, or that dialog would
+        // block its Cancel.
+        QWidget *modal = QApplication::activeModalWidget();
+        setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
         show();
         raise();
         activateWindow();

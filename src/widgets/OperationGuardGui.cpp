@@ -1,5 +1,6 @@
 #include "widgets/OperationGuardGui.h"
 
+#include "dos/DosPath.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 #include "widgets/DelayGui.h"
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -137,10 +139,27 @@ void OperationGuardGui::hideWaitWindow()
         return;
     }
     m_dialog->hide();
-    // The keyboard goes back to the main window.
+    // The keyboard goes back to the main window, to the control the operation
+    // gave it meanwhile, or else to the one that had it before the wait.
     if (m_main) {
+        QWidget *focus = m_main->focusWidget();
+        if ((!focus || !focus->isVisible()) && m_focusBefore && m_focusBefore->isVisible()
+            && m_focusBefore->window() == m_main) {
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        }
         m_main->activateWindow();
     }
+    m_focusBefore.clear();
+}
+
+bool OperationGuardGui::isExitKey(const QEvent *event) const
+{
+    if (event->type() != QEvent::KeyPress || !m_exitButton) {
+        return false;
+    }
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const QKeySequence mnemonic = QKeySequence::mnemonic(m_exitButton->text());
+    return !mnemonic.isEmpty() && QKeySequence(key->keyCombination()) == mnemonic;
 }
 
 void OperationGuardGui::requestExit()
@@ -177,7 +196,12 @@ bool OperationGuardGui::waitForLock(const LockWait &wait)
         m_runStart = now;
     }
     if (now - m_runStart >= ShowAfterMs) {
-        m_dialog->showWait(QString::fromLocal8Bit(wait.path.c_str()), wait.attempt, wait.attempts);
+        if (!m_dialog->isVisible() && m_main) {
+            // Where the keyboard goes back to once the window is gone.
+            m_focusBefore = m_main->focusWidget();
+        }
+        // The file as it lies on this machine, not as the BBS spells it.
+        m_dialog->showWait(QString::fromLocal8Bit(DosPath::resolve(wait.path).c_str()), wait.attempt, wait.attempts);
     }
     ++m_lockDepth;
     m_cancelled = false;
@@ -263,6 +287,12 @@ bool OperationGuardGui::filterInput(QWidget *widget, QEvent *event)
             m_operationCancelled = false;
         }
         return false;
+    }
+    if (isExitKey(event) && (window == m_main || window == m_dialog)) {
+        // Alt+X also while the wait window holds the keyboard (the main
+        // window's own shortcut only works while the main window has it).
+        requestExit();
+        return true;
     }
     const bool waitShown = m_dialog->isVisible();
     if (window == m_dialog || (waitShown && window == m_main && isEscape(event))) {

@@ -64,6 +64,8 @@ private:
     bool waitForLock(const LockWait &wait);
     bool filterInput(QWidget *widget, QEvent *event);
     bool isGuardedTimer(QObject *object) const;
+    // The key of the Exit button's mnemonic (Alt+X).
+    bool isExitKey(const QEvent *event) const;
     // Esc or Cancel in the wait window: ends the wait and the further waits
     // of the same operation, as if their attempts had run out.
     void cancelWait();
@@ -73,6 +75,7 @@ private:
     QPointer<QWidget> m_main;
     std::function<void()> m_exitProgram;
     QPointer<QAbstractButton> m_exitButton;
+    QPointer<QWidget> m_focusBefore;
     LockWaitDialog *m_dialog = nullptr;
     QTimer m_hideTimer;
     QElapsedTimer m_clock;
