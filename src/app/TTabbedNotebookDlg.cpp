@@ -451,8 +451,7 @@ void TTabbedNotebookDlg::Start()
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
     installSwitch->setText(QString::fromLatin1(InstallationCaption(Installation::Configured)));
     installSwitch->setVisible(m_state.sysopName() == InstallSwitchSysop);
-    m_editor->setListRows(m_state.userCount);
-    openUser(m_state.currentUserNumber);
+    m_editor->showUserAfterBaseChange(m_state.currentUserNumber, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
     m_startNote->hide();
     m_outer->show();
@@ -478,8 +477,7 @@ void TTabbedNotebookDlg::switchInstallation()
     ReloadOutcome reload;
     const Installation next = SwitchInstallation(m_state, active, &reload);
     m_lastCaller->clearList();
-    m_editor->setListRows(m_state.userCount);
-    openUser(0);
+    m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
     refreshLastCallers();
     installSwitch->setText(QString::fromLatin1(InstallationCaption(next)));
@@ -498,9 +496,9 @@ void TTabbedNotebookDlg::exitProgram()
     emit exitRequested(0);
 }
 
-void TTabbedNotebookDlg::openUser(std::int32_t number)
+MainFrame::OpenResult TTabbedNotebookDlg::openUser(std::int32_t number)
 {
-    m_editor->OpenUser(number);
+    return m_editor->moveToUser(number);
 }
 
 void TTabbedNotebookDlg::showUserEditorPage(int page)

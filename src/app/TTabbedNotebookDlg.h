@@ -58,7 +58,7 @@ public:
     void openPopupMenu(const QPoint &globalPosition);
 
     // MainFrame.
-    void openUser(std::int32_t number) override;
+    OpenResult openUser(std::int32_t number) override;
     void showUserEditorPage(int page) override;
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override;
     void runTimerTick() override;

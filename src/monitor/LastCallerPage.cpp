@@ -104,8 +104,9 @@ void LastCallerPage::PickUpCaller()
     if (found < 0) {
         return;
     }
-    m_frame.openUser(found);
-    m_frame.showUserEditorPage(2);
+    if (m_frame.openUser(found) != MainFrame::OpenResult::Kept) {
+        m_frame.showUserEditorPage(2);
+    }
 }
 
 bool LastCallerPage::KeyPickUpCaller(int key)

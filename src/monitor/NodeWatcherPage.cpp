@@ -260,8 +260,9 @@ void NodeWatcherPage::PickUpUser()
     if (found < 0) {
         return;
     }
-    m_frame.openUser(found);
-    m_frame.showUserEditorPage(2);
+    if (m_frame.openUser(found) != MainFrame::OpenResult::Kept) {
+        m_frame.showUserEditorPage(2);
+    }
 }
 
 bool NodeWatcherPage::DelUserfromNodecfg(int key)

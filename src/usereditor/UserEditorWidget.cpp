@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace korvale {
 
 const QString UserEditorWidget::PageCaptions[5] = {
@@ -61,7 +63,7 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
     addTab(m_settings, PageCaptions[3]);
     addTab(m_flagged, PageCaptions[4]);
     m_presets = new TTPresets(this->window());
-    m_maintenance = new UserMaintenanceGui(state, frame, *this);
+    m_maintenance = new UserMaintenanceGui(state, frame, *m_list, *this, this);
 
     for (const UserFieldsPage *page : { static_cast<UserFieldsPage *>(m_main),
              static_cast<UserFieldsPage *>(m_conferences), static_cast<UserFieldsPage *>(m_settings) }) {
@@ -82,8 +84,8 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
     });
     m_flagged->setActiveCheck([this]() { return activeCaption() == PageCaptions[4]; });
     connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::TUButtonShowAnswerFileOkClick);
-    connect(m_list->button("TUButtonShowAnswerFile"), &QPushButton::clicked, this, &UserEditorWidget::ShowAnswerFile);
-    connect(m_list->button("TUButtonPrint"), &QPushButton::clicked, this, &UserEditorWidget::PrintMain);
+    connect(m_list, &UserListPage::showAnswersClicked, this, &UserEditorWidget::ShowAnswerFile);
+    connect(m_list, &UserListPage::printClicked, this, &UserEditorWidget::PrintMain);
     m_print = std::make_unique<UserPrintGui>(state, this, [this](std::int32_t n) { return OpenUser(n); });
     // A click on a tab: the page changes first, then the list is refreshed.
     connect(tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
@@ -123,11 +125,17 @@ int UserEditorWidget::OpenUser(std::int32_t n)
         }
         return 1;
     }
-    m_shownNumber = n;
-    m_shownBbsDir = m_state.bbsDir;
-    m_readRecord = m_state.currentUser;
+    takeShownUser(n);
     UserDisplay();
     return 0;
+}
+
+MainFrame::OpenResult UserEditorWidget::moveToUser(std::int32_t n)
+{
+    if (!leaveShownUser()) {
+        return MainFrame::OpenResult::Kept;
+    }
+    return OpenUser(n) == 0 ? MainFrame::OpenResult::Shown : MainFrame::OpenResult::ReadFailed;
 }
 
 bool UserEditorWidget::formHoldsUser() const
@@ -135,15 +143,96 @@ bool UserEditorWidget::formHoldsUser() const
     return m_shownNumber >= 0 && m_shownBbsDir == m_state.bbsDir;
 }
 
-void UserEditorWidget::noteShownUser()
+void UserEditorWidget::readForm(UserRecord &user) const
 {
-    m_shownNumber = m_state.currentUserNumber;
-    m_shownBbsDir = m_state.bbsDir;
+    m_main->readBackFields(user);
+    m_settings->readBack(user);
 }
 
-void UserEditorWidget::forgetShownUser()
+bool UserEditorWidget::formChanged() const
 {
-    m_shownNumber = -1;
+    if (!formHoldsUser()) {
+        return false; // nothing a save could write
+    }
+    // A control the sysop did not touch reads back as stored, so the form
+    // read back over the record equals the record as read exactly when
+    // nothing was changed.
+    UserRecord now = m_state.currentUser;
+    readForm(now);
+    return now != m_readRecord;
+}
+
+bool UserEditorWidget::leaveShownUser()
+{
+    if (!formChanged()) {
+        return true;
+    }
+    const QString name = fromCp437(m_state.currentUser.get(UserRecord::UserName));
+    switch (MessageBoxGui::questionWithCancel(window(), QStringLiteral("Save the changes to %1?").arg(name))) {
+    case MessageBoxGui::Answer::Yes:
+        // A save that failed keeps the form and what was typed.
+        return saveForm();
+    case MessageBoxGui::Answer::No:
+        return true;
+    case MessageBoxGui::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void UserEditorWidget::takeShownUser(std::int32_t number)
+{
+    m_state.currentUserNumber = number;
+    m_shownNumber = number;
+    m_shownBbsDir = m_state.bbsDir;
+    m_readRecord = m_state.currentUser;
+}
+
+void UserEditorWidget::showUserAfterBaseChange(std::int32_t number, BaseChange how, const UserRecord *written)
+{
+    switch (how) {
+    case BaseChange::Reloaded:
+        setListRows(m_state.userCount);
+        m_shownNumber = -1;
+        OpenUser(number);
+        break;
+    case BaseChange::Appended: {
+        // Records a node appended since the list was filled stand before the
+        // new one and get their rows too.
+        const bool nodeAppended = number > m_listedUsers;
+        setListRows(std::max(m_state.userCount, number + 1));
+        if (nodeAppended) {
+            m_list->fillList();
+        }
+        m_state.currentUser = *written;
+        m_state.currentUserNumber = number;
+        // Reads the new record back (as a node may already have changed it),
+        // writes its index entry and fills its row.
+        UpdateIndex();
+        takeShownUser(number);
+        UserDisplay();
+        break;
+    }
+    case BaseChange::Overwritten:
+        m_state.currentUser = *written;
+        takeShownUser(number);
+        DisplayUsersList();
+        UserDisplay();
+        break;
+    case BaseChange::Renumbered:
+        setListRows(m_state.userCount);
+        // What the form showed under its old number is never written back
+        // over another user; a user that cannot be read leaves nothing a
+        // save could write.
+        m_shownNumber = -1;
+        OpenUser(number);
+        DisplayUsersList();
+        break;
+    case BaseChange::Unchanged:
+        setListRows(m_state.userCount);
+        DisplayUsersList();
+        break;
+    }
 }
 
 void UserEditorWidget::UserDisplay()
@@ -156,27 +245,45 @@ void UserEditorWidget::UserDisplay()
 
 void UserEditorWidget::UserGet()
 {
-    m_main->readBackFields(m_state.currentUser);
-    m_settings->readBack(m_state.currentUser);
+    readForm(m_state.currentUser);
     m_frame.refreshStatistics();
 }
 
 void UserEditorWidget::ButtonUserSaveClick()
+{
+    saveForm();
+}
+
+bool UserEditorWidget::saveForm()
 {
     if (!formHoldsUser()) {
         // No record of this user base was read into the form (an empty or
         // locked user base at start, or a switch of installation whose first
         // read failed): there is nothing to write back.
         MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
-        return;
+        return false;
     }
+    // What is written is taken before anything waits: the user base, the
+    // number, the record as read and the form's values.
+    const std::string bbsDir = m_state.bbsDir;
+    const std::int32_t number = m_state.currentUserNumber;
+    const UserRecord readRecord = m_readRecord;
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
-    UserGet();
+    UserRecord edited = m_state.currentUser;
+    readForm(edited);
+    m_state.currentUser = edited;
+    m_frame.refreshStatistics();
     // What a node wrote to the record since it was read is kept: only the
     // fields the sysop changed are written over the record as it is now.
     UserRecordMerge merge;
-    const int code = SaveUserRecord(
-        m_state.bbsDir, m_state.currentUserNumber, m_readRecord, m_state.currentUser, merge);
+    const int code = SaveUserRecord(bbsDir, number, readRecord, edited, merge);
+    if (m_state.bbsDir != bbsDir || m_state.currentUserNumber != number) {
+        // The form went on to another user meanwhile: it is not the one saved.
+        if (code != 0) {
+            MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
+        }
+        return code == 0;
+    }
     if (code != 0) {
         MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
     } else {
@@ -193,6 +300,7 @@ void UserEditorWidget::ButtonUserSaveClick()
         UserDisplay();
     }
     UpdateIndex();
+    return code == 0;
 }
 
 void UserEditorWidget::ButtonUserRestoreClick()
@@ -200,30 +308,30 @@ void UserEditorWidget::ButtonUserRestoreClick()
     OpenUser(m_state.currentUserNumber);
 }
 
-void UserEditorWidget::ButtonUserRightClick()
+void UserEditorWidget::stepTo(std::int32_t number)
 {
     const std::int32_t remembered = m_state.currentUserNumber;
-    std::int32_t next = remembered + 1;
-    if (next > m_state.userCount - 1) {
-        next = 0;
-    }
-    m_state.currentUserNumber = next;
-    if (OpenUser(next) != 0) {
+    if (moveToUser(number) == MainFrame::OpenResult::ReadFailed) {
         m_state.currentUserNumber = remembered;
     }
 }
 
+void UserEditorWidget::ButtonUserRightClick()
+{
+    std::int32_t next = m_state.currentUserNumber + 1;
+    if (next > m_state.userCount - 1) {
+        next = 0;
+    }
+    stepTo(next);
+}
+
 void UserEditorWidget::ButtonUserLeftClick()
 {
-    const std::int32_t remembered = m_state.currentUserNumber;
-    std::int32_t previous = remembered - 1;
+    std::int32_t previous = m_state.currentUserNumber - 1;
     if (previous < 0) {
         previous = m_state.userCount - 1;
     }
-    m_state.currentUserNumber = previous;
-    if (OpenUser(previous) != 0) {
-        m_state.currentUserNumber = remembered;
-    }
+    stepTo(previous);
 }
 
 void UserEditorWidget::TUPresetsClick()
@@ -283,7 +391,7 @@ void UserEditorWidget::ShowAnswerFile()
 {
     // With an empty user base the list's one row stands for nobody.
     const std::int32_t row = m_list->selectedRow();
-    if (row < 0 || m_state.userCount <= 0) {
+    if (row < 0 || m_state.userCount <= 0 || !leaveShownUser()) {
         return;
     }
     OpenUser(row);
@@ -308,11 +416,16 @@ void UserEditorWidget::TUButtonShowAnswerFileOkClick()
 
 void UserEditorWidget::PrintMain()
 {
+    // Every user printed is opened into the form on the way.
+    if (!leaveShownUser()) {
+        return;
+    }
     m_print->PrintMain(m_state.userCount > 0 ? m_list->selectedRow() : -1);
 }
 
 void UserEditorWidget::setListRows(std::int32_t userCount)
 {
+    m_listedUsers = userCount;
     m_list->model()->setRows(userCount < 1 ? 1 : userCount);
 }
 

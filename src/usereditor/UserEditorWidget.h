@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bbsfiles/UserRecord.h"
+#include "usereditor/ShownUser.h"
+#include "widgets/MainFrame.h"
 
 #include <QTabWidget>
 
@@ -13,7 +15,6 @@ namespace korvale {
 struct BbsState;
 class ConferencePage;
 class FlaggedFilesPage;
-class MainFrame;
 class TTPresets;
 class UserListPage;
 class UserMaintenanceGui;
@@ -24,7 +25,7 @@ class UserSettingsPage;
 // The "Usereditor" notebook: the user list on page 1 and the form of the current
 // user on pages 2 to 5. It brings users into the form, reads the form back, saves,
 // restores, steps and applies presets.
-class UserEditorWidget : public QTabWidget
+class UserEditorWidget : public QTabWidget, public ShownUserOwner
 {
     Q_OBJECT
 public:
@@ -50,13 +51,19 @@ public:
     // number goes back to the record the form shows, so that a save never
     // writes one user over another's record.
     int OpenUser(std::int32_t n);
+    // The sysop moves the form to user n (the list, a node, a caller, the
+    // keys): unsaved changes are asked about first, then OpenUser.
+    MainFrame::OpenResult moveToUser(std::int32_t n);
     // True when the form shows a record read from the current user base.
     bool formHoldsUser() const;
-    // The form now shows the current user at the current user number (a user
-    // just added, copied or deleted), or no record a save may write back (the
-    // records were renumbered).
-    void noteShownUser();
-    void forgetShownUser();
+    // True when the form holds what a save would write and the file does not
+    // have yet: typed values, conference changes, an applied preset.
+    bool formChanged() const;
+
+    // ShownUserOwner.
+    bool leaveShownUser() override;
+    void showUserAfterBaseChange(std::int32_t number, BaseChange how, const UserRecord *written = nullptr) override;
+
     void UserDisplay();
     void UserGet();
 
@@ -81,10 +88,19 @@ public:
     void TUButtonShowAnswerFileOkClick();
     // "Print": the data sheet of the marked user or of the whole user base.
     void PrintMain();
-    // The list's row count for a user count (at least one row).
-    void setListRows(std::int32_t userCount);
 
 private:
+    // The save: true when the record was written.
+    bool saveForm();
+    // Reads pages 2 and 4 back into user, with their limits.
+    void readForm(UserRecord &user) const;
+    // The form now shows the current user at number as it lies in the file.
+    void takeShownUser(std::int32_t number);
+    // The list's row count for a user count (at least one row).
+    void setListRows(std::int32_t userCount);
+    // Steps to number, or back to the current user when it cannot be read.
+    void stepTo(std::int32_t number);
+
     BbsState &m_state;
     MainFrame &m_frame;
     UserListPage *m_list = nullptr;
@@ -101,6 +117,9 @@ private:
     // The record as last read from the file into the form: what a save
     // compares with to tell the sysop's changes from a node's.
     UserRecord m_readRecord;
+    // The users the list's rows were last set for: rows beyond them that a
+    // new record needs were appended by a node meanwhile.
+    std::int32_t m_listedUsers = 0;
 };
 
 } // namespace korvale

@@ -185,20 +185,22 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     m_editUser->installEventFilter(this);
     connect(m_editUser, &QPushButton::clicked, this, [this]() { TUButtonEditUserClick(); });
     side->addSpacing(8);
-    addButton("Button1", QStringLiteral("Add new User"));
-    addButton("Button2", QStringLiteral("Delete marked User"));
-    addButton("TUCopyUser", QStringLiteral("Copy marked User"));
-    addButton("TUButtonSortUser", QStringLiteral("Menu Sort User"));
-    addButton("TUButtonCrunchUserbase", QStringLiteral("Crunch Userbase"));
-    addButton("TUButtonShowAnswerFile", QStringLiteral("Show Answerfile"));
-    addButton("TUButtonPrint", QStringLiteral("Print"));
+    // The other buttons are the maintenance's, the answers' and the print's:
+    // the page says which was clicked.
+    const std::pair<QPushButton *, void (UserListPage::*)()> actions[] = {
+        { addButton("Button1", QStringLiteral("Add new User")), &UserListPage::addUserClicked },
+        { addButton("Button2", QStringLiteral("Delete marked User")), &UserListPage::deleteMarkedUserClicked },
+        { addButton("TUCopyUser", QStringLiteral("Copy marked User")), &UserListPage::copyMarkedUserClicked },
+        { addButton("TUButtonSortUser", QStringLiteral("Menu Sort User")), &UserListPage::sortClicked },
+        { addButton("TUButtonCrunchUserbase", QStringLiteral("Crunch Userbase")), &UserListPage::crunchClicked },
+        { addButton("TUButtonShowAnswerFile", QStringLiteral("Show Answerfile")), &UserListPage::showAnswersClicked },
+        { addButton("TUButtonPrint", QStringLiteral("Print")), &UserListPage::printClicked },
+    };
+    for (const auto &[button, signal] : actions) {
+        connect(button, &QPushButton::clicked, this, signal);
+    }
     side->addStretch(1);
     row->addLayout(side, 1);
-}
-
-QPushButton *UserListPage::button(const char *objectName) const
-{
-    return findChild<QPushButton *>(QString::fromLatin1(objectName));
 }
 
 void UserListPage::fillList()
@@ -286,9 +288,12 @@ bool UserListPage::openMarkedUser()
     if (row < 0 || m_state.userCount <= 0) {
         return false;
     }
-    m_frame.openUser(row);
+    const MainFrame::OpenResult opened = m_frame.openUser(row);
     selectRow(row);
-    if (m_state.currentUserNumber != row) {
+    if (opened == MainFrame::OpenResult::Kept) {
+        return false; // the sysop went back to the unsaved changes
+    }
+    if (opened != MainFrame::OpenResult::Shown) {
         // The record could not be read (a node held it longer than the
         // attempts): the form still shows the user it showed.
         MessageBoxGui::error(window(), QStringLiteral("Error during reading!"));

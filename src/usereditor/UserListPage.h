@@ -49,8 +49,15 @@ public:
     // Double click on a row.
     void DisplayUser();
 
-    // Buttons of page 1 that other parts of the editor connect.
-    QPushButton *button(const char *objectName) const;
+signals:
+    // The buttons of page 1 that other parts of the editor act on.
+    void addUserClicked();
+    void deleteMarkedUserClicked();
+    void copyMarkedUserClicked();
+    void sortClicked();
+    void crunchClicked();
+    void showAnswersClicked();
+    void printClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

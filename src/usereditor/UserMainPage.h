@@ -19,7 +19,11 @@ public:
     // Shows the user, the number panel and "KB BEFORE UP:".
     void display(const UserRecord &user, std::int32_t currentUserNumber, std::int32_t userCount);
 
+    // "USERNAME:", where the sysop types first.
+    QWidget *nameField() const { return m_name; }
+
 private:
+    QWidget *m_name = nullptr;
     QLabel *m_userNumber = nullptr;
     MaskEdit *m_kbBeforeUp = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "dos/DosError.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
-#include "usereditor/UserEditorWidget.h"
+#include "usereditor/ShownUser.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMaintenance.h"
@@ -22,55 +22,57 @@
 
 namespace korvale {
 
-UserMaintenanceGui::UserMaintenanceGui(BbsState &state, MainFrame &frame, UserEditorWidget &editor)
-    : QObject(&editor)
+UserMaintenanceGui::UserMaintenanceGui(
+    BbsState &state, MainFrame &frame, UserListPage &list, ShownUserOwner &form, QObject *parent)
+    : QObject(parent)
     , m_state(state)
     , m_frame(frame)
-    , m_editor(editor)
+    , m_list(list)
+    , m_form(form)
 {
-    m_sortDialog = new TTUserSortDlg(state.programDir, &editor);
-    UserListPage *list = editor.listPage();
-    connect(list->button("Button1"), &QPushButton::clicked, this, &UserMaintenanceGui::TUAddNewUserClick);
-    connect(list->button("Button2"), &QPushButton::clicked, this,
-        &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
-    connect(list->button("TUCopyUser"), &QPushButton::clicked, this, &UserMaintenanceGui::TUCopyUserClick);
-    connect(
-        list->button("TUButtonSortUser"), &QPushButton::clicked, this, &UserMaintenanceGui::SortUserClick);
-    connect(list->button("TUButtonCrunchUserbase"), &QPushButton::clicked, this,
-        &UserMaintenanceGui::TUButtonCrunchUserbaseClick);
+    m_sortDialog = new TTUserSortDlg(state.programDir, &list);
+    connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::TUAddNewUserClick);
+    connect(&list, &UserListPage::deleteMarkedUserClicked, this, &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
+    connect(&list, &UserListPage::copyMarkedUserClicked, this, &UserMaintenanceGui::TUCopyUserClick);
+    connect(&list, &UserListPage::sortClicked, this, &UserMaintenanceGui::SortUserClick);
+    connect(&list, &UserListPage::crunchClicked, this, &UserMaintenanceGui::TUButtonCrunchUserbaseClick);
 }
 
 QWidget *UserMaintenanceGui::window() const
 {
-    return m_editor.window();
+    return m_list.window();
+}
+
+bool UserMaintenanceGui::readMarkedUser(std::int32_t row, UserRecord &user) const
+{
+    if (ReadUserRecord(m_state.bbsDir, row, user)) {
+        return true;
+    }
+    // A node held the record longer than the attempts: nothing is written
+    // from a record that was not read.
+    MessageBoxGui::error(window(), QStringLiteral("Error during reading!"));
+    return false;
 }
 
 bool UserMaintenanceGui::appendUser(const UserRecord &user)
 {
-    const std::int32_t listed = m_state.userCount;
     std::int32_t number = 0;
     if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
         // Nothing was written: the form keeps the user and what was typed.
         MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
         return false;
     }
-    m_state.currentUser = user;
-    m_state.currentUserNumber = number;
     ReloadBbsData(m_state);
-    m_editor.setListRows(std::max(m_state.userCount, number + 1));
-    if (number > listed) {
-        // A node appended records since the list was filled; they stand before
-        // the new one and get their rows too.
-        m_editor.listPage()->fillList();
-    }
-    m_editor.UpdateIndex();
-    m_editor.noteShownUser();
-    m_editor.UserDisplay();
+    m_form.showUserAfterBaseChange(number, BaseChange::Appended, &user);
     return true;
 }
 
 void UserMaintenanceGui::TUAddNewUserClick()
 {
+    if (!m_form.leaveShownUser()) {
+        return;
+    }
+    // The new user keeps the reserved bytes of the user the form held.
     UserRecord user = m_state.currentUser;
     NewUserDefaults(user);
     if (appendUser(user)) {
@@ -80,34 +82,38 @@ void UserMaintenanceGui::TUAddNewUserClick()
 
 void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
 {
-    const std::int32_t row = m_editor.listPage()->selectedRow();
-    if (row < 0 || row >= m_state.userCount) {
+    const std::int32_t row = m_list.selectedRow();
+    if (row < 0 || row >= m_state.userCount || !m_form.leaveShownUser()) {
         return;
     }
-    UserRecord user = m_state.currentUser;
+    // The deleted record is made of the marked user's own: its reserved
+    // bytes stay its own.
+    UserRecord user;
+    if (!readMarkedUser(row, user)) {
+        return;
+    }
     MakeDeletedUser(user);
     if (WriteUserRecord(m_state.bbsDir, row, user) != DosOk) {
         MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
         return;
     }
-    m_state.currentUser = user;
-    m_state.currentUserNumber = row;
     ReloadBbsData(m_state);
-    m_editor.noteShownUser();
-    m_editor.DisplayUsersList();
-    m_editor.UserDisplay();
+    m_form.showUserAfterBaseChange(row, BaseChange::Overwritten, &user);
 }
 
 void UserMaintenanceGui::TUCopyUserClick()
 {
-    m_frame.openUser(m_editor.listPage()->selectedRow());
-    if (!m_editor.formHoldsUser()) {
+    const std::int32_t row = m_list.selectedRow();
+    if (row < 0 || row >= m_state.userCount || !m_form.leaveShownUser()) {
         return; // no record of this user base to copy
     }
-    UserRecord user = m_state.currentUser;
+    UserRecord user;
+    if (!readMarkedUser(row, user)) {
+        return;
+    }
     user.set(UserRecord::UserName, CopiedUserName(user.get(UserRecord::UserName)));
     if (appendUser(user)) {
-        m_editor.listPage()->selectRow(m_state.currentUserNumber);
+        m_list.selectRow(m_state.currentUserNumber);
     }
 }
 
@@ -117,20 +123,22 @@ void UserMaintenanceGui::SortUserClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    if (!m_form.leaveShownUser()) {
+        return;
+    }
     m_sortDialog->exec();
     BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
     if (m_sortDialog->sorted() && m_sortDialog->sortDir() == m_state.bbsDir) {
-        // The form follows its user to the new number; what it showed under
-        // the old number is never written back over another user.
+        // The form follows its user to the new number.
         const std::vector<std::int32_t> &moved = m_sortDialog->newNumberOf();
-        const std::int32_t current = m_state.currentUserNumber;
+        std::int32_t current = m_state.currentUserNumber;
         if (current >= 0 && static_cast<std::size_t>(current) < moved.size()) {
-            m_state.currentUserNumber = moved[static_cast<std::size_t>(current)];
+            current = moved[static_cast<std::size_t>(current)];
         }
-        m_editor.forgetShownUser();
-        m_editor.OpenUser(m_state.currentUserNumber);
+        m_form.showUserAfterBaseChange(current, BaseChange::Renumbered);
+    } else {
+        m_form.showUserAfterBaseChange(m_state.currentUserNumber, BaseChange::Unchanged);
     }
-    m_editor.DisplayUsersList();
 }
 
 void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
@@ -139,7 +147,10 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
-    UserListPage *list = m_editor.listPage();
+    if (!m_form.leaveShownUser()) {
+        return;
+    }
+    UserListPage *list = &m_list;
     std::int32_t savedRow = list->selectedRow();
     if (savedRow < 0) {
         savedRow = INT32_MAX; // no selection: the last row afterwards
@@ -167,22 +178,18 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     }
     ReloadBbsData(m_state);
     m_frame.refreshStatistics();
-    m_editor.setListRows(m_state.userCount);
     const std::int32_t last = m_state.userCount - 1;
     savedRow = std::max(0, std::min(savedRow, last));
+    std::int32_t current = m_state.currentUserNumber;
     bool renumbered = result.outcome == RewriteOutcome::Done;
-    if (m_state.currentUserNumber > last) {
-        m_state.currentUserNumber = savedRow;
+    if (current > last) {
+        current = savedRow;
         renumbered = true;
     }
-    if (renumbered) {
-        // The form re-reads the user now at its number, so that a save never
-        // writes the record it showed over another user (an empty or locked
-        // base leaves it with nothing a save could write).
-        m_editor.forgetShownUser();
-        m_editor.OpenUser(m_state.currentUserNumber);
-    }
-    m_editor.DisplayUsersList();
+    // A renumbered base: the form reads the user now at its number, so that
+    // a save never writes the record it showed over another user (an empty or
+    // locked base leaves it with nothing a save could write).
+    m_form.showUserAfterBaseChange(current, renumbered ? BaseChange::Renumbered : BaseChange::Unchanged);
     list->selectRow(savedRow);
     MessageBoxGui::information(window(), report);
 }

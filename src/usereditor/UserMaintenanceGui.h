@@ -4,20 +4,24 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace korvale {
 
 struct BbsState;
 class MainFrame;
+class ShownUserOwner;
 class TTUserSortDlg;
-class UserEditorWidget;
+class UserListPage;
 
 // The maintenance buttons of page 1: "Add new User", "Delete marked User",
-// "Copy marked User", "Menu Sort User" and "Crunch Userbase".
+// "Copy marked User", "Menu Sort User" and "Crunch Userbase". They change the
+// user base; the user the form shows afterwards is the editor's to set.
 class UserMaintenanceGui : public QObject
 {
     Q_OBJECT
 public:
-    UserMaintenanceGui(BbsState &state, MainFrame &frame, UserEditorWidget &editor);
+    UserMaintenanceGui(BbsState &state, MainFrame &frame, UserListPage &list, ShownUserOwner &form, QObject *parent);
 
     TTUserSortDlg *sortDialog() const { return m_sortDialog; }
 
@@ -29,13 +33,17 @@ public:
 
 private:
     QWidget *window() const;
-    // Writes user behind the last record and shows it as the current user;
-    // false (with the error box) when the write failed.
+    // Reads the marked user (row) into user; false, with the error box, when
+    // the record cannot be read.
+    bool readMarkedUser(std::int32_t row, UserRecord &user) const;
+    // Writes user behind the last record and shows it; false (with the error
+    // box) when the write failed.
     bool appendUser(const UserRecord &user);
 
     BbsState &m_state;
     MainFrame &m_frame;
-    UserEditorWidget &m_editor;
+    UserListPage &m_list;
+    ShownUserOwner &m_form;
     TTUserSortDlg *m_sortDialog = nullptr;
 };
 

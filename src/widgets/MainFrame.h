@@ -16,9 +16,16 @@ class MainFrame
 public:
     virtual ~MainFrame() = default;
 
-    // Shows user `number` (a record number) in the form; it becomes the current
+    // What became of a move of the form to another user.
+    enum class OpenResult {
+        Shown,      // the form shows the user
+        ReadFailed, // the record could not be read: the form shows what it showed
+        Kept,       // the sysop kept the form's unsaved changes (Cancel)
+    };
+    // The sysop moves the form to user `number` (a record number): unsaved
+    // changes of the form are asked about first; the user becomes the current
     // user when it can be read.
-    virtual void openUser(std::int32_t number) = 0;
+    virtual OpenResult openUser(std::int32_t number) = 0;
     // Makes page 1..5 of the user editor and then the outer page "Usereditor"
     // the active ones (no focus or timer change).
     virtual void showUserEditorPage(int page) = 0;

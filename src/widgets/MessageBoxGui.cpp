@@ -91,6 +91,34 @@ bool MessageBoxGui::question(QWidget *parent, const QString &text, const QString
     return show(parent, Kind::Question, title, text);
 }
 
+MessageBoxGui::Answer MessageBoxGui::questionWithCancel(QWidget *parent, const QString &text, const QString &title)
+{
+    if (ProgramEnding()) {
+        return Answer::Cancel;
+    }
+    if (choiceHandler() || handler()) {
+        const Choice choice { text, { QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel") }, {} };
+        switch (choose(parent, choice).button) {
+        case 0:
+            return Answer::Yes;
+        case 1:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+        }
+    }
+    const QString caption = title.isEmpty() ? QApplication::applicationDisplayName() : title;
+    switch (QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void MessageBoxGui::notice(QWidget *parent, const QString &text, const QString &title)
 {
     if (ProgramEnding()) {

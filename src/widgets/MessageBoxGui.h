@@ -44,6 +44,12 @@ public:
     static void error(QWidget *parent, const QString &text, const QString &title = QString());
     // A Yes/No question; true for Yes.
     static bool question(QWidget *parent, const QString &text, const QString &title = QString());
+    // A question with Yes, No and Cancel. Closing the box is Cancel, and so is
+    // every answer while the program ends. Tests answer it as a choice of the
+    // buttons "Yes", "No", "Cancel" (or with a plain handler: true Yes, false
+    // Cancel).
+    enum class Answer { Yes, No, Cancel };
+    static Answer questionWithCancel(QWidget *parent, const QString &text, const QString &title = QString());
     // An information box with an OK button that does not wait for the OK: the
     // caller goes on at once. While the box of this parent is still open, a
     // newer notice replaces its text instead of opening a second box. Tests see

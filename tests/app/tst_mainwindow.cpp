@@ -518,7 +518,15 @@ void TestMainWindow::steppingWraps()
     s.key(Qt::Key_F5);
     QCOMPARE(s.userNumber(), QStringLiteral("User # 1 / 5"));
     s.retype("TUName", QStringLiteral("Dropped"));
+    // The typed name is asked about; the sysop drops it.
+    QStringList asked;
+    MessageBoxGui::setChoiceHandler([&asked](const MessageBoxGui::Choice &choice) {
+        asked << choice.text;
+        return MessageBoxGui::ChoiceAnswer { 1, false };
+    });
     s.click("ButtonUserLeft");
+    QCOMPARE(asked, QStringList { QStringLiteral("Save the changes to Alice Moreau?") });
+    QCOMPARE(test::readUser(s.board, 0).get(UserRecord::UserName), std::string("Alice Moreau"));
     QCOMPARE(s.userNumber(), QStringLiteral("User # 5 / 5"));
     QCOMPARE(s.text("TUName"), QString::fromStdString(test::sampleUsers(5)[4].get(UserRecord::UserName)));
     s.click("ButtonUserRight");

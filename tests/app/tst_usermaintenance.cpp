@@ -172,20 +172,29 @@ void TestUserMaintenance::failedWriteKeepsTheForm_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("waits");
-    QTest::newRow("add") << "Button1" << 39;
-    QTest::newRow("delete") << "Button2" << 39;
-    // The copy first reads the marked user, then appends it.
-    QTest::newRow("copy") << "TUCopyUser" << 78;
+    QTest::addColumn<QString>("message");
+    QTest::newRow("add") << "Button1" << 39 << "Error during writing!";
+    // The delete and the copy first read the marked user: what they would
+    // write is never made of another user's record.
+    QTest::newRow("delete") << "Button2" << 39 << "Error during reading!";
+    QTest::newRow("copy") << "TUCopyUser" << 39 << "Error during reading!";
 }
 
 void TestUserMaintenance::failedWriteKeepsTheForm()
 {
     QFETCH(QString, button);
     QFETCH(int, waits);
+    QFETCH(QString, message);
     Session s(namedUsers({ "Anna", "Bert" }));
     auto *name = s.find<QLineEdit>("TUName");
     name->selectAll();
     QTest::keyClicks(name, "Typed");
+    // Asked about the typed name, the sysop goes on without saving it.
+    QStringList asked;
+    MessageBoxGui::setChoiceHandler([&asked](const MessageBoxGui::Choice &choice) {
+        asked << choice.text;
+        return MessageBoxGui::ChoiceAnswer { 1, false };
+    });
     const QByteArray before = s.usersFile();
     s.mark(1);
     test::ChildLock node(s.board + "/USERS.DAT");
@@ -198,7 +207,8 @@ void TestUserMaintenance::failedWriteKeepsTheForm()
         }
     });
     s.click(button.toLatin1().constData());
-    QCOMPARE(s.messages, QStringList { "Error during writing!" });
+    QCOMPARE(asked, QStringList { "Save the changes to Anna?" });
+    QCOMPARE(s.messages, QStringList { message });
     QCOMPARE(waited, waits);
     QCOMPARE(s.usersFile(), before);
     QCOMPARE(name->text(), QStringLiteral("Typed"));
@@ -209,9 +219,16 @@ void TestUserMaintenance::failedWriteKeepsTheForm()
 
 void TestUserMaintenance::deleteMarkedUser()
 {
-    Session s(namedUsers({ "Anna", "Bert", "Carl", "Dora", "Emil" }));
+    std::vector<UserRecord> users = namedUsers({ "Anna", "Bert", "Carl", "Dora", "Emil" });
+    // Reserved bytes that tell the marked user from the one the form shows.
+    for (const auto &row : UserRecord::layout()) {
+        if (QByteArray(row.name).startsWith("Reserved")) {
+            std::fill_n(users[3].bytes.begin() + row.offset, row.size, std::uint8_t(0xA5));
+        }
+    }
+    Session s(users);
     s.window->openUser(2);
-    const UserRecord shown = s.user(2);
+    const UserRecord marked = s.user(3);
     s.mark(3);
     s.click("Button2");
     QCOMPARE(s.count(), 5);
@@ -219,7 +236,7 @@ void TestUserMaintenance::deleteMarkedUser()
     QCOMPARE(deleted.get(UserRecord::UserName), std::string("<<Deleted User>>"));
     QCOMPARE(deleted.get(UserRecord::Comment), std::string("User deleted by Korvale"));
     QVERIFY(deleted.get(UserRecord::Deleted));
-    QVERIFY(sameReserved(deleted, shown));
+    QVERIFY(sameReserved(deleted, marked));
     QCOMPARE(s.user(4).get(UserRecord::UserName), std::string("Emil"));
     QCOMPARE(s.cell(3, 1), QStringLiteral("<<Deleted User>>"));
     QCOMPARE(s.list()->selectedRow(), 3);

@@ -40,10 +40,11 @@ public:
     QList<QWidget *> keyControls;
     QList<QWidget *> mouseControls;
 
-    void openUser(std::int32_t number) override
+    OpenResult openUser(std::int32_t number) override
     {
         ++openUserCalls;
         m_state.currentUserNumber = number;
+        return OpenResult::Shown;
     }
     void showUserEditorPage(int page) override { page2Jumps += page == 2 ? 1 : 0; }
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvale {
+
+class UserRecord;
+
+// How the user base changed before the form shows a user again.
+enum class BaseChange {
+    // The board was read anew (start-up, the installation switch): the user is
+    // read afresh; nothing of what the form showed is kept.
+    Reloaded,
+    // The record given was appended as the user (adding, copying).
+    Appended,
+    // The record given was written over the user (deleting).
+    Overwritten,
+    // The records were renumbered (crunch, sort): the user is read afresh at
+    // its number; what the form showed is never written back.
+    Renumbered,
+    // The records stayed where they were (a crunch or a sort that stopped):
+    // the form keeps its user, the list is filled again.
+    Unchanged,
+};
+
+// The one owner of the user the form shows: its record, its number, the record
+// as last read (what a save tells the sysop's changes from a node's by) and its
+// row in the user list always change together, through here.
+class ShownUserOwner
+{
+public:
+    virtual ~ShownUserOwner() = default;
+
+    // Before the form is given another user: true when it may go (it holds no
+    // unsaved changes, or the sysop saved or dropped them); false when the
+    // sysop keeps it (Cancel, or the save failed).
+    virtual bool leaveShownUser() = 0;
+    // Shows user `number` after the user base changed as `how` says; written
+    // is the record just written there (Appended, Overwritten).
+    virtual void showUserAfterBaseChange(std::int32_t number, BaseChange how, const UserRecord *written = nullptr) = 0;
+};
+
+} // namespace korvale
