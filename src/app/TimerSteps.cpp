@@ -2,21 +2,32 @@
 
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
 
 namespace korvale {
 
 void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
 {
-    if (!FileExists(UserIndexPath(state.programDir))) {
-        BuildUserIndex(state.programDir, state.bbsDir, state.newUserCount);
+    // Nobody asked for this refresh: it never waits for a file a node holds,
+    // so the window takes the sysop's input at once; what it could not read
+    // the next tick reads.
+    const SingleAttemptScope background;
+    const std::string indexPath = UserIndexPath(state.programDir);
+    if (!FileExists(indexPath)
+        && BuildUserIndex(state.programDir, state.bbsDir, state.newUserCount) == DosAccessDenied) {
+        // A rebuild that found USERS.DAT held leaves no empty index behind:
+        // the index is still missing, so the next tick builds it.
+        EraseFile(indexPath);
     }
     if (!state.warningsArmed) {
         state.warningsArmed = true;
         targets.refreshStatistics();
     }
     targets.refreshNodes();
-    if (!state.lastCallersLoaded) {
+    // Callers that could not be read are still due.
+    if (!state.lastCallersLoaded || state.lastCallersDue) {
         targets.refreshLastCallers();
     }
 }

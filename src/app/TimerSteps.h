@@ -15,7 +15,8 @@ struct TimerStepTargets
 };
 
 // The steps of one timer tick: rebuild a missing name index, arm the statistics
-// warnings once, refresh the nodes, load the last callers until they are loaded.
+// warnings once, refresh the nodes, load the last callers until they are loaded
+// (and while a load that could not read them is due). Each file is tried once.
 void RunTimerSteps(BbsState &state, const TimerStepTargets &targets);
 
 } // namespace korvale

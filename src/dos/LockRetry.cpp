@@ -20,6 +20,8 @@ unsigned long &cancelledWaits()
     return count;
 }
 
+int s_singleAttemptDepth = 0;
+
 } // namespace
 
 void SetLockWaitHandler(LockWaitHandler handler)
@@ -33,7 +35,7 @@ bool WaitForLock(const LockWait &wait)
         return wait.path + ": attempt " + std::to_string(wait.attempt) + " of "
             + std::to_string(wait.attempts) + " refused, retrying in " + std::to_string(wait.ms) + " ms";
     });
-    if (ProgramEnding() || (lockWaitHandler() && !lockWaitHandler()(wait))) {
+    if (ProgramEnding() || s_singleAttemptDepth > 0 || (lockWaitHandler() && !lockWaitHandler()(wait))) {
         ++cancelledWaits();
         return false;
     }
@@ -41,6 +43,16 @@ bool WaitForLock(const LockWait &wait)
         Delay(static_cast<std::int16_t>(wait.ms));
     }
     return true;
+}
+
+SingleAttemptScope::SingleAttemptScope()
+{
+    ++s_singleAttemptDepth;
+}
+
+SingleAttemptScope::~SingleAttemptScope()
+{
+    --s_singleAttemptDepth;
 }
 
 WaitCancelWatch::WaitCancelWatch()

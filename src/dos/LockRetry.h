@@ -29,6 +29,19 @@ using LockWaitHandler = std::function<bool(const LockWait &wait)>;
 void SetLockWaitHandler(LockWaitHandler handler);
 bool WaitForLock(const LockWait &wait);
 
+// A refresh the sysop did not start (a tick of the main timer) tries each file
+// once: while a scope lives, a refused attempt is not waited for, nothing is
+// shown and no Delay runs; the attempts end as if they had run out (and count
+// as a cancelled wait), and the next refresh tries again.
+class SingleAttemptScope
+{
+public:
+    SingleAttemptScope();
+    ~SingleAttemptScope();
+    SingleAttemptScope(const SingleAttemptScope &) = delete;
+    SingleAttemptScope &operator=(const SingleAttemptScope &) = delete;
+};
+
 // Every wait that ended cancelled (by the sysop, or because the program ends) is
 // counted. A sequence of several runs of attempts that is to stop as a whole
 // when one of its waits was cancelled (the reload of the BBS data) takes a watch

@@ -73,6 +73,8 @@ void LastCallerPage::refreshCallers()
     const bool update = m_state.lastCallersLoaded;
     const LastCallLoad load = LoadLastCalls(m_state.bbsDir, update, m_lastTopLine);
     if (!load.opened) {
+        // Still due: a tick tries again (a node may hold the file for now).
+        m_state.lastCallersDue = true;
         return;
     }
     for (std::size_t i = 0; i < load.lines.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
 #include "dos/Helpers.h"
 #include "monitor/MonitorGui.h"
 #include "monitor/NodeLines.h"
@@ -190,9 +191,17 @@ void NodeWatcherPage::refreshNodes()
     if (scan.count < NodeCount) {
         return; // a short NODE.CFG: the online count is not compared
     }
-    if (m_state.usersOnline != m_state.shownUsersOnline) {
+    const bool countChanged = m_state.usersOnline != m_state.shownUsersOnline;
+    if (countChanged) {
         m_frame.refreshStatistics();
-        BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
+    }
+    if (countChanged || m_indexRebuildDue) {
+        // A rebuild that found USERS.DAT held (a tick tries each file once)
+        // is tried again at the next refresh.
+        m_indexRebuildDue
+            = BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount) == DosAccessDenied;
+    }
+    if (countChanged) {
         m_state.shownUsersOnline = m_state.usersOnline;
         m_state.lastCallersDue = true;
         m_frame.refreshLastCallers();

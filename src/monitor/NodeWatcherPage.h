@@ -83,6 +83,8 @@ private:
     // Set while the program itself changes the node list, whose row changes then
     // are not the sysop's clicks.
     bool m_settingNodes = false;
+    // The last rebuild of the name index could not read USERS.DAT.
+    bool m_indexRebuildDue = false;
 
     NodeUserCache m_userCache;
     TransferLogView m_logView;

@@ -7,6 +7,7 @@
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/Helpers.h"
+#include "usereditor/TTPresetsDialog.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
@@ -16,6 +17,7 @@
 #include "widgets/MessageBoxGui.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,12 +30,16 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvale;
 
 namespace {
+
+struct Session;
+using Operation = std::function<void(Session &s)>;
 
 struct Session : test::BoardWindow
 {
@@ -92,6 +98,8 @@ bool sameReserved(const UserRecord &a, const UserRecord &b)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Operation)
+
 class TestUserMaintenance : public QObject
 {
     Q_OBJECT
@@ -116,6 +124,8 @@ private slots:
     void sortDialogUsesTheMarker();
     void sortWaitsForANode();
     void startBringsACutShortCrunchToAnEnd();
+    void typedValuesLandAfterABaseChange_data();
+    void typedValuesLandAfterABaseChange();
 };
 
 void TestUserMaintenance::addNewUser()
@@ -594,5 +604,82 @@ void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()
     QVERIFY(messages.isEmpty());
 }
 
+void TestUserMaintenance::typedValuesLandAfterABaseChange_data()
+{
+    // After each change of the user base the form shows another user (or the
+    // same one anew); the sysop types the values of the user shown before and
+    // saves. A save whose merge base was still the user shown before took
+    // those values for unchanged and dropped them, and named USERNAME as
+    // changed by a node.
+    QTest::addColumn<Operation>("operation");
+    QTest::newRow("add") << Operation([](Session &s) {
+        s.onPage1();
+        s.click("Button1");
+    });
+    QTest::newRow("delete") << Operation([](Session &s) {
+        s.mark(2);
+        s.click("Button2");
+    });
+    QTest::newRow("copy") << Operation([](Session &s) {
+        s.mark(3);
+        s.click("TUCopyUser");
+    });
+    QTest::newRow("crunch") << Operation([](Session &s) {
+        s.mark(0);
+        s.click("TUButtonCrunchUserbase");
+        s.messages.clear(); // the crunch's report
+    });
+    QTest::newRow("sort") << Operation([](Session &s) {
+        auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
+        QTimer::singleShot(
+            0, [dialog]() { QTest::mouseClick(dialog->findChild<QPushButton *>("OKBtn"), Qt::LeftButton); });
+        s.onPage1();
+        s.click("TUButtonSortUser");
+    });
+    QTest::newRow("preset") << Operation([](Session &s) {
+        s.window->userEditor()->presetsDialog()->setPresetFilePath(
+            (test::makeTempDir() + QStringLiteral("/Preset.Tmp")).toStdString());
+        s.window->jumpToPage(5);
+        QTimer::singleShot(0, [&s]() {
+            auto *dialog = s.window->userEditor()->presetsDialog();
+            QTRY_VERIFY(dialog->isVisible());
+            QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("TUPreset3")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        });
+        s.click("TUPresets");
+    });
+}
+
+void TestUserMaintenance::typedValuesLandAfterABaseChange()
+{
+    QFETCH(Operation, operation);
+    std::vector<UserRecord> users = namedUsers({ "Zora", "-Gone", "Carl", "Dora" });
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        users[i].set(UserRecord::Location, "Town " + std::to_string(i));
+        users[i].set(UserRecord::TimeLimit, static_cast<std::uint16_t>(40 + i));
+    }
+    users[0].set(UserRecord::Location, "Oslo");
+    users[0].set(UserRecord::SecurityLevel, 30);
+    users[0].set(UserRecord::TimeLimit, 60);
+    Session s(users);
+    QCOMPARE(s.text("TUName"), QStringLiteral("Zora"));
+    operation(s);
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.messages.join(QLatin1Char('|'))));
+
+    s.window->jumpToPage(5);
+    s.retype("TULocation", QStringLiteral("Oslo"));
+    s.retype("TUSeclvl", QStringLiteral("30"));
+    s.retype("TUTimeDay", QStringLiteral("60"));
+    const std::string name = s.text("TUName").toStdString();
+    s.click("ButtonUserSave");
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.messages.join(QLatin1Char('|'))));
+    const UserRecord saved = s.user(s.state().currentUserNumber);
+    QCOMPARE(saved.get(UserRecord::UserName), name);
+    QCOMPARE(saved.get(UserRecord::Location), std::string("Oslo"));
+    QCOMPARE(int(saved.get(UserRecord::SecurityLevel)), 30);
+    QCOMPARE(int(saved.get(UserRecord::TimeLimit)), 60);
+}
+
 QTEST_MAIN(TestUserMaintenance)
+
 #include "tst_usermaintenance.moc"
