@@ -420,7 +420,7 @@ void TTabbedNotebookDlg::runTimerTick()
 {
     RunTimerSteps(m_state,
         { [this]() { refreshStatistics(); }, [this]() { m_nodeWatcher->refreshNodes(); },
-            [this]() { refreshLastCallers(); } });
+            [this]() { refreshLastCallers(); }, [this]() { return m_systemInfo->statisticsDue(); } });
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)

@@ -21,7 +21,7 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
         // the index is still missing, so the next tick builds it.
         EraseFile(indexPath);
     }
-    if (!state.warningsArmed) {
+    if (!state.warningsArmed || (targets.statisticsDue && targets.statisticsDue())) {
         state.warningsArmed = true;
         targets.refreshStatistics();
     }

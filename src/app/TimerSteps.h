@@ -12,6 +12,8 @@ struct TimerStepTargets
     std::function<void()> refreshStatistics;
     std::function<void()> refreshNodes;
     std::function<void()> refreshLastCallers;
+    // Whether the last statistics refresh could not read them (may be empty).
+    std::function<bool()> statisticsDue;
 };
 
 // The steps of one timer tick: rebuild a missing name index, arm the statistics

@@ -1,6 +1,7 @@
 #include "monitor/SystemInfoPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "dos/DosError.h"
 #include "monitor/MonitorGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
@@ -100,7 +101,9 @@ QLabel *SystemInfoPage::addValue(
 
 void SystemInfoPage::refreshStatistics()
 {
-    ReadBbsStats(m_state.bbsDir, m_stats);
+    // BBS.DAT held by a node (a tick tries once): the last values stay, and
+    // the next tick reads again.
+    m_statisticsDue = ReadBbsStats(m_state.bbsDir, m_stats) == DosAccessDenied;
     StatsContext context;
     context.bbsName = m_state.config.get(BbsConfig::BbsName);
     context.sysopName = m_state.sysopName();

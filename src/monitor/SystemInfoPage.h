@@ -21,6 +21,8 @@ public:
 
     // Refreshes the labels and shows the warning box when a count changed.
     void refreshStatistics();
+    // The last refresh found BBS.DAT held by a node.
+    bool statisticsDue() const { return m_statisticsDue; }
 
 private:
     QLabel *addValue(
@@ -31,6 +33,7 @@ private:
     // The last record read (zeros before the first read) and the warned counts.
     BbsStatsRecord m_stats;
     StatsWarnings m_warnings;
+    bool m_statisticsDue = false;
 
     QLabel *m_bbsName = nullptr;
     QLabel *m_sysopName = nullptr;

@@ -98,10 +98,14 @@ void later(int ms, const std::function<void()> &step)
 }
 
 using Steps = std::function<void(Session &s)>;
+using BoardSteps = std::function<void(const test::Board &board)>;
+using WindowCheck = std::function<bool(test::RunningWindow &s)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(BoardSteps)
+Q_DECLARE_METATYPE(WindowCheck)
 
 class TestOperationGuard : public QObject
 {
@@ -120,6 +124,10 @@ private slots:
     void saveKeepsWhatANodeWrote();
     void smallFixes_data();
     void smallFixes();
+    void backgroundRefreshesTryOnce_data();
+    void backgroundRefreshesTryOnce();
+    void movingWithUnsavedChangesAsks_data();
+    void movingWithUnsavedChangesAsks();
 };
 
 void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser_data()
@@ -551,6 +559,174 @@ void TestOperationGuard::smallFixes()
     s.window->userEditor()->presetsDialog()->setPresetFilePath(
         (test::makeTempDir() + QStringLiteral("/Preset.Tmp")).toStdString());
     steps(s);
+}
+
+void TestOperationGuard::backgroundRefreshesTryOnce_data()
+{
+    // A node holds the file a tick reads; what the board holds meanwhile, and
+    // how the window shows that it was read.
+    QTest::addColumn<QString>("lockedFile");
+    QTest::addColumn<BoardSteps>("change");
+    QTest::addColumn<WindowCheck>("shown");
+    QTest::newRow("the node pass") << QStringLiteral("NODE.CFG") << BoardSteps([](const test::Board &board) {
+        std::vector<NodeRecord> nodes = test::idleNodes();
+        nodes[3] = test::busyNode("Bob Cole", 1);
+        board.writeNodes(nodes);
+    }) << WindowCheck([](test::RunningWindow &s) {
+        auto *list = s.find<QListWidget>("ListBox1");
+        return list->item(3) && list->item(3)->text().contains(QStringLiteral("Bob Cole"));
+    });
+    QTest::newRow("the statistics") << QStringLiteral("BBS.DAT") << BoardSteps([](const test::Board &board) {
+        BbsStatsRecord stats;
+        stats.set(BbsStatsRecord::TotalCalls, 4321);
+        board.writeStats(stats);
+    }) << WindowCheck([](test::RunningWindow &s) {
+        return s.find<QLabel>("TSTotalCalls")->text().contains(QStringLiteral("4321"));
+    });
+    QTest::newRow("the last callers") << QStringLiteral("LASTCALL.DAT") << BoardSteps([](const test::Board &board) {
+        board.writeCalls({ test::call(2, "Ann Berg") });
+    }) << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
+    QTest::newRow("a missing index") << QStringLiteral("USERS.DAT") << BoardSteps([](const test::Board &board) {
+        QFile::remove(QString::fromStdString(board.programDir) + QStringLiteral("KORVALE.IDX"));
+    }) << WindowCheck([](test::RunningWindow &s) {
+        return QFile(s.environment->programDir() + QStringLiteral("KORVALE.IDX")).size() > 0;
+    });
+}
+
+void TestOperationGuard::backgroundRefreshesTryOnce()
+{
+    QFETCH(QString, lockedFile);
+    QFETCH(BoardSteps, change);
+    QFETCH(WindowCheck, shown);
+    test::Board board;
+    test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
+    board.writeNodes(test::idleNodes());
+    test::RunningWindow s;
+    s.start(board.dir);
+    // The index as the window keeps it, for the row that deletes it.
+    board.programDir = s.environment->programDir().toStdString();
+    change(board);
+    const QString path = board.dir + lockedFile;
+    if (!QFile::exists(path)) {
+        test::writeFile(path, QByteArray());
+    }
+    QVERIFY(!shown(s));
+
+    test::ChildLock node(path);
+    QVERIFY(node.held());
+    const int delays = s.delays;
+    s.window->runTimerTick();
+    // One attempt each: no wait, no wait window, nothing read.
+    QCOMPARE(s.delays, delays);
+    QVERIFY(!s.window->operationGuard()->waitDialog()->isVisible());
+    QVERIFY(!shown(s));
+    QVERIFY(s.messages.isEmpty());
+    // The next tick reads what the last one could not.
+    node.release();
+    s.window->runTimerTick();
+    QVERIFY(shown(s));
+    QCOMPARE(s.delays, delays);
+}
+
+void TestOperationGuard::movingWithUnsavedChangesAsks_data()
+{
+    // way: how the sysop goes to another user while the form holds a typed
+    // location for Ann; answer: the button of "Save the changes to Ann?";
+    // target: the user the form shows then (unless the sysop cancelled).
+    QTest::addColumn<Steps>("way");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("target");
+    const Steps pageUp = [](Session &s) { s.press(Qt::Key_PageUp); };
+    const Steps pageDownOnPage3 = [](Session &s) {
+        s.press(Qt::Key_F6);
+        s.press(Qt::Key_PageDown);
+    };
+    const Steps endOnPage4 = [](Session &s) {
+        s.press(Qt::Key_F7);
+        s.press(Qt::Key_End);
+    };
+    const Steps stepButton = [](Session &s) { s.click("ButtonUserRight"); };
+    const Steps editUser = [](Session &s) {
+        s.press(Qt::Key_F4);
+        s.window->userEditor()->listPage()->selectRow(2);
+        s.click("TUButtonEditUser");
+    };
+    const Steps enterInTheSearch = [](Session &s) {
+        s.press(Qt::Key_F4);
+        s.window->userEditor()->listPage()->selectRow(2);
+        s.find("TUSearchUser")->setFocus();
+        s.press(Qt::Key_Return);
+    };
+    const Steps nodeWatcher = [](Session &s) {
+        std::vector<NodeRecord> nodes = test::idleNodes();
+        nodes[3] = test::busyNode("Cy Dale", 1);
+        test::writeFile(s.board + QStringLiteral("/NODE.CFG"),
+            QByteArray(reinterpret_cast<const char *>(nodes.data()), qsizetype(nodes.size() * NodeRecord::Size)));
+        s.window->runTimerTick();
+        s.press(Qt::Key_F1);
+        s.find<QListWidget>("ListBox1")->setCurrentRow(3);
+        s.press(Qt::Key_Return);
+    };
+    const Steps lastCallers = [](Session &s) {
+        const LastCallRecord call = test::call(1, "Dee Eck");
+        test::writeFile(s.board + QStringLiteral("/LASTCALL.DAT"),
+            QByteArray(reinterpret_cast<const char *>(call.data()), qsizetype(LastCallRecord::Size)));
+        s.window->state().lastCallersDue = true;
+        s.window->state().lastCallersLoaded = false;
+        s.window->refreshLastCallers();
+        s.press(Qt::Key_F2);
+        s.find<QListWidget>("ListBox2")->setCurrentRow(0);
+        s.press(Qt::Key_Return);
+    };
+    enum { Yes, No, Cancel };
+    QTest::newRow("PageUp on page 2, Cancel") << pageUp << int(Cancel) << 0;
+    QTest::newRow("PageDown on page 3, Cancel") << pageDownOnPage3 << int(Cancel) << 0;
+    QTest::newRow("End on page 4, Cancel") << endOnPage4 << int(Cancel) << 0;
+    QTest::newRow("the > button, Cancel") << stepButton << int(Cancel) << 0;
+    QTest::newRow("Edit User, Cancel") << editUser << int(Cancel) << 0;
+    QTest::newRow("Enter in the quick search, Cancel") << enterInTheSearch << int(Cancel) << 0;
+    QTest::newRow("the node watcher, Cancel") << nodeWatcher << int(Cancel) << 0;
+    QTest::newRow("the last callers, Cancel") << lastCallers << int(Cancel) << 0;
+    QTest::newRow("PageUp on page 2, Yes") << pageUp << int(Yes) << 1;
+    QTest::newRow("End on page 4, No") << endOnPage4 << int(No) << 3;
+    QTest::newRow("the node watcher, Yes") << nodeWatcher << int(Yes) << 2;
+    QTest::newRow("Edit User, No") << editUser << int(No) << 2;
+}
+
+void TestOperationGuard::movingWithUnsavedChangesAsks()
+{
+    QFETCH(Steps, way);
+    QFETCH(int, answer);
+    QFETCH(int, target);
+    Session s(namedUsers({ "Ann", "Bob Baker", "Cy Dale", "Dee Eck" }));
+    s.press(Qt::Key_F5);
+    QStringList asked;
+    MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &choice) {
+        asked << choice.text;
+        return MessageBoxGui::ChoiceAnswer { answer, false };
+    });
+    // Without changes the form moves at once.
+    s.press(Qt::Key_PageUp);
+    s.press(Qt::Key_PageDown);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
+
+    s.retype("TULocation", QStringLiteral("Typed Town"));
+    way(s);
+    QCOMPARE(asked, QStringList { QStringLiteral("Save the changes to Ann?") });
+    QVERIFY(s.messages.isEmpty());
+    const std::string stored = test::readUser(s.board, 0).get(UserRecord::Location);
+    if (answer == 2) {
+        // Cancel: the form keeps Ann and what was typed.
+        QCOMPARE(s.window->state().currentUserNumber, 0);
+        QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
+        QCOMPARE(s.text("TULocation"), QStringLiteral("Typed Town"));
+        QVERIFY(stored != "Typed Town");
+        return;
+    }
+    QCOMPARE(stored == "Typed Town", answer == 0);
+    QCOMPARE(s.window->state().currentUserNumber, target);
+    QCOMPARE(s.text("TUName"), QString::fromStdString(test::readUser(s.board, target).get(UserRecord::UserName)));
 }
 
 namespace {
