@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvale {
@@ -73,6 +74,8 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     for (int c = 0; c < 6; ++c) {
         m_grid->setColumnWidth(c, widths[c]);
     }
+    // The last column reaches the scroll bar, however the sysop drags the others.
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -103,11 +106,11 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     views->addWidget(m_flaggedFiles, 0, 0);
     auto *panel = new QFrame(m_page);
     panel->setObjectName(QStringLiteral("Panel19"));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setMinimumWidth(120);
+    // The panel beside the list holds nothing: no frame, no room of its own.
+    panel->setFrameShape(QFrame::NoFrame);
     m_panel = panel;
     views->addWidget(m_panel, 0, 1);
+    views->setColumnStretch(0, 1);
 
     // The answer view, in the same area.
     auto *answers = new QWidget(m_page);
@@ -171,6 +174,14 @@ void FlaggedFilesPage::selectEntry(int k)
     }
 }
 
+void FlaggedFilesPage::scrollToSelection()
+{
+    // Once more when the grid is laid out: a page that is just being shown
+    // has no height yet to scroll in.
+    m_grid->scrollTo(m_grid->currentIndex());
+    QTimer::singleShot(0, m_grid, [grid = m_grid]() { grid->scrollTo(grid->currentIndex()); });
+}
+
 void FlaggedFilesPage::ReadFlagDb()
 {
     const QSignalBlocker blocker(m_grid);
@@ -197,6 +208,7 @@ void FlaggedFilesPage::ReadFlagDb()
         }
         if (count > 0) {
             m_grid->selectRow(count - 1);
+            scrollToSelection();
         }
     }
     if (m_grid->rowCount() < MinimumEntryRows) {

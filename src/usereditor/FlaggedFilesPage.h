@@ -56,6 +56,8 @@ public:
     QPushButton *answersOk() const { return m_answersOk; }
 
 private:
+    // Brings the selected entry into view.
+    void scrollToSelection();
     std::string databasePath() const;
     QString databaseText() const;
     // The selected row counted from 1 as the shown entries are; 0 for none.

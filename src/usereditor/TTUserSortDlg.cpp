@@ -169,10 +169,13 @@ void TTUserSortDlg::OKBtnClick()
     const SortResult result = SortUserBase(
         m_programDir, m_sortDir, order, [this, maximum](std::int32_t done, const std::string &lastName) {
             // The window repaints every few hundred records, and once the
-            // gauge reaches its end.
+            // gauge reaches its end; after that the label still follows, so
+            // that it names the last user placed.
             if (done % ProgressStep == 0 || done == maximum) {
                 Change(maximum, done, fromCp437(lastName));
                 Delay(0);
+            } else if (done > maximum) {
+                Change(maximum, done, fromCp437(lastName));
             }
         });
     switch (result.outcome) {

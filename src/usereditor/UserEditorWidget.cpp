@@ -235,6 +235,11 @@ void UserEditorWidget::showUserAfterBaseChange(std::int32_t number, BaseChange h
     }
 }
 
+void UserEditorWidget::focusUserName()
+{
+    m_main->nameField()->setFocus(Qt::OtherFocusReason);
+}
+
 void UserEditorWidget::UserDisplay()
 {
     m_main->display(m_state.currentUser, m_state.currentUserNumber, m_state.userCount);

@@ -77,6 +77,8 @@ void UserMaintenanceGui::TUAddNewUserClick()
     NewUserDefaults(user);
     if (appendUser(user)) {
         m_frame.showUserEditorPage(2);
+        // Ready to type the name, also when the add had to wait.
+        m_form.focusUserName();
     }
 }
 

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 #include <QPushButton>
 
 namespace korvale {
@@ -128,19 +133,60 @@ void MessageBoxGui::notice(QWidget *parent, const QString &text, const QString &
         handler()(Kind::Information, title, text);
         return;
     }
-    const QString name = QStringLiteral("NoticeBox");
-    QMessageBox *box = parent ? parent->findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    // The open box of this parent, kept as the notice of that parent.
+    static QHash<QWidget *, QPointer<QMessageBox>> open;
+    QPointer<QMessageBox> &box = open[parent];
+    if (box && box->isVisible()) {
+        if (box->text() != text) {
+            box->setText(text);
+        }
+        // An unchanged warning stays where the sysop left it, behind or not.
+        return;
+    }
     if (!box) {
         box = new QMessageBox(QMessageBox::Information,
             title.isEmpty() ? QApplication::applicationDisplayName() : title, text, QMessageBox::Ok, parent);
-        box->setObjectName(name);
+        box->setObjectName(QStringLiteral("NoticeBox"));
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // The box does not take the keyboard: the window's keys (F1..F8,
+        // Esc, Alt+X) keep working while it is shown, and its OK gives the
+        // keyboard back.
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
+        if (QWidget *main = parent ? parent->window() : nullptr) {
+            QObject::connect(box, &QMessageBox::finished, main, [main]() { main->activateWindow(); });
+        }
     } else {
         box->setText(text);
     }
+    box->adjustSize();
+    placeBeside(box, parent ? parent->window() : nullptr);
     box->show();
-    box->raise();
+}
+
+void MessageBoxGui::placeBeside(QWidget *box, QWidget *window)
+{
+    // Beside the window where the screen has room, so that the box covers
+    // nothing of the form; else in a corner of the screen.
+    if (!window) {
+        return;
+    }
+    const QScreen *screen = window->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize size = box->frameGeometry().size().expandedTo(box->sizeHint());
+    QPoint at(frame.right() + 8, frame.top());
+    if (at.x() + size.width() > room.right()) {
+        at.setX(frame.left() - 8 - size.width());
+    }
+    if (at.x() < room.left()) {
+        at = QPoint(room.right() - size.width(), room.bottom() - size.height());
+    }
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    box->move(at);
 }
 
 bool MessageBoxGui::show(QWidget *parent, Kind kind, const QString &title, const QString &text)

@@ -51,12 +51,14 @@ public:
     enum class Answer { Yes, No, Cancel };
     static Answer questionWithCancel(QWidget *parent, const QString &text, const QString &title = QString());
     // An information box with an OK button that does not wait for the OK: the
-    // caller goes on at once. While the box of this parent is still open, a
-    // newer notice replaces its text instead of opening a second box. Tests see
-    // it as an information box.
+    // caller goes on at once. It does not take the keyboard and stands beside
+    // the window. While the box of this parent is still open, a newer notice
+    // replaces its text instead of opening a second box, and the same text
+    // leaves it as it is. Tests see it as an information box.
     static void notice(QWidget *parent, const QString &text, const QString &title = QString());
 
 private:
+    static void placeBeside(QWidget *box, QWidget *window);
     static bool show(QWidget *parent, Kind kind, const QString &title, const QString &text);
 };
 

@@ -1,7 +1,9 @@
 #include "widgets/PrintDialogGui.h"
 
 #include <QPrintDialog>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 
 namespace korvale {
@@ -43,6 +45,12 @@ void PrintDialogGui::preview(QWidget *parent, QPrinter &printer, const Paint &pa
         return;
     }
     QPrintPreviewDialog dialog(&printer, parent);
+    // Wide enough for the whole tool bar, Print at its end included.
+    QSize size = dialog.sizeHint().expandedTo(QSize(960, 720));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    dialog.resize(size);
     QObject::connect(
         &dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter *p) { paint(p); });
     dialog.exec();

@@ -62,7 +62,7 @@ public:
                         watcher->refreshNodes();
                     }
                 },
-                [this]() { refreshLastCallers(); } });
+                [this]() { refreshLastCallers(); }, {} });
     }
     void refreshStatistics() override
     {
