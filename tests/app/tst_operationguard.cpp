@@ -180,7 +180,8 @@ void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser()
 
     // The wait showed which file a node held, and the attempt.
     QVERIFY(waitShown);
-    QVERIFY2(waitText.contains(lockedFile), qPrintable(waitText));
+    // Named by its path on this machine, not as the BBS spells it.
+    QVERIFY2(waitText.contains(s.board + QLatin1Char('/') + lockedFile), qPrintable(waitText));
     QVERIFY2(waitText.contains(QStringLiteral("Attempt ")), qPrintable(waitText));
     // Only the edited user changed; the form still shows it.
     QCOMPARE(test::readUser(s.board, 0).get(UserRecord::Location), std::string("Moonbase"));
@@ -530,6 +531,32 @@ void TestOperationGuard::smallFixes_data()
                QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[0]);
                QCOMPARE(s.window->state().currentUserNumber, 0);
                QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
+           });
+    QTest::newRow("An Add that waited leaves the keyboard in USERNAME")
+        << QStringList { "Ann", "Bob" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               test::ChildLock node(s.usersPath(), 900);
+               bool waitShown = false;
+               later(700, [&]() { waitShown = s.window->operationGuard()->waitDialog()->isVisible(); });
+               Session::clickAt(s.window.get(), Session::spot(s.find("Button1")));
+               QVERIFY(waitShown);
+               QTRY_VERIFY(!s.window->operationGuard()->waitDialog()->isVisible());
+               QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(s.window.get()));
+               QCOMPARE(QApplication::focusWidget(), s.find("TUName"));
+               s.press(Qt::Key_Z);
+               QVERIFY2(s.text("TUName").contains(u'z'), qPrintable(s.text("TUName")));
+           });
+    QTest::newRow("The statistics notice leaves the keyboard with the window")
+        << QStringList { "Ann" } << Steps([](Session &s) {
+               MessageBoxGui::resetHandler();
+               MessageBoxGui::notice(s.window.get(), QStringLiteral("<<< 2 Msg's for Mara >>>"));
+               auto *box = s.window->findChild<QMessageBox *>(QStringLiteral("NoticeBox"));
+               QVERIFY(box && box->isVisible());
+               QVERIFY(!box->geometry().intersects(s.window->frameGeometry()));
+               QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(s.window.get()));
+               s.press(Qt::Key_F5);
+               QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[1]);
+               box->close();
            });
     QTest::newRow("A language deselected on purpose stores 0")
         << QStringList { "Ann", "Bob" } << Steps([](Session &s) {

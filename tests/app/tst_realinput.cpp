@@ -77,6 +77,7 @@ private:
     QString m_xdotool;
     QString m_board;
     QPoint m_exitSpot;
+    QString m_leakSuppressions;
 };
 
 void TestRealInput::initTestCase()
@@ -106,6 +107,11 @@ void TestRealInput::initTestCase()
                     QStringLiteral("--seed"), QStringLiteral("18") })
         == 0);
     m_exitSpot = exitButtonSpot();
+    // In a checked build the program's process reports its leaks at the end;
+    // the session bus library that the X platform loads keeps a buffer of
+    // its own until the process ends, which is not the program's.
+    m_leakSuppressions = test::makeTempDir() + QStringLiteral("/leaks.supp");
+    test::writeFile(m_leakSuppressions, "leak:libdbus-1.so\n");
 }
 
 void TestRealInput::cleanupTestCase()
@@ -204,6 +210,9 @@ void TestRealInput::exitDuringAWait()
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("VELMORA"), m_board);
     env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    const QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+        (leaks.isEmpty() ? QString() : leaks + QLatin1Char(':')) + QStringLiteral("suppressions=") + m_leakSuppressions);
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), {});
