@@ -37,7 +37,9 @@ public:
     virtual bool leaveShownUser() = 0;
     // Shows user `number` after the user base changed as `how` says; written
     // is the record just written there (Appended, Overwritten).
-    virtual void showUserAfterBaseChange(std::int32_t number, BaseChange how, const UserRecord *written = nullptr) = 0;
+    virtual void showUserAfterBaseChange(
+        std::int32_t number, BaseChange how, const UserRecord *written = nullptr)
+        = 0;
     // Puts the keyboard into "USERNAME:" on page 2.
     virtual void focusUserName() = 0;
 };

@@ -168,7 +168,8 @@ bool UserEditorWidget::leaveShownUser()
         return true;
     }
     const QString name = fromCp437(m_state.currentUser.get(UserRecord::UserName));
-    switch (MessageBoxGui::questionWithCancel(window(), QStringLiteral("Save the changes to %1?").arg(name))) {
+    switch (
+        MessageBoxGui::questionWithCancel(window(), QStringLiteral("Save the changes to %1?").arg(name))) {
     case MessageBoxGui::Answer::Yes:
         // A save that failed keeps the form and what was typed.
         return saveForm();

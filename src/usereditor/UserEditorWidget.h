@@ -62,7 +62,8 @@ public:
 
     // ShownUserOwner.
     bool leaveShownUser() override;
-    void showUserAfterBaseChange(std::int32_t number, BaseChange how, const UserRecord *written = nullptr) override;
+    void showUserAfterBaseChange(
+        std::int32_t number, BaseChange how, const UserRecord *written = nullptr) override;
     void focusUserName() override;
 
     void UserDisplay();

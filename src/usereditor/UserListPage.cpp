@@ -189,11 +189,14 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     // the page says which was clicked.
     const std::pair<QPushButton *, void (UserListPage::*)()> actions[] = {
         { addButton("Button1", QStringLiteral("Add new User")), &UserListPage::addUserClicked },
-        { addButton("Button2", QStringLiteral("Delete marked User")), &UserListPage::deleteMarkedUserClicked },
+        { addButton("Button2", QStringLiteral("Delete marked User")),
+            &UserListPage::deleteMarkedUserClicked },
         { addButton("TUCopyUser", QStringLiteral("Copy marked User")), &UserListPage::copyMarkedUserClicked },
         { addButton("TUButtonSortUser", QStringLiteral("Menu Sort User")), &UserListPage::sortClicked },
-        { addButton("TUButtonCrunchUserbase", QStringLiteral("Crunch Userbase")), &UserListPage::crunchClicked },
-        { addButton("TUButtonShowAnswerFile", QStringLiteral("Show Answerfile")), &UserListPage::showAnswersClicked },
+        { addButton("TUButtonCrunchUserbase", QStringLiteral("Crunch Userbase")),
+            &UserListPage::crunchClicked },
+        { addButton("TUButtonShowAnswerFile", QStringLiteral("Show Answerfile")),
+            &UserListPage::showAnswersClicked },
         { addButton("TUButtonPrint", QStringLiteral("Print")), &UserListPage::printClicked },
     };
     for (const auto &[button, signal] : actions) {

@@ -5,9 +5,9 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
+#include "usereditor/ShownUser.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
-#include "usereditor/ShownUser.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMaintenance.h"
@@ -32,7 +32,8 @@ UserMaintenanceGui::UserMaintenanceGui(
 {
     m_sortDialog = new TTUserSortDlg(state.programDir, &list);
     connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::TUAddNewUserClick);
-    connect(&list, &UserListPage::deleteMarkedUserClicked, this, &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
+    connect(&list, &UserListPage::deleteMarkedUserClicked, this,
+        &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
     connect(&list, &UserListPage::copyMarkedUserClicked, this, &UserMaintenanceGui::TUCopyUserClick);
     connect(&list, &UserListPage::sortClicked, this, &UserMaintenanceGui::SortUserClick);
     connect(&list, &UserListPage::crunchClicked, this, &UserMaintenanceGui::TUButtonCrunchUserbaseClick);

@@ -21,7 +21,8 @@ class UserMaintenanceGui : public QObject
 {
     Q_OBJECT
 public:
-    UserMaintenanceGui(BbsState &state, MainFrame &frame, UserListPage &list, ShownUserOwner &form, QObject *parent);
+    UserMaintenanceGui(
+        BbsState &state, MainFrame &frame, UserListPage &list, ShownUserOwner &form, QObject *parent);
 
     TTUserSortDlg *sortDialog() const { return m_sortDialog; }
 

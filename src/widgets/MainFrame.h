@@ -18,9 +18,9 @@ public:
 
     // What became of a move of the form to another user.
     enum class OpenResult {
-        Shown,      // the form shows the user
+        Shown, // the form shows the user
         ReadFailed, // the record could not be read: the form shows what it showed
-        Kept,       // the sysop kept the form's unsaved changes (Cancel)
+        Kept, // the sysop kept the form's unsaved changes (Cancel)
     };
     // The sysop moves the form to user `number` (a record number): unsaved
     // changes of the form are asked about first; the user becomes the current

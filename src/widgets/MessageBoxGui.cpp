@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 
-#include <algorithm>
 #include <QPushButton>
+#include <algorithm>
 
 namespace korvale {
 
@@ -96,13 +96,15 @@ bool MessageBoxGui::question(QWidget *parent, const QString &text, const QString
     return show(parent, Kind::Question, title, text);
 }
 
-MessageBoxGui::Answer MessageBoxGui::questionWithCancel(QWidget *parent, const QString &text, const QString &title)
+MessageBoxGui::Answer MessageBoxGui::questionWithCancel(
+    QWidget *parent, const QString &text, const QString &title)
 {
     if (ProgramEnding()) {
         return Answer::Cancel;
     }
     if (choiceHandler() || handler()) {
-        const Choice choice { text, { QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel") }, {} };
+        const Choice choice { text, { QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel") },
+            {} };
         switch (choose(parent, choice).button) {
         case 0:
             return Answer::Yes;
@@ -113,8 +115,8 @@ MessageBoxGui::Answer MessageBoxGui::questionWithCancel(QWidget *parent, const Q
         }
     }
     const QString caption = title.isEmpty() ? QApplication::applicationDisplayName() : title;
-    switch (QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-        QMessageBox::Yes)) {
+    switch (QMessageBox::question(
+        parent, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

@@ -201,7 +201,8 @@ bool OperationGuardGui::waitForLock(const LockWait &wait)
             m_focusBefore = m_main->focusWidget();
         }
         // The file as it lies on this machine, not as the BBS spells it.
-        m_dialog->showWait(QString::fromLocal8Bit(DosPath::resolve(wait.path).c_str()), wait.attempt, wait.attempts);
+        m_dialog->showWait(
+            QString::fromLocal8Bit(DosPath::resolve(wait.path).c_str()), wait.attempt, wait.attempts);
     }
     ++m_lockDepth;
     m_cancelled = false;

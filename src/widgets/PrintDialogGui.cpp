@@ -1,10 +1,10 @@
 #include "widgets/PrintDialogGui.h"
 
-#include <QPrintDialog>
 #include <QGuiApplication>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QScreen>
 #include <QPrinter>
+#include <QScreen>
 
 namespace korvale {
 

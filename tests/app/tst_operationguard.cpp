@@ -610,10 +610,12 @@ void TestOperationGuard::backgroundRefreshesTryOnce_data()
     }) << WindowCheck([](test::RunningWindow &s) {
         return s.find<QLabel>("TSTotalCalls")->text().contains(QStringLiteral("4321"));
     });
-    QTest::newRow("the last callers") << QStringLiteral("LASTCALL.DAT") << BoardSteps([](const test::Board &board) {
-        board.writeCalls({ test::call(2, "Ann Berg") });
-    }) << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
-    QTest::newRow("a missing index") << QStringLiteral("USERS.DAT") << BoardSteps([](const test::Board &board) {
+    QTest::newRow("the last callers")
+        << QStringLiteral("LASTCALL.DAT")
+        << BoardSteps([](const test::Board &board) { board.writeCalls({ test::call(2, "Ann Berg") }); })
+        << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
+    QTest::newRow("a missing index") << QStringLiteral(
+        "USERS.DAT") << BoardSteps([](const test::Board &board) {
         QFile::remove(QString::fromStdString(board.programDir) + QStringLiteral("KORVALE.IDX"));
     }) << WindowCheck([](test::RunningWindow &s) {
         return QFile(s.environment->programDir() + QStringLiteral("KORVALE.IDX")).size() > 0;
@@ -688,7 +690,8 @@ void TestOperationGuard::movingWithUnsavedChangesAsks_data()
         std::vector<NodeRecord> nodes = test::idleNodes();
         nodes[3] = test::busyNode("Cy Dale", 1);
         test::writeFile(s.board + QStringLiteral("/NODE.CFG"),
-            QByteArray(reinterpret_cast<const char *>(nodes.data()), qsizetype(nodes.size() * NodeRecord::Size)));
+            QByteArray(
+                reinterpret_cast<const char *>(nodes.data()), qsizetype(nodes.size() * NodeRecord::Size)));
         s.window->runTimerTick();
         s.press(Qt::Key_F1);
         s.find<QListWidget>("ListBox1")->setCurrentRow(3);
@@ -753,7 +756,8 @@ void TestOperationGuard::movingWithUnsavedChangesAsks()
     }
     QCOMPARE(stored == "Typed Town", answer == 0);
     QCOMPARE(s.window->state().currentUserNumber, target);
-    QCOMPARE(s.text("TUName"), QString::fromStdString(test::readUser(s.board, target).get(UserRecord::UserName)));
+    QCOMPARE(
+        s.text("TUName"), QString::fromStdString(test::readUser(s.board, target).get(UserRecord::UserName)));
 }
 
 namespace {

@@ -88,9 +88,9 @@ void TestRealInput::initTestCase()
         QSKIP("Xvfb and xdotool are needed for real input (scripts/setup.sh installs them)");
     }
     // Xvfb picks a free display and names it on its standard output.
-    m_xvfb.start(xvfb, { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp") });
+    m_xvfb.start(xvfb,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     QVERIFY(m_xvfb.waitForStarted());
     QElapsedTimer clock;
     clock.start();
@@ -131,8 +131,8 @@ QString TestRealInput::xdotool(const QStringList &arguments) const
 
 QStringList TestRealInput::windows(const QString &title) const
 {
-    const QString found = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-        QStringLiteral("--name"), title });
+    const QString found = xdotool(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title });
     return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
 }
 
@@ -212,7 +212,8 @@ void TestRealInput::exitDuringAWait()
     env.insert(QStringLiteral("XDG_STATE_HOME"), state);
     const QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
     env.insert(QStringLiteral("LSAN_OPTIONS"),
-        (leaks.isEmpty() ? QString() : leaks + QLatin1Char(':')) + QStringLiteral("suppressions=") + m_leakSuppressions);
+        (leaks.isEmpty() ? QString() : leaks + QLatin1Char(':')) + QStringLiteral("suppressions=")
+            + m_leakSuppressions);
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), {});
@@ -259,7 +260,8 @@ void TestRealInput::exitDuringAWait()
     }
     clock.start();
     QVERIFY2(program.waitForFinished(5000), "the program did not end");
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QStringLiteral("ended %1 ms after the input").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 500,
+        qPrintable(QStringLiteral("ended %1 ms after the input").arg(clock.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(test::fileBytes(users), before);

@@ -17,7 +17,6 @@
 #include "widgets/MessageBoxGui.h"
 
 #include <QComboBox>
-#include <QRadioButton>
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
