@@ -22,7 +22,6 @@ constexpr qint64 ShowAfterMs = 500;
 constexpr int KeepShownMs = 300;
 
 OperationGuardGui *s_instance = nullptr;
-int s_waitDepth = 0;
 
 bool isInput(QEvent::Type type)
 {
@@ -65,16 +64,6 @@ bool isEscape(const QEvent *event)
 
 } // namespace
 
-OperationGuardGui::WaitScope::WaitScope()
-{
-    ++s_waitDepth;
-}
-
-OperationGuardGui::WaitScope::~WaitScope()
-{
-    --s_waitDepth;
-}
-
 OperationGuardGui::OperationGuardGui(QWidget *mainWindow, std::function<void()> exitProgram)
     : QObject(mainWindow)
     , m_main(mainWindow)
@@ -115,7 +104,7 @@ OperationGuardGui *OperationGuardGui::instance()
 
 bool OperationGuardGui::busy()
 {
-    return s_waitDepth > 0;
+    return GuiWaitRunning();
 }
 
 void OperationGuardGui::setExitButton(QAbstractButton *button)
