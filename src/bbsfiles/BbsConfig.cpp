@@ -40,7 +40,7 @@ template <class Record> void readFirstRecord(const std::string &path, Record &ta
 std::string BbsConfig::answerDir() const
 {
     const std::size_t len = byteAt(AnswerDirOffset);
-    const std::size_t room = 2611 - AnswerDirOffset; // characters up to the presets
+    const std::size_t room = AnswerDir.size; // characters up to the presets
     return std::string(reinterpret_cast<const char *>(data() + AnswerDirOffset + 1), len < room ? len : room);
 }
 
