@@ -16,6 +16,7 @@
 #include "usereditor/UserListPage.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/NamedButtonGui.h"
 #include "widgets/OperationGuardGui.h"
 #include "widgets/PopupMenuWidget.h"
 
@@ -128,9 +129,7 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("    E&xit      "), this);
-    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
-    m_cancel->setAutoDefault(false);
+    m_cancel = NamedPushButton(QStringLiteral("    E&xit      "), QStringLiteral("CancelBtn"), this);
     connect(m_cancel, &QPushButton::clicked, this, &TTabbedNotebookDlg::exitProgram);
     bottom->addWidget(m_cancel);
     layout->addLayout(bottom);
