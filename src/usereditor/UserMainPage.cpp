@@ -32,7 +32,8 @@ UserMainPage::UserMainPage(QWidget *parent)
     auto *texts = new QGridLayout;
     texts->setHorizontalSpacing(6);
     texts->setVerticalSpacing(2);
-    addLabelled(texts, 0, 0, QStringLiteral("USERNAME:"), addText("TUName", R::UserName));
+    m_name = addText("TUName", R::UserName);
+    addLabelled(texts, 0, 0, QStringLiteral("USERNAME:"), m_name);
     addLabelled(texts, 0, 2, QStringLiteral("LOCATION:"), addText("TULocation", R::Location));
     addLabelled(texts, 1, 0, QStringLiteral("PASSWORD:"), addText("TUpwd", R::Password, true));
     addLabelled(texts, 1, 2, QStringLiteral("PHONENR.:"), addText("TUphone", R::Phone));
@@ -161,6 +162,9 @@ UserMainPage::UserMainPage(QWidget *parent)
     int index = 0;
     for (const auto &flag : flagTable) {
         QCheckBox *box = addFlag(flag.name, QString::fromLatin1(flag.caption), flag.field);
+        if (flag.field.offset == R::ResetBytes.offset) {
+            m_resetBytes = box;
+        }
         flags->addWidget(box, index % 4, index / 4);
         ++index;
     }

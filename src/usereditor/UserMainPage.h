@@ -19,7 +19,12 @@ public:
     // Shows the user, the number panel and "KB BEFORE UP:".
     void display(const UserRecord &user, std::int32_t currentUserNumber, std::int32_t userCount);
 
+    QWidget *nameField() const { return m_name; }
+    QWidget *resetBytesBox() const { return m_resetBytes; }
+
 private:
+    QWidget *m_name = nullptr;
+    QWidget *m_resetBytes = nullptr;
     QLabel *m_userNumber = nullptr;
     MaskEdit *m_kbBeforeUp = nullptr;
 };

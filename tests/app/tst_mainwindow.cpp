@@ -103,6 +103,7 @@ private slots:
     void keysLandOnPages_data();
     void keysLandOnPages();
     void popupMenuJumps();
+    void popupMenuShowsEachKeyOnce();
     void tabClicks();
     void pageKeys();
     void escEndsWithoutSaving();
@@ -251,6 +252,20 @@ void TestMainWindow::popupMenuJumps()
     popup->findChild<QAction *>(QStringLiteral("PopupNodewatcher"))->trigger();
     QCOMPARE(s.inner(), QStringLiteral("Nodewatcher   F1"));
     QCOMPARE(s.window->timer().interval(), 1500);
+}
+
+void TestMainWindow::popupMenuShowsEachKeyOnce()
+{
+    Session s(test::sampleUsers(1));
+    QStringList shown;
+    for (const QToolButton *item : s.find("PopupMenu1")->findChildren<QToolButton *>()) {
+        shown << item->text();
+    }
+    // The editor's items name their keys in their texts; no second key column.
+    const QStringList expected = { QStringLiteral("Nodewatcher    F1"), QStringLiteral("Lastcaller     F2"),
+        QStringLiteral("Systeminfo     F3"), QStringLiteral("Page 1     F4"), QStringLiteral("Page 2     F5"),
+        QStringLiteral("Page 3     F6"), QStringLiteral("Page 4     F7"), QStringLiteral("Page 5     F8") };
+    QCOMPARE(shown, expected);
 }
 
 void TestMainWindow::tabClicks()
