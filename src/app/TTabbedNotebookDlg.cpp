@@ -500,6 +500,13 @@ void TTabbedNotebookDlg::showUserEditorPage(int page)
     m_outer->setCurrentIndex(outerIndex(Notebook::UserEditor));
 }
 
+void TTabbedNotebookDlg::focusUserEditorPage(int page)
+{
+    if (const MainPage *shown = PageAt(Notebook::UserEditor, page - 1)) {
+        focusOn(shown->focus);
+    }
+}
+
 void TTabbedNotebookDlg::setUserOnlineMark(std::int32_t userNumber, const QString &mark)
 {
     m_editor->listPage()->model()->setOnlineMark(userNumber, mark);

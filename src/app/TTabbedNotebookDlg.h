@@ -58,6 +58,7 @@ public:
     // MainFrame.
     void openUser(std::int32_t number) override;
     void showUserEditorPage(int page) override;
+    void focusUserEditorPage(int page) override;
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override;
     void runTimerTick() override;
     void refreshStatistics() override;

@@ -307,9 +307,7 @@ void UserListPage::DisplayUser()
 {
     if (openMarkedUser()) {
         m_frame.showUserEditorPage(2);
-        if (auto *name = window()->findChild<QWidget *>(QStringLiteral("TUName"))) {
-            name->setFocus(Qt::OtherFocusReason);
-        }
+        m_frame.focusUserEditorPage(2);
     }
 }
 
