@@ -33,9 +33,15 @@ endfunction()
 # The core files (CORE) or the Qt files (GUI) of src/<folder> as the static
 # library <target>, linking the given libraries. Gui files are those whose name
 # ends in one of KORVALE_GUI_SUFFIX_REGEX's suffixes; a core library does not
-# link Qt.
+# link Qt. The floors are declared from the bottom up: a floor links only
+# floors declared before it.
 function(korvale_floor target)
     cmake_parse_arguments(PARSE_ARGV 1 FLOOR "CORE;GUI" "FOLDER" "LINKS")
+    foreach(link ${FLOOR_LINKS})
+        if(link MATCHES "^korvale_" AND NOT TARGET ${link})
+            message(FATAL_ERROR "${target} links ${link}, which is not a floor below it")
+        endif()
+    endforeach()
     file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/src/${FLOOR_FOLDER}/*.cpp ${CMAKE_SOURCE_DIR}/src/${FLOOR_FOLDER}/*.h)
     list(FILTER sources EXCLUDE REGEX "/src/app/main\\.cpp$")
@@ -55,6 +61,7 @@ function(korvale_floor target)
     target_link_libraries(${target} PUBLIC ${FLOOR_LINKS})
     if(FLOOR_CORE)
         set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+        set_property(GLOBAL APPEND PROPERTY KORVALE_CORE_FLOORS ${target})
     endif()
 
     # Every header compiled alone, with what the library sees and no more.
@@ -76,12 +83,40 @@ function(korvale_floor target)
     endif()
 endfunction()
 
-# After the floors are declared: fails the configuration when a file of src/
-# belongs to no floor library (a new folder, or a Qt file in a folder that has
-# only a core library), so that no file is silently left out of the build; and
-# adds the check, at every build, that no include of src/ climbs out of its
-# folder with "..", which the include directories could not stop.
+# The libraries a target links, directly or through the libraries it links.
+function(korvale_linked_closure target result)
+    set(seen "")
+    set(queue ${target})
+    while(queue)
+        list(POP_FRONT queue current)
+        if(current IN_LIST seen OR NOT TARGET ${current})
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+        if(links)
+            list(APPEND queue ${links})
+        endif()
+    endwhile()
+    set(${result} ${seen} PARENT_SCOPE)
+endfunction()
+
+# After the floors are declared: fails the configuration when a core library
+# links Qt, even through another library, or when a file of src/ belongs to no
+# floor library (a new folder, or a Qt file in a folder that has only a core
+# library), so that no file is silently left out of the build; and adds the
+# check, at every build, that no include of src/ climbs out of its folder with
+# "..", which the include directories could not stop.
 function(korvale_check_floors)
+    get_property(cores GLOBAL PROPERTY KORVALE_CORE_FLOORS)
+    foreach(core ${cores})
+        korvale_linked_closure(${core} linked)
+        list(FILTER linked INCLUDE REGEX "^Qt[0-9]*::")
+        if(linked)
+            message(FATAL_ERROR "The core library ${core} links Qt (${linked}); a core library must not see it")
+        endif()
+    endforeach()
+
     file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
     get_property(claimed GLOBAL PROPERTY KORVALE_FLOOR_SOURCES)
     set(left ${all})
