@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "widgets/LoggingGui.h"
+#include "widgets/MainPagesGui.h"
 
 #include "KorvaleRevision.h"
 
@@ -12,8 +13,6 @@
 namespace korvale {
 
 namespace {
-
-constexpr int LastPageKey = 8;
 
 // Options the application object takes for itself; the parser only lets them pass.
 const QStringList QtValueOptions
@@ -31,6 +30,20 @@ const QString HelpTail
                      "  XDG_STATE_HOME    Korvale keeps its own folder in $XDG_STATE_HOME/korvale\n"
                      "                    (default ~/.local/state/korvale).\n"
                      "  QT_LOGGING_RULES  Switches the diagnostics on, e.g. \"korvale.files.info=true\".\n");
+
+// "1 to 3 the Tools pages (F1..F3)": the keys of a notebook's pages.
+QString pageKeys(Notebook notebook, const QString &pages)
+{
+    int first = 0;
+    int last = 0;
+    for (const MainPage &page : MainPages) {
+        if (page.notebook == notebook) {
+            first = first == 0 ? page.key : first;
+            last = page.key;
+        }
+    }
+    return QStringLiteral("%1 to %2 %3 (F%1..F%2)").arg(first).arg(last).arg(pages);
+}
 
 CommandLine stop(int exitCode, const QString &output, const QString &error = QString())
 {
@@ -86,8 +99,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         QStringLiteral("Saves a picture of the window to FILE once it has started, then ends."),
         QStringLiteral("FILE"));
     const QCommandLineOption page(QStringLiteral("page"),
-        QStringLiteral("The page for --screenshot, as its key picks it: 1 to 3 the Tools pages (F1..F3), "
-                       "4 to 8 the user editor's pages (F4..F8)."),
+        QStringLiteral("The page for --screenshot, as its key picks it: %1, %2.")
+            .arg(pageKeys(Notebook::Tools, QStringLiteral("the Tools pages")),
+                pageKeys(Notebook::UserEditor, QStringLiteral("the user editor's pages"))),
         QStringLiteral("N"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
         QStringLiteral("Logs the file opens, lock waits, renames and index rebuilds to standard error."));
@@ -139,8 +153,11 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(page)) {
         bool ok = false;
         const int n = parser.value(page).toInt(&ok);
-        if (!ok || n < 1 || n > LastPageKey) {
-            return mistake(QStringLiteral("--page: '%1' is not a page from 1 to 8.").arg(parser.value(page)));
+        if (!ok || !PageForKey(n)) {
+            return mistake(QStringLiteral("--page: '%1' is not a page from %2 to %3.")
+                               .arg(parser.value(page))
+                               .arg(FirstPageKey)
+                               .arg(LastPageKey));
         }
         if (!parser.isSet(screenshot)) {
             return mistake(QStringLiteral("--page goes with --screenshot."));

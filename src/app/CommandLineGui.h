@@ -10,7 +10,7 @@ struct CommandLineOptions
 {
     QString board; // the board directory, absolute; empty: VELMORA as it stands
     QString screenshot; // a picture of the window is saved there, then the program ends
-    int page = 0; // the page of the picture by its key, 1..8 (F1..F8); 0 the opening page
+    int page = 0; // the page of the picture by its key (1 for F1, MainPages); 0 the opening page
     bool verbose = false;
 };
 

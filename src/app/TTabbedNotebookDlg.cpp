@@ -10,12 +10,17 @@
 #include "monitor/LastCallerPage.h"
 #include "monitor/NodeWatcherPage.h"
 #include "monitor/SystemInfoPage.h"
+#include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
+#include "usereditor/UserMainPage.h"
+#include "usereditor/UserSettingsPage.h"
 #include "widgets/FixedsysGui.h"
+#include "widgets/MainPagesGui.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/NamedButtonGui.h"
 #include "widgets/OperationGuardGui.h"
 #include "widgets/PopupMenuWidget.h"
 
@@ -28,32 +33,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace korvale {
 
 namespace {
-
-const QString ToolsPage = QStringLiteral("Tools");
-const QString EditorPage = QStringLiteral("Usereditor");
-constexpr int ToolsInterval = 1500;
-constexpr int EditorInterval = 8000;
-
-bool selectByCaption(QTabWidget *notebook, const QString &caption)
-{
-    for (int i = 0; i < notebook->count(); ++i) {
-        if (notebook->tabText(i).compare(caption, Qt::CaseInsensitive) == 0) {
-            notebook->setCurrentIndex(i);
-            return true;
-        }
-    }
-    return false;
-}
 
 // A tab click: the page changes first, then the handler runs (also when the
 // tab clicked is already the active one).
@@ -67,35 +58,13 @@ template <typename Handler> void onTabClick(QTabWidget *notebook, QObject *conte
     });
 }
 
-// The eight pages as their keys F1..F8 and the navigation menu reach them.
-struct PageJump
+// The outer tabs are added in the order of Notebook.
+int outerIndex(Notebook notebook)
 {
-    bool tools;            // on the outer page "Tools", else "Usereditor"
-    int inner;             // the page of the inner notebook
-    const char *popupName; // the menu item
-    const char *popupText;
-    const char *focus;     // the control that gets the focus
-    int interval;          // of the main timer
-};
-
-const PageJump PageJumps[8] = {
-    { true, 0, "PopupNodewatcher", "Nodewatcher", "ListBox1", ToolsInterval },
-    { true, 1, "PopupLastcaller", "Lastcaller", "ListBox2", ToolsInterval },
-    { true, 2, "PopupSysteminfo", "Systeminfo", "CancelBtn", ToolsInterval },
-    { false, 0, "PopupPage1", "Page 1     F4", "TUSearchUser", EditorInterval },
-    { false, 1, "PopupPage2", "Page 2     F5", "TUName", EditorInterval },
-    { false, 2, "PopupPage3", "Page 3     F6", "TUConfAll", EditorInterval },
-    { false, 3, "PopupPage4", "Page 4     F7", "TUTimesPosted", EditorInterval },
-    { false, 4, "PopupPage5", "Page 5     F8", "TUUsersFlags", EditorInterval },
-};
+    return static_cast<int>(notebook);
+}
 
 } // namespace
-
-const QString TTabbedNotebookDlg::ToolsCaptions[3] = {
-    QStringLiteral("Nodewatcher   F1"),
-    QStringLiteral("Lastcaller   F2"),
-    QStringLiteral("SystemInfo   F3"),
-};
 
 TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     : QWidget(parent,
@@ -119,12 +88,15 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     m_nodeWatcher = new NodeWatcherPage(m_state, *this);
     m_lastCaller = new LastCallerPage(m_state, *this);
     m_systemInfo = new SystemInfoPage(m_state, *this);
-    m_tools->addTab(m_nodeWatcher, ToolsCaptions[0]);
-    m_tools->addTab(m_lastCaller, ToolsCaptions[1]);
-    m_tools->addTab(m_systemInfo, ToolsCaptions[2]);
+    QWidget *const toolsPages[] = { m_nodeWatcher, m_lastCaller, m_systemInfo };
+    for (const MainPage &page : MainPages) {
+        if (page.notebook == Notebook::Tools) {
+            m_tools->insertTab(page.tab, toolsPages[page.tab], QString::fromLatin1(page.caption));
+        }
+    }
     m_editor = new UserEditorWidget(m_state, *this);
-    m_outer->addTab(m_tools, ToolsPage);
-    m_outer->addTab(m_editor, EditorPage);
+    m_outer->addTab(m_tools, QString::fromLatin1(NotebookCaption(Notebook::Tools)));
+    m_outer->addTab(m_editor, QString::fromLatin1(NotebookCaption(Notebook::UserEditor)));
     m_outer->hide();
     // Until start-up has read the board the notebooks are hidden; a line in
     // their place says why, and the Exit button stays where it always is.
@@ -137,9 +109,7 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("    E&xit      "), this);
-    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
-    m_cancel->setAutoDefault(false);
+    m_cancel = NamedPushButton(QStringLiteral("    E&xit      "), QStringLiteral("CancelBtn"), this);
     connect(m_cancel, &QPushButton::clicked, this, &TTabbedNotebookDlg::exitProgram);
     bottom->addWidget(m_cancel);
     layout->addLayout(bottom);
@@ -169,41 +139,42 @@ void TTabbedNotebookDlg::buildPopupMenu()
     m_popup = new PopupMenuWidget(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->setFont(fixedsysFont());
-    for (int page = 1; page <= 8; ++page) {
-        const PageJump &jump = PageJumps[page - 1];
-        if (page == 1 || page == 4) {
-            m_popup->addColumn(jump.tools ? ToolsPage : EditorPage);
+    // One column per notebook, each under the notebook's caption.
+    const MainPage *previous = nullptr;
+    for (const MainPage &page : MainPages) {
+        if (!previous || previous->notebook != page.notebook) {
+            m_popup->addColumn(QString::fromLatin1(NotebookCaption(page.notebook)));
         }
-        QAction *action = m_popup->addItem(QString::fromLatin1(jump.popupName),
-            QString::fromLatin1(jump.popupText), QStringLiteral("F%1").arg(page));
-        connect(action, &QAction::triggered, this, [this, page]() { jumpToPage(page); });
+        previous = &page;
+        QAction *action = m_popup->addItem(QString::fromLatin1(page.menuName),
+            QString::fromLatin1(page.menuText), QString::fromLatin1(page.menuKey));
+        const int key = page.key;
+        connect(action, &QAction::triggered, this, [this, key]() { jumpToPage(key); });
     }
 }
 
 void TTabbedNotebookDlg::useGeneralHandlersOnPage(QWidget *page)
 {
     // The controls that take part: buttons, edit fields, check boxes, radio
-    // buttons, lists and grids. The node and caller lists forward the keys they
-    // do not use themselves; the user list has a key-press handler only; "Reset
-    // Bytes" has no mouse handler; the answer list and the message button none.
-    // The controls of a dialog the page owns (the presets dialog) are the
-    // dialog's own: Esc there closes the dialog, it does not end the program.
+    // buttons, lists and grids. The user list has a key-press handler only;
+    // "Reset Bytes" has no mouse handler; the answer list none. (The Tools
+    // pages hand their controls over themselves.) The controls of a dialog the
+    // page owns (the presets dialog) are the dialog's own: Esc there closes the
+    // dialog, it does not end the program.
+    const QWidget *userList = m_editor->listPage()->grid();
+    const QWidget *resetBytes = m_editor->mainPage()->resetBytesBox();
+    const QWidget *answerList = m_editor->flaggedFilesPage()->answerList();
     for (QWidget *control : page->findChildren<QWidget *>()) {
         if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLineEdit *>(control)
             && !qobject_cast<QAbstractItemView *>(control)) {
             continue;
         }
-        if (control->window() != page->window()) {
+        if (control->window() != page->window() || control == answerList) {
             continue;
         }
-        const QString name = control->objectName();
-        if (name == QLatin1String("ListBox1") || name == QLatin1String("ListBox2")
-            || name == QLatin1String("ListBox4") || name == QLatin1String("TButtonOlm")) {
-            continue;
-        }
-        if (name == QLatin1String("TUUsersListe")) {
+        if (control == userList) {
             useGeneralHandlers(control, false, true);
-        } else if (name == QLatin1String("TUReset_downdbytes")) {
+        } else if (control == resetBytes) {
             useGeneralHandlers(control, true, false);
         } else {
             useGeneralHandlers(control);
@@ -254,10 +225,9 @@ void TTabbedNotebookDlg::keyPressEvent(QKeyEvent *event)
         exitProgram();
         return;
     }
-    // F1..F8 work wherever the focus is: a control that does not use the key
-    // (a value label, the tabs) hands it on to the window.
-    if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F8) {
-        jumpToPage(event->key() - Qt::Key_F1 + 1);
+    // The page keys work wherever the focus is: a control that does not use
+    // the key (a value label, the tabs) hands it on to the window.
+    if (jumpByKey(event->key())) {
         return;
     }
     QWidget::keyPressEvent(event);
@@ -275,9 +245,9 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
         return true;
     }
     bool used = false;
-    const bool inEditor = outerIs(EditorPage);
-    const QString page = m_editor->activeCaption();
-    if (inEditor && page == UserEditorWidget::PageCaptions[0]) {
+    const MainPage *shown = shownPage();
+    const PagingKeys paging = shown ? shown->paging : PagingKeys::None;
+    if (paging == PagingKeys::ScrollUserList) {
         switch (key) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
@@ -300,9 +270,7 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
             break;
         }
     }
-    if (inEditor
-        && (page == UserEditorWidget::PageCaptions[1] || page == UserEditorWidget::PageCaptions[2]
-            || page == UserEditorWidget::PageCaptions[3])) {
+    if (paging == PagingKeys::StepUsers) {
         switch (key) {
         case Qt::Key_PageUp: // forward
             m_editor->ButtonUserRightClick();
@@ -325,8 +293,7 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
             break;
         }
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F8) {
-        jumpToPage(key - Qt::Key_F1 + 1);
+    if (jumpByKey(key)) {
         return true;
     }
     return used;
@@ -337,9 +304,34 @@ void TTabbedNotebookDlg::openPopupMenu(const QPoint &globalPosition)
     m_popup->popup(globalPosition);
 }
 
-bool TTabbedNotebookDlg::outerIs(const QString &caption) const
+bool TTabbedNotebookDlg::jumpByKey(int key)
 {
-    return m_outer->tabText(m_outer->currentIndex()) == caption;
+    if (key < Qt::Key_F1 || key > Qt::Key_F35 || !PageForKey(key - Qt::Key_F1 + 1)) {
+        return false;
+    }
+    jumpToPage(key - Qt::Key_F1 + 1);
+    return true;
+}
+
+const MainPage *TTabbedNotebookDlg::shownPage() const
+{
+    if (m_outer->currentIndex() == outerIndex(Notebook::Tools)) {
+        return PageAt(Notebook::Tools, m_tools->currentIndex());
+    }
+    if (m_outer->currentIndex() == outerIndex(Notebook::UserEditor)) {
+        return PageAt(Notebook::UserEditor, m_editor->currentIndex());
+    }
+    return nullptr;
+}
+
+void TTabbedNotebookDlg::selectPage(const MainPage &page)
+{
+    m_outer->setCurrentIndex(outerIndex(page.notebook));
+    if (page.notebook == Notebook::Tools) {
+        m_tools->setCurrentIndex(page.tab);
+    } else {
+        m_editor->setCurrentIndex(page.tab);
+    }
 }
 
 void TTabbedNotebookDlg::setTimerInterval(int ms)
@@ -350,64 +342,74 @@ void TTabbedNotebookDlg::setTimerInterval(int ms)
     }
 }
 
-void TTabbedNotebookDlg::focusControl(const char *objectName)
+QWidget *TTabbedNotebookDlg::focusTarget(PageFocus focus) const
 {
-    QPointer<QWidget> &control = m_focusTargets[QByteArray(objectName)];
-    if (!control || control->objectName() != QLatin1String(objectName)) {
-        control = findChild<QWidget *>(QString::fromLatin1(objectName));
+    switch (focus) {
+    case PageFocus::NodeList:
+        return m_nodeWatcher->nodeList();
+    case PageFocus::CallerList:
+        return m_lastCaller->callerList();
+    case PageFocus::ExitButton:
+        return m_cancel;
+    case PageFocus::QuickSearch:
+        return m_editor->listPage()->searchField();
+    case PageFocus::UserName:
+        return m_editor->mainPage()->nameField();
+    case PageFocus::ConferenceList:
+        return m_editor->conferencePage()->allConferences();
+    case PageFocus::MessagesSent:
+        return m_editor->settingsPage()->messagesSentField();
+    case PageFocus::FlaggedFiles:
+        return m_editor->flaggedFilesPage()->grid();
     }
-    if (control) {
+    return nullptr;
+}
+
+void TTabbedNotebookDlg::focusOn(PageFocus focus)
+{
+    if (QWidget *control = focusTarget(focus)) {
         control->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void TTabbedNotebookDlg::jumpToPage(int page)
+void TTabbedNotebookDlg::jumpToPage(int key)
 {
-    if (page < 1 || page > 8) {
+    const MainPage *page = PageForKey(key);
+    if (!page) {
         return;
     }
-    const PageJump &jump = PageJumps[page - 1];
-    if (jump.tools) {
-        selectByCaption(m_outer, ToolsPage);
-        m_tools->setCurrentIndex(jump.inner);
-    } else {
-        selectByCaption(m_outer, EditorPage);
-        m_editor->setCurrentIndex(jump.inner);
-        if (page == 4) {
-            m_editor->DisplayUsersList();
-        }
+    selectPage(*page);
+    if (page->jump == JumpExtra::RefillUserList) {
+        m_editor->DisplayUsersList();
     }
-    setTimerInterval(jump.interval);
-    if (page == 8) {
+    setTimerInterval(page->interval);
+    if (page->jump == JumpExtra::ShowFlaggedFiles) {
         RestorePage5();
         // The key or menu shows the current user's flagged files, not the blank
         // grid a visit of another page left behind.
         m_editor->flaggedFilesPage()->reload();
     }
-    focusControl(jump.focus);
+    focusOn(page->focus);
 }
 
 void TTabbedNotebookDlg::tabClicked()
 {
     setTimerInterval(EditorInterval);
     RestorePage5();
-    if (outerIs(ToolsPage)) {
-        const QString inner = m_tools->tabText(m_tools->currentIndex());
-        if (inner == ToolsCaptions[0]) {
-            focusControl("ListBox1");
-            setTimerInterval(ToolsInterval);
-        }
-        if (inner == ToolsCaptions[1]) {
-            focusControl("ListBox2");
-            setTimerInterval(ToolsInterval);
+    if (m_outer->currentIndex() == outerIndex(Notebook::Tools)) {
+        const MainPage *page = shownPage();
+        if (page && page->tabClickAsJump) {
+            focusOn(page->focus);
+            setTimerInterval(page->interval);
         }
     }
-    if (outerIs(EditorPage)) {
+    if (m_outer->currentIndex() == outerIndex(Notebook::UserEditor)) {
         // A click on "Usereditor" always lands on page 1.
-        m_editor->selectPage(UserEditorWidget::PageCaptions[0]);
+        const MainPage &first = *PageAt(Notebook::UserEditor, 0);
+        m_editor->setCurrentIndex(first.tab);
         m_editor->DisplayUsersList();
         m_editor->listPage()->selectRow(m_state.currentUserNumber);
-        focusControl("TUSearchUser");
+        focusOn(first.focus);
     }
 }
 
@@ -442,21 +444,22 @@ void TTabbedNotebookDlg::Start()
     m_started = true;
     setTimerInterval(ToolsInterval);
     setWindowTitle(QStringLiteral("  Velmora Korvale v.1.14"));
-    m_editor->selectPage(UserEditorWidget::PageCaptions[0]);
-    selectByCaption(m_outer, ToolsPage);
-    m_tools->setCurrentIndex(0);
+    m_editor->setCurrentIndex(PageAt(Notebook::UserEditor, 0)->tab);
+    m_outer->setCurrentIndex(outerIndex(Notebook::Tools));
+    m_tools->setCurrentIndex(PageAt(Notebook::Tools, 0)->tab);
     m_nodeWatcher->resetForStart();
     RestorePage5();
     const ReloadOutcome reload = StartProgram(m_state, DefaultProgramDir());
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
-    installSwitch->setText(QString::fromLatin1(InstallationCaption(Installation::Configured)));
+    m_installation = Installation::Configured;
+    installSwitch->setText(QString::fromLatin1(InstallationCaption(m_installation)));
     installSwitch->setVisible(m_state.sysopName() == InstallSwitchSysop);
     m_editor->showUserAfterBaseChange(m_state.currentUserNumber, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
     m_startNote->hide();
     m_outer->show();
     refreshLastCallers();
-    focusControl("ListBox1");
+    focusOn(PageFocus::NodeList);
     reportReload(reload);
 }
 
@@ -470,18 +473,14 @@ void TTabbedNotebookDlg::reportReload(const ReloadOutcome &reload)
 
 void TTabbedNotebookDlg::switchInstallation()
 {
-    QPushButton *installSwitch = m_nodeWatcher->installSwitch();
-    const Installation active = installSwitch->text() == QLatin1String(InstallationCaption(Installation::Fixed))
-        ? Installation::Fixed
-        : Installation::Configured;
     ReloadOutcome reload;
-    const Installation next = SwitchInstallation(m_state, active, &reload);
+    m_installation = SwitchInstallation(m_state, m_installation, &reload);
     m_lastCaller->clearList();
     m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
     refreshLastCallers();
-    installSwitch->setText(QString::fromLatin1(InstallationCaption(next)));
-    focusControl("ListBox1");
+    m_nodeWatcher->installSwitch()->setText(QString::fromLatin1(InstallationCaption(m_installation)));
+    focusOn(PageFocus::NodeList);
     reportReload(reload);
 }
 
@@ -503,10 +502,17 @@ MainFrame::OpenResult TTabbedNotebookDlg::openUser(std::int32_t number)
 
 void TTabbedNotebookDlg::showUserEditorPage(int page)
 {
-    if (page >= 1 && page <= 5) {
-        m_editor->setCurrentIndex(page - 1);
+    if (const MainPage *shown = PageAt(Notebook::UserEditor, page - 1)) {
+        m_editor->setCurrentIndex(shown->tab);
     }
-    selectByCaption(m_outer, EditorPage);
+    m_outer->setCurrentIndex(outerIndex(Notebook::UserEditor));
+}
+
+void TTabbedNotebookDlg::focusUserEditorPage(int page)
+{
+    if (const MainPage *shown = PageAt(Notebook::UserEditor, page - 1)) {
+        focusOn(shown->focus);
+    }
 }
 
 void TTabbedNotebookDlg::setUserOnlineMark(std::int32_t userNumber, const QString &mark)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MainPagesGui.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -30,8 +30,6 @@ class TTabbedNotebookDlg : public QWidget, public MainFrame
 {
     Q_OBJECT
 public:
-    static const QString ToolsCaptions[3];
-
     explicit TTabbedNotebookDlg(QWidget *parent = nullptr);
 
     BbsState &state() { return m_state; }
@@ -45,9 +43,10 @@ public:
     // The start-up sequence; runs once per window, however often it is activated.
     void Start();
 
-    // Selects page 1..8 (the pages of F1..F8) as its key and its menu item do:
-    // the page, the timer's interval, the control that gets the focus.
-    void jumpToPage(int page);
+    // Selects the page of function key `key` (1 for F1, MainPages) as the key
+    // and its menu item do: the page, the timer's interval, the control that
+    // gets the focus. Any other number does nothing.
+    void jumpToPage(int key);
     // The tab click of the outer notebook and of the Tools notebook.
     void tabClicked();
     // Puts page 5 back into its normal view (the flagged files).
@@ -60,6 +59,7 @@ public:
     // MainFrame.
     OpenResult openUser(std::int32_t number) override;
     void showUserEditorPage(int page) override;
+    void focusUserEditorPage(int page) override;
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override;
     void runTimerTick() override;
     void refreshStatistics() override;
@@ -81,9 +81,14 @@ private:
     // Runs the window-wide keys for a key-down on control; true when the key
     // was used and must not reach the control.
     bool handleKey(QWidget *control, const QKeyEvent *event, int key);
+    // Jumps to the page of a function key (a Qt::Key); false for any other key.
+    bool jumpByKey(int key);
+    // The page the notebooks show now.
+    const MainPage *shownPage() const;
+    void selectPage(const MainPage &page);
     void setTimerInterval(int ms);
-    void focusControl(const char *objectName);
-    bool outerIs(const QString &caption) const;
+    QWidget *focusTarget(PageFocus focus) const;
+    void focusOn(PageFocus focus);
     void useGeneralHandlersOnPage(QWidget *page);
     void buildPopupMenu();
     // Tells the sysop what the reload of the BBS data could not do.
@@ -105,9 +110,8 @@ private:
     QTimer m_timer;
     QSet<QObject *> m_keyControls;
     QSet<QObject *> m_mouseControls;
-    // The controls focusControl has found by name: a search of the whole window
-    // costs more than the rest of a page jump.
-    QHash<QByteArray, QPointer<QWidget>> m_focusTargets;
+    // The installation whose board the window shows.
+    Installation m_installation = Installation::Configured;
 };
 
 } // namespace korvale

@@ -2,6 +2,7 @@
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "widgets/LoggingGui.h"
+#include "widgets/MainPagesGui.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -19,11 +20,11 @@ void print(std::FILE *stream, const QString &text)
 }
 
 // Saves a picture of the window once it has started, on the page that `page`
-// picks as its key would (1..3 the Tools pages F1..F3, 4..8 the user editor's
-// F4..F8), and ends the program afterwards when quitAfter is set.
+// picks as its key would (1 for F1, MainPages), and ends the program afterwards
+// when quitAfter is set.
 void scheduleScreenshot(korvale::TTabbedNotebookDlg &window, const QString &path, int page, bool quitAfter)
 {
-    if (page >= 1 && page <= 8) {
+    if (korvale::PageForKey(page)) {
         QTimer::singleShot(1500, &window, [&window, page]() { window.jumpToPage(page); });
     }
     QTimer::singleShot(3000, &window, [&window, path, quitAfter]() {

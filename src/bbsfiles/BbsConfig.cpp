@@ -12,15 +12,13 @@ namespace korvale {
 
 namespace {
 
-// CONFER.CFG is opened 40 times at most while a node holds it.
-constexpr int ConferenceFileAttempts = 40;
-// The two whole-record readers try 41 times, back to back, whatever failed:
-// these files are rewritten as a whole, not held locked.
-constexpr int WholeRecordAttempts = 41;
+// CONFER.CFG is opened 40 times at most while a node holds it (LockAttempts).
+// The two whole-record readers try 41 times (SharedFileAttempts), back to back,
+// whatever failed: these files are rewritten as a whole, not held locked.
 
 template <class Record> void readFirstRecord(const std::string &path, Record &target)
 {
-    for (int attempt = 1; attempt <= WholeRecordAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= SharedFileAttempts; ++attempt) {
         DosFile file;
         if (file.open(path, ShareMode::ReadShared) != DosOk) {
             continue;
@@ -42,7 +40,7 @@ template <class Record> void readFirstRecord(const std::string &path, Record &ta
 std::string BbsConfig::answerDir() const
 {
     const std::size_t len = byteAt(AnswerDirOffset);
-    const std::size_t room = 2611 - AnswerDirOffset; // characters up to the presets
+    const std::size_t room = AnswerDir.size; // characters up to the presets
     return std::string(reinterpret_cast<const char *>(data() + AnswerDirOffset + 1), len < room ? len : room);
 }
 
@@ -88,7 +86,7 @@ int ReadConferenceRecords(const std::string &bbsDir, std::vector<ConferenceRecor
     records.clear();
     DosFile file;
     const int code = OpenWithRetries(
-        file, ConferenceConfigPath(bbsDir), ShareMode::ReadShared, CreateMode::OpenExisting, ConferenceFileAttempts);
+        file, ConferenceConfigPath(bbsDir), ShareMode::ReadShared, CreateMode::OpenExisting, LockAttempts);
     if (code != DosOk) {
         return code;
     }

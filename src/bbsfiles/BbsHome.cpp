@@ -67,7 +67,7 @@ ReloadOutcome ReloadBbsData(BbsState &state)
 {
     ReloadOutcome outcome;
     const WaitCancelWatch watch;
-    for (int rebuild = 1; rebuild <= 41 && !watch.cancelled(); ++rebuild) {
+    for (int rebuild = 1; rebuild <= SharedFileAttempts && !watch.cancelled(); ++rebuild) {
         try {
             if (BuildUserIndex(state.programDir, state.bbsDir, state.newUserCount) == 0) {
                 break;
@@ -79,7 +79,7 @@ ReloadOutcome ReloadBbsData(BbsState &state)
         }
     }
     state.userCount = 0;
-    for (int count = 1; count <= 41 && !watch.cancelled(); ++count) {
+    for (int count = 1; count <= SharedFileAttempts && !watch.cancelled(); ++count) {
         state.userCount = CountUsers(state.bbsDir);
         if (state.userCount > 0) {
             break;

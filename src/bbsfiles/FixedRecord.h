@@ -12,7 +12,11 @@ namespace korvale {
 // and write the bytes in place. Every record format declares its fields in one
 // table, a macro of rows X(kind, name, offset, size), and expands it inside its
 // class with KORVALE_DECLARE_FIELDS (see UserRecord.h). The size of a String
-// row is its whole room in the record: the length byte and the characters.
+// row is its whole room in the record: the length byte and the characters. A
+// Block is a stretch the record class reads through accessors of its own (a
+// list of names, one value per preset); a Reserved stretch is never touched.
+// Every byte of the record belongs to exactly one row, in offset order: the
+// build checks it.
 struct StringField
 {
     std::size_t offset; // offset of the length byte
@@ -43,10 +47,66 @@ struct ReservedField
     std::size_t offset;
     std::size_t size;
 };
+struct BlockField
+{
+    std::size_t offset;
+    std::size_t size;
+};
+
+// What a row of a layout table holds.
+enum class FieldKind { String, Reserved, Block, U16, I16, I32, Byte, Flag };
+
+// One row of a layout table, for code that walks a record field by field.
+struct FieldLayoutRow
+{
+    const char *name;
+    std::size_t offset;
+    std::size_t size;
+    FieldKind kind;
+};
+
+// Rows.size() when the rows cover every byte of a record of recordSize bytes
+// exactly once, in offset order, each with a size its kind can have; otherwise
+// the index of the first row that does not (Rows.size() + 1: the rows end
+// before or after the record).
+template <std::size_t Rows>
+constexpr std::size_t FirstBadLayoutRow(const std::array<FieldLayoutRow, Rows> &rows, std::size_t recordSize)
+{
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < Rows; ++i) {
+        const FieldLayoutRow &row = rows[i];
+        bool sizeFits = row.size > 0;
+        switch (row.kind) {
+        case FieldKind::String:
+            sizeFits = row.size >= 2 && row.size <= 256;
+            break;
+        case FieldKind::U16:
+        case FieldKind::I16:
+            sizeFits = row.size == 2;
+            break;
+        case FieldKind::I32:
+            sizeFits = row.size == 4;
+            break;
+        case FieldKind::Byte:
+        case FieldKind::Flag:
+            sizeFits = row.size == 1;
+            break;
+        case FieldKind::Reserved:
+        case FieldKind::Block:
+            break;
+        }
+        if (row.offset != next || !sizeFits) {
+            return i;
+        }
+        next = row.offset + row.size;
+    }
+    return next == recordSize ? Rows : Rows + 1;
+}
 
 namespace detail {
 struct String;
 struct Reserved;
+struct Block;
 struct U16;
 struct I16;
 struct I32;
@@ -57,6 +117,10 @@ constexpr StringField makeField(String *, std::size_t off, std::size_t size)
     return { off, size - 1 };
 }
 constexpr ReservedField makeField(Reserved *, std::size_t off, std::size_t size)
+{
+    return { off, size };
+}
+constexpr BlockField makeField(Block *, std::size_t off, std::size_t size)
 {
     return { off, size };
 }
@@ -85,17 +149,15 @@ constexpr FlagField makeField(Flag *, std::size_t off, std::size_t)
 #define KORVALE_DECLARE_FIELD(kind, name, off, size)                                                         \
     static constexpr auto name                                                                               \
         = ::korvale::detail::makeField(static_cast<::korvale::detail::kind *>(nullptr), off, size);
-// Declares the fields of a table as static members of the record class.
-#define KORVALE_DECLARE_FIELDS(TABLE) TABLE(KORVALE_DECLARE_FIELD)
-
-// One row of a layout table, for code that walks a record field by field.
-struct FieldLayoutRow
-{
-    const char *name;
-    std::size_t offset;
-    std::size_t size;
-};
-#define KORVALE_LAYOUT_ROW(kind, name, off, size) ::korvale::FieldLayoutRow { #name, off, size },
+#define KORVALE_LAYOUT_ROW(kind, name, off, size)                                                            \
+    ::korvale::FieldLayoutRow { #name, off, size, ::korvale::FieldKind::kind },
+// Declares the fields of a table as static members of the record class, and the
+// table itself as Layout, checked to cover every byte of the record once.
+#define KORVALE_DECLARE_FIELDS(TABLE)                                                                        \
+    TABLE(KORVALE_DECLARE_FIELD)                                                                             \
+    static constexpr auto Layout = std::to_array<::korvale::FieldLayoutRow>({ TABLE(KORVALE_LAYOUT_ROW) });  \
+    static_assert(::korvale::FirstBadLayoutRow(Layout, Size) == Layout.size(),                               \
+        "every byte of the record belongs to exactly one row of its table, in offset order");
 
 // A record is its bytes. Integers are little-endian on every host; a counted
 // string is one length byte and room characters, and writing it changes only the

@@ -10,10 +10,22 @@ namespace korvale {
 #define KORVALE_LAST_CALL_RECORD_FIELDS(X)                                                                   \
     X(Byte, CallerNode, 0, 1)                                                                                \
     X(String, CallerName, 1, 31)                                                                             \
+    X(Reserved, Reserved32, 32, 31)                                                                          \
     X(String, CallDate, 63, 9)                                                                               \
     X(String, CallTimeOn, 72, 9)                                                                             \
     X(String, CallTimeOff, 81, 9)                                                                            \
     X(String, CallBps, 90, 9)                                                                                \
+    X(Byte, CallFlagD, 99, 1)                                                                                \
+    X(Byte, CallFlagU, 100, 1)                                                                               \
+    X(Byte, CallFlagP, 101, 1)                                                                               \
+    X(Byte, CallFlagR, 102, 1)                                                                               \
+    X(Byte, CallFlagW, 103, 1)                                                                               \
+    X(Byte, CallFlagC, 104, 1)                                                                               \
+    X(Reserved, Reserved105, 105, 4)                                                                         \
+    X(Byte, CallFlagS, 109, 1)                                                                               \
+    X(Byte, CallFlagL, 110, 1)                                                                               \
+    X(Byte, CallFlagH, 111, 1)                                                                               \
+    X(Reserved, Reserved112, 112, 4)                                                                         \
     X(I32, CallDownBytes, 116, 4)                                                                            \
     X(I32, CallUpBytes, 120, 4)
 
@@ -31,15 +43,15 @@ public:
         char letter;
     };
     static constexpr std::array<ActionFlag, 9> ActionFlags { {
-        { 109, 'S' },
-        { 111, 'H' },
-        { 110, 'L' },
-        { 104, 'C' },
-        { 103, 'W' },
-        { 102, 'R' },
-        { 101, 'P' },
-        { 100, 'U' },
-        { 99, 'D' },
+        { CallFlagS.offset, 'S' },
+        { CallFlagH.offset, 'H' },
+        { CallFlagL.offset, 'L' },
+        { CallFlagC.offset, 'C' },
+        { CallFlagW.offset, 'W' },
+        { CallFlagR.offset, 'R' },
+        { CallFlagP.offset, 'P' },
+        { CallFlagU.offset, 'U' },
+        { CallFlagD.offset, 'D' },
     } };
 };
 

@@ -14,6 +14,7 @@ constexpr int NodeCount = 10;
     X(String, NodeLocation, 31, 31)                                                                          \
     X(U16, NodeBps, 62, 2)                                                                                   \
     X(Byte, NodeByte64, 64, 1)                                                                               \
+    X(Reserved, Reserved65, 65, 255)                                                                         \
     X(Byte, NodeByte320, 320, 1)                                                                             \
     X(Byte, NodeActionByte, 321, 1)                                                                          \
     X(Byte, NodeNumber, 322, 1)                                                                              \

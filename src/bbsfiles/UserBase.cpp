@@ -16,7 +16,7 @@ std::string UserBasePath(const std::string &bbsDir)
 int OpenUserBase(const std::string &bbsDir, UserBasePurpose purpose, DosFile &file)
 {
     const ShareMode mode = purpose == UserBasePurpose::Reading ? ShareMode::ReadShared : ShareMode::ReadWrite;
-    return OpenWithRetries(file, UserBasePath(bbsDir), mode, CreateMode::OpenExisting, UserBaseOpenAttempts);
+    return OpenWithRetries(file, UserBasePath(bbsDir), mode, CreateMode::OpenExisting, LockAttempts);
 }
 
 std::int32_t CountUsers(const std::string &bbsDir)
@@ -46,7 +46,7 @@ bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &desti
     }
     UserRecord buffer;
     const std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
         try {
             if (file.readAt(offset, buffer.data(), UserRecord::Size) == UserRecord::Size) {
                 destination = buffer;
@@ -112,7 +112,7 @@ int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord 
         return DosWriteError;
     }
     const std::string path = UserBasePath(bbsDir);
-    return RetryWhileLocked(path, UserBaseOpenAttempts, [&]() -> int {
+    return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         return writeAttempt(path, recordOffset(n), [&](const UserRecord *) -> const UserRecord & { return source; });
     });
 }
@@ -124,7 +124,7 @@ int SaveUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &
         return DosWriteError;
     }
     const std::string path = UserBasePath(bbsDir);
-    return RetryWhileLocked(path, UserBaseOpenAttempts, [&]() -> int {
+    return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         return writeAttempt(path, recordOffset(n), [&](const UserRecord *stored) -> const UserRecord & {
             // The file is open for writing: a node cannot write the record
             // between this read and the write below.

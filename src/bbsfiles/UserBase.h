@@ -11,9 +11,6 @@ namespace korvale {
 
 enum class UserBasePurpose { Reading, Writing };
 
-// Attempts of the retry rule for a user base a node holds locked.
-constexpr int UserBaseOpenAttempts = 40;
-
 // USERS.DAT in the BBS directory: one 1781-byte record per user, no header.
 std::string UserBasePath(const std::string &bbsDir);
 

@@ -22,7 +22,6 @@ namespace korvale {
 
 namespace {
 
-constexpr int IndexOpenAttempts = 41;
 constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 
 // One open of USERS.DAT for the index; code 5 (a node holds it locked) is
@@ -32,7 +31,7 @@ int openUsersForIndex(const std::string &bbsDir, DosFile &users, int firstAttemp
 {
     const std::string path = UserBasePath(bbsDir);
     return RetryWhileLocked(
-        path, IndexOpenAttempts, [&]() { return users.open(path, ShareMode::ReadShared); }, firstAttempt);
+        path, SharedFileAttempts, [&]() { return users.open(path, ShareMode::ReadShared); }, firstAttempt);
 }
 
 struct IndexCache

@@ -81,8 +81,6 @@ public:
     // Access flag of conference 1..200 (stored at offset 964 + conference).
     bool conferenceAccess(int conference) const { return bytes[964 + conference] != 0; }
     void setConferenceAccess(int conference, bool on) { bytes[964 + conference] = on ? 1 : 0; }
-
-    static const std::array<FieldLayoutRow, 61> &layout();
 };
 
 } // namespace korvale

@@ -7,40 +7,24 @@ namespace korvale {
 
 namespace {
 
-enum class Kind { String, Reserved, Number, Flag };
-
-struct MergeRow
-{
-    const char *name;
-    std::size_t offset;
-    std::size_t size;
-    Kind kind;
-};
-
-constexpr Kind kindOf(const char *kind)
-{
-    return kind[0] == 'S' ? Kind::String
-        : kind[0] == 'R'  ? Kind::Reserved
-        : kind[0] == 'F'  ? Kind::Flag
-                          : Kind::Number;
-}
-
-#define KORVALE_MERGE_ROW(kind, name, off, size) MergeRow { #name, off, size, kindOf(#kind) },
-constexpr MergeRow Rows[] = { KORVALE_USER_RECORD_FIELDS(KORVALE_MERGE_ROW) };
-#undef KORVALE_MERGE_ROW
-
 constexpr std::size_t ConferenceOffset = UserRecord::ConferenceAccess.offset;
 
-// Whether two records hold the same value in [offset, offset + size).
-bool same(const UserRecord &a, const UserRecord &b, std::size_t offset, std::size_t size, Kind kind)
+// Whether two records hold the same value in [offset, offset + size): a text
+// by the characters its length byte covers, a flag by on or off, anything else
+// by its bytes.
+bool same(const UserRecord &a, const UserRecord &b, std::size_t offset, std::size_t size, FieldKind kind)
 {
     switch (kind) {
-    case Kind::String:
+    case FieldKind::String:
         return a.stringAt(offset, size - 1) == b.stringAt(offset, size - 1);
-    case Kind::Flag:
+    case FieldKind::Flag:
         return (a.bytes[offset] != 0) == (b.bytes[offset] != 0);
-    case Kind::Reserved:
-    case Kind::Number:
+    case FieldKind::Reserved:
+    case FieldKind::Block:
+    case FieldKind::U16:
+    case FieldKind::I16:
+    case FieldKind::I32:
+    case FieldKind::Byte:
         break;
     }
     return std::memcmp(a.data() + offset, b.data() + offset, size) == 0;
@@ -54,7 +38,7 @@ void note(std::vector<std::string> &names, const char *name)
 }
 
 void mergeStretch(const UserRecord &base, const UserRecord &edited, const UserRecord &current,
-    std::size_t offset, std::size_t size, Kind kind, const char *name, UserRecordMerge &result)
+    std::size_t offset, std::size_t size, FieldKind kind, const char *name, UserRecordMerge &result)
 {
     const bool sysopChanged = !same(base, edited, offset, size, kind);
     const bool nodeChanged = !same(base, current, offset, size, kind);
@@ -74,11 +58,11 @@ void mergeStretch(const UserRecord &base, const UserRecord &edited, const UserRe
 UserRecordMerge MergeUserRecord(const UserRecord &base, const UserRecord &edited, const UserRecord &current)
 {
     UserRecordMerge result;
-    for (const MergeRow &row : Rows) {
+    for (const FieldLayoutRow &row : UserRecord::Layout) {
         if (row.offset == ConferenceOffset) {
             // One flag per conference: the sysop grants one, a node another.
             for (std::size_t i = 0; i < row.size; ++i) {
-                mergeStretch(base, edited, current, row.offset + i, 1, Kind::Flag, row.name, result);
+                mergeStretch(base, edited, current, row.offset + i, 1, FieldKind::Flag, row.name, result);
             }
             continue;
         }

@@ -7,8 +7,15 @@
 
 namespace korvale {
 
-// A first try and 40 retries: the rule for the files the nodes write most.
+// The two counts of attempts at a BBS file; each file keeps its own.
+// A first try and 40 retries: the rule for the files the nodes write most
+// (NODE.CFG, BBS.DAT, the messages, the name index's reads of USERS.DAT), and
+// the count of the back-to-back reads of a configuration record and of the
+// reload's index rebuilds and user counts.
 constexpr int SharedFileAttempts = 41;
+// 40 attempts in all: USERS.DAT, the flagged-files databases and CONFER.CFG,
+// and the repeated read of one user record.
+constexpr int LockAttempts = 40;
 // The wait between two attempts, in milliseconds.
 constexpr int LockRetryWaitMs = 100;
 

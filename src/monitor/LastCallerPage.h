@@ -31,6 +31,7 @@ public:
     bool KeyPickUpCaller(int key);
 
     const std::string &lastTopLine() const { return m_lastTopLine; }
+    QListWidget *callerList() const { return m_list; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,6 +13,7 @@
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -38,14 +39,6 @@ const QString EditorTitle = QStringLiteral(" Online Message Editor") + QString(5
 bool transfersFiles(int action)
 {
     return action == 1 || action == 2 || action == 4;
-}
-
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -88,13 +81,14 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     layout->addWidget(panel, 1);
 
     auto *buttons = new QHBoxLayout;
-    m_installSwitch = makeButton(QStringLiteral("Tarnhold"), QStringLiteral("InstallSwitch"), this);
+    m_installSwitch = NamedPushButton(QStringLiteral("Tarnhold"), QStringLiteral("InstallSwitch"), this);
     buttons->addWidget(m_installSwitch);
     buttons->addStretch(1);
-    m_olm = makeButton(QStringLiteral("Online Message"), QStringLiteral("TButtonOlm"), this);
-    m_olmSend = makeButton(QStringLiteral("Send Message"), QStringLiteral("TButtonOlmSend"), this);
-    m_olmSendAll = makeButton(QStringLiteral("Send Msg to all"), QStringLiteral("TButtonOlmSendAll"), this);
-    m_olmAbort = makeButton(QStringLiteral("Abort Message"), QStringLiteral("TButtonOlmAbort"), this);
+    m_olm = NamedPushButton(QStringLiteral("Online Message"), QStringLiteral("TButtonOlm"), this);
+    m_olmSend = NamedPushButton(QStringLiteral("Send Message"), QStringLiteral("TButtonOlmSend"), this);
+    m_olmSendAll
+        = NamedPushButton(QStringLiteral("Send Msg to all"), QStringLiteral("TButtonOlmSendAll"), this);
+    m_olmAbort = NamedPushButton(QStringLiteral("Abort Message"), QStringLiteral("TButtonOlmAbort"), this);
     buttons->addWidget(m_olm);
     buttons->addWidget(m_olmSend);
     buttons->addWidget(m_olmSendAll);

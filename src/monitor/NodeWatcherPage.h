@@ -34,6 +34,7 @@ public:
     // transfer log and its button shown.
     void resetForStart();
     QPushButton *installSwitch() const { return m_installSwitch; }
+    QListWidget *nodeList() const { return m_nodes; }
 
     // The node list's handlers.
     void ListBox1Click();

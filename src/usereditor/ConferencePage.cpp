@@ -2,6 +2,7 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "widgets/Cp437Gui.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,9 +46,7 @@ ConferencePage::ConferencePage(UserRecord &currentUser, const ConferenceNames &n
     auto *buttons = new QVBoxLayout;
     buttons->addStretch(1);
     const auto makeButton = [&](const char *name, const QString &caption, void (ConferencePage::*handler)()) {
-        auto *button = new QPushButton(caption, m_page);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
+        QPushButton *button = NamedPushButton(caption, QString::fromLatin1(name), m_page);
         connect(button, &QPushButton::clicked, this, handler);
         buttons->addWidget(button);
     };

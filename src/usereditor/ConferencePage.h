@@ -27,6 +27,8 @@ public:
     void TUConfAddAllClick();
     void TUConfDelAllClick();
 
+    QListWidget *allConferences() const { return m_all; }
+
 private:
     std::vector<bool> selection(const QListWidget *list) const;
     void apply(const std::vector<int> &replaced);

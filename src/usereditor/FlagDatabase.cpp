@@ -12,9 +12,6 @@ namespace korvale {
 
 namespace {
 
-// A database a node holds is waited for as long as the other files the nodes
-// write: 40 attempts, 100 ms apart.
-constexpr int FlagDatabaseAttempts = 40;
 constexpr std::size_t EntrySize = FlaggedFileRecord::Size;
 
 std::string rightAligned(const std::string &text, std::size_t width)
@@ -75,7 +72,7 @@ int locateChosen(
 
 int openForChange(DosFile &file, const std::string &path)
 {
-    return OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, FlagDatabaseAttempts);
+    return OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, LockAttempts);
 }
 
 // The database opened for a change and read as it is now, while our lock keeps
@@ -127,8 +124,7 @@ FlagListing ReadFlagListing(const std::string &path)
         return listing;
     }
     DosFile file;
-    listing.code
-        = OpenWithRetries(file, path, ShareMode::ReadShared, CreateMode::OpenExisting, FlagDatabaseAttempts);
+    listing.code = OpenWithRetries(file, path, ShareMode::ReadShared, CreateMode::OpenExisting, LockAttempts);
     if (listing.code != DosOk) {
         return listing;
     }
@@ -243,8 +239,7 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
         DosMakeDirectory(bbsDir + "FLAGS");
     }
     if (code == DosFileNotFound || code == DosPathNotFound) {
-        code
-            = OpenWithRetries(db, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate, FlagDatabaseAttempts);
+        code = OpenWithRetries(db, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate, LockAttempts);
     }
     if (code != DosOk) {
         found.result = FindFileResult::DatabaseUnreadable;

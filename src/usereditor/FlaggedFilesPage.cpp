@@ -8,6 +8,7 @@
 #include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,9 +88,7 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     filesLayout->addWidget(m_grid, 1);
     auto *fileButtons = new QGridLayout;
     const auto fileButton = [&](const char *name, const QString &caption, int row, int column) {
-        auto *button = new QPushButton(caption, m_flaggedFiles);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
+        QPushButton *button = NamedPushButton(caption, QString::fromLatin1(name), m_flaggedFiles);
         fileButtons->addWidget(button, row, column);
         return button;
     };
@@ -122,20 +121,15 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_answers->setFocusPolicy(Qt::ClickFocus);
     m_answers->setUniformItemSizes(true);
     answersLayout->addWidget(m_answers, 1);
-    m_answersOk = new QPushButton(QStringLiteral("Ok"), answers);
-    m_answersOk->setObjectName(QStringLiteral("TUButtonShowAnswerFileOk"));
-    m_answersOk->setAutoDefault(false);
+    m_answersOk = NamedPushButton(QStringLiteral("Ok"), QStringLiteral("TUButtonShowAnswerFileOk"), answers);
     answersLayout->addWidget(m_answersOk, 0, Qt::AlignRight);
     views->addWidget(answers, 0, 0, 1, 2);
     page->addLayout(views, 1);
 
     auto *steps = new QHBoxLayout;
-    m_left = new QPushButton(QStringLiteral("<"), m_page);
-    m_left->setObjectName(QStringLiteral("ButtonUserLeft4"));
-    m_right = new QPushButton(QStringLiteral(">"), m_page);
-    m_right->setObjectName(QStringLiteral("ButtonUserRight4"));
+    m_left = NamedPushButton(QStringLiteral("<"), QStringLiteral("ButtonUserLeft4"), m_page);
+    m_right = NamedPushButton(QStringLiteral(">"), QStringLiteral("ButtonUserRight4"), m_page);
     for (QPushButton *button : { m_left, m_right }) {
-        button->setAutoDefault(false);
         button->setFixedWidth(40);
         steps->addWidget(button);
     }

@@ -2,6 +2,7 @@
 
 #include "usereditor/UserPresets.h"
 #include "widgets/FixedsysGui.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,9 +39,7 @@ TTPresets::TTPresets(QWidget *parent)
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
-    auto *abort = new QPushButton(QStringLiteral("Abort"), this);
-    abort->setObjectName(QStringLiteral("CancelBtn"));
-    abort->setAutoDefault(false);
+    QPushButton *abort = NamedPushButton(QStringLiteral("Abort"), QStringLiteral("CancelBtn"), this);
     buttons->addWidget(ok);
     buttons->addWidget(abort);
     layout->addLayout(buttons);

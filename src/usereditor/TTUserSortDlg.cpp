@@ -11,6 +11,7 @@
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -80,9 +81,7 @@ TTUserSortDlg::TTUserSortDlg(const std::string &programDir, QWidget *parent)
     m_ok = new QPushButton(QStringLiteral("Sort"), this);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
-    m_cancel->setAutoDefault(false);
+    m_cancel = NamedPushButton(QStringLiteral("Cancel"), QStringLiteral("CancelBtn"), this);
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);

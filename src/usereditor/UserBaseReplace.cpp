@@ -297,8 +297,8 @@ bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosF
 {
     // The journal is written anew by this run: an earlier one's must be done.
     return RecoverUserBaseMaintenance(programDir)
-        && OpenWithRetries(base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting,
-               UserBaseOpenAttempts)
+        && OpenWithRetries(
+               base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting, LockAttempts)
         == DosOk;
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MainPagesGui.h"
 #include "widgets/MessageBoxGui.h"
 
 #include <QDialog>
@@ -30,12 +31,14 @@
 
 namespace korvale {
 
+// The captions of the main window's page table, whose user editor has these five pages.
+static_assert(PageCount(Notebook::UserEditor) == 5);
 const QString UserEditorWidget::PageCaptions[5] = {
-    QStringLiteral("Page 1   F4"),
-    QStringLiteral("Page 2   F5"),
-    QStringLiteral("Page 3   F6"),
-    QStringLiteral("Page 4   F7"),
-    QStringLiteral("Page 5   F8"),
+    QString::fromLatin1(PageAt(Notebook::UserEditor, 0)->caption),
+    QString::fromLatin1(PageAt(Notebook::UserEditor, 1)->caption),
+    QString::fromLatin1(PageAt(Notebook::UserEditor, 2)->caption),
+    QString::fromLatin1(PageAt(Notebook::UserEditor, 3)->caption),
+    QString::fromLatin1(PageAt(Notebook::UserEditor, 4)->caption),
 };
 
 namespace {

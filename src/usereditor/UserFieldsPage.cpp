@@ -5,6 +5,7 @@
 #include "widgets/Cp437Edit.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/MaskEdit.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -169,12 +170,8 @@ QWidget *UserFieldsPage::makeCommonButtons(const QString &suffix, const char *pr
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto make = [&](const QString &name, const QString &caption) {
-        auto *button = new QPushButton(caption, bar);
-        button->setObjectName(name);
-        button->setAutoDefault(false);
-        return button;
-    };
+    const auto make
+        = [&](const QString &name, const QString &caption) { return NamedPushButton(caption, name, bar); };
     m_buttons.left = make(QStringLiteral("ButtonUserLeft") + suffix, QStringLiteral("<"));
     m_buttons.right = make(QStringLiteral("ButtonUserRight") + suffix, QStringLiteral(">"));
     m_buttons.presets = make(QString::fromLatin1(presetsName), QStringLiteral("&Presets"));

@@ -9,6 +9,7 @@
 #include "widgets/Cp437Gui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -175,9 +176,7 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     side->addWidget(searchBox);
 
     const auto addButton = [&](const char *name, const QString &caption) {
-        auto *button = new QPushButton(caption, page);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
+        QPushButton *button = NamedPushButton(caption, QString::fromLatin1(name), page);
         side->addWidget(button);
         return button;
     };
@@ -316,9 +315,7 @@ void UserListPage::DisplayUser()
 {
     if (openMarkedUser()) {
         m_frame.showUserEditorPage(2);
-        if (auto *name = window()->findChild<QWidget *>(QStringLiteral("TUName"))) {
-            name->setFocus(Qt::OtherFocusReason);
-        }
+        m_frame.focusUserEditorPage(2);
     }
 }
 

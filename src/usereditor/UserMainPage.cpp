@@ -162,6 +162,9 @@ UserMainPage::UserMainPage(QWidget *parent)
     int index = 0;
     for (const auto &flag : flagTable) {
         QCheckBox *box = addFlag(flag.name, QString::fromLatin1(flag.caption), flag.field);
+        if (flag.field.offset == R::ResetBytes.offset) {
+            m_resetBytes = box;
+        }
         flags->addWidget(box, index % 4, index / 4);
         ++index;
     }

@@ -21,9 +21,11 @@ public:
 
     // "USERNAME:", where the sysop types first.
     QWidget *nameField() const { return m_name; }
+    QWidget *resetBytesBox() const { return m_resetBytes; }
 
 private:
     QWidget *m_name = nullptr;
+    QWidget *m_resetBytes = nullptr;
     QLabel *m_userNumber = nullptr;
     MaskEdit *m_kbBeforeUp = nullptr;
 };

@@ -61,7 +61,7 @@ std::string CopiedUserName(const std::string &name)
 int AppendUserRecord(const std::string &bbsDir, const UserRecord &user, std::int32_t &number)
 {
     const std::string path = UserBasePath(bbsDir);
-    return RetryWhileLocked(path, UserBaseOpenAttempts, [&]() -> int {
+    return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         DosFile file;
         const int code = file.open(path, ShareMode::ReadWrite);
         if (code != DosOk) {

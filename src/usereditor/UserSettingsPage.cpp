@@ -75,7 +75,8 @@ UserSettingsPage::UserSettingsPage(QWidget *parent)
     const auto field = [&](const QString &label, QWidget *edit) {
         UserFieldsPage::addLabelled(fields, row++, 0, label, edit);
     };
-    field(QStringLiteral("MESSAGES SEND:"), addNumber("TUTimesPosted", 5, 65535, R::MessagesSent));
+    m_messagesSent = addNumber("TUTimesPosted", 5, 65535, R::MessagesSent);
+    field(QStringLiteral("MESSAGES SEND:"), m_messagesSent);
     field(QStringLiteral("MESSAGES POSTED:"), addNumber("TUTimesRecived", 5, 65535, R::MessagesPosted));
     field(QStringLiteral("SCREENLENGTH:"), addNumber("TULines", 5, 65535, R::ScreenLength));
     field(QStringLiteral("HACKED TIMES:"), addNumber("TUHacked_Times", 5, 255, R::HackedTimes));

@@ -23,7 +23,10 @@ public:
     void display(const UserRecord &user, const BbsState &state);
     void readBack(UserRecord &user) const;
 
+    QWidget *messagesSentField() const { return m_messagesSent; }
+
 private:
+    QWidget *m_messagesSent = nullptr;
     QGroupBox *m_page = nullptr;
     QListWidget *m_language = nullptr;
     QListWidget *m_protocol = nullptr;

@@ -1,7 +1,6 @@
 #include "widgets/DelayGui.h"
 
 #include "dos/Helpers.h"
-#include "widgets/OperationGuardGui.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,13 +20,29 @@ struct RunningDelay
     bool interrupted = false;
 };
 std::vector<RunningDelay *> s_running;
+int s_waitDepth = 0;
 
 } // namespace
+
+GuiWaitScope::GuiWaitScope()
+{
+    ++s_waitDepth;
+}
+
+GuiWaitScope::~GuiWaitScope()
+{
+    --s_waitDepth;
+}
+
+bool GuiWaitRunning()
+{
+    return s_waitDepth > 0;
+}
 
 void InstallGuiDelay()
 {
     SetDelayHandler([](int ms) {
-        const OperationGuardGui::WaitScope scope;
+        const GuiWaitScope scope;
         if (ms <= 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             return;

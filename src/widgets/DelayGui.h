@@ -11,4 +11,18 @@ void InstallGuiDelay();
 // Ends the waits of Delay that are running now (Cancel of a wait window, Exit).
 void InterruptGuiDelays();
 
+// Marks a wait while it lasts (a pass of Delay, a wait for a lock): while one
+// runs, the operation guard holds back input and ticks.
+class GuiWaitScope
+{
+public:
+    GuiWaitScope();
+    ~GuiWaitScope();
+    GuiWaitScope(const GuiWaitScope &) = delete;
+    GuiWaitScope &operator=(const GuiWaitScope &) = delete;
+};
+
+// True while a wait marked by GuiWaitScope runs.
+bool GuiWaitRunning();
+
 } // namespace korvale

@@ -29,6 +29,9 @@ public:
     // Makes page 1..5 of the user editor and then the outer page "Usereditor"
     // the active ones (no focus or timer change).
     virtual void showUserEditorPage(int page) = 0;
+    // Puts the focus on the control that a jump to page 1..5 of the user editor
+    // focuses.
+    virtual void focusUserEditorPage(int page) = 0;
     // The "Onl." column of the user list for a user number (row): "N:3" or empty.
     virtual void setUserOnlineMark(std::int32_t userNumber, const QString &mark) = 0;
 

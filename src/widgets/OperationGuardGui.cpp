@@ -24,7 +24,6 @@ constexpr qint64 ShowAfterMs = 500;
 constexpr int KeepShownMs = 300;
 
 OperationGuardGui *s_instance = nullptr;
-int s_waitDepth = 0;
 
 bool isInput(QEvent::Type type)
 {
@@ -67,16 +66,6 @@ bool isEscape(const QEvent *event)
 
 } // namespace
 
-OperationGuardGui::WaitScope::WaitScope()
-{
-    ++s_waitDepth;
-}
-
-OperationGuardGui::WaitScope::~WaitScope()
-{
-    --s_waitDepth;
-}
-
 OperationGuardGui::OperationGuardGui(QWidget *mainWindow, std::function<void()> exitProgram)
     : QObject(mainWindow)
     , m_main(mainWindow)
@@ -117,7 +106,7 @@ OperationGuardGui *OperationGuardGui::instance()
 
 bool OperationGuardGui::busy()
 {
-    return s_waitDepth > 0;
+    return GuiWaitRunning();
 }
 
 void OperationGuardGui::setExitButton(QAbstractButton *button)

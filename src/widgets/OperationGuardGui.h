@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/DelayGui.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -48,14 +50,7 @@ public:
     LockWaitDialog *waitDialog() const { return m_dialog; }
 
     // Marks a wait while it lasts: the guard holds back input and ticks.
-    class WaitScope
-    {
-    public:
-        WaitScope();
-        ~WaitScope();
-        WaitScope(const WaitScope &) = delete;
-        WaitScope &operator=(const WaitScope &) = delete;
-    };
+    using WaitScope = GuiWaitScope;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

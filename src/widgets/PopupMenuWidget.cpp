@@ -54,7 +54,7 @@ QAction *PopupMenuWidget::addItem(const QString &objectName, const QString &text
     auto *button = new QToolButton(this);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setText(text.leftJustified(ItemTextWidth, u' ') + keyText);
+    button->setText(keyText.isEmpty() ? text : text.leftJustified(ItemTextWidth, u' ') + keyText);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setMinimumHeight(20);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -18,6 +18,9 @@ public:
 
     // Starts a new column (after a bar when it is not the first) with its heading.
     void addColumn(const QString &heading);
+    // An item of the current column: its text, and the text of its key in a
+    // column of its own beside it (none when empty, as for an item whose text
+    // names its key).
     QAction *addItem(const QString &objectName, const QString &text, const QString &keyText);
     // Opens the menu at a point in screen coordinates.
     void popup(const QPoint &globalPosition);

@@ -85,6 +85,8 @@ void TestCommandLine::parse_data()
                                           << 0 << none << none << none << 5 << false;
     QTest::newRow("page out of range") << QStringList { "--screenshot", "s.png", "--page", "9" } << false << 2
                                        << none << "not a page from 1 to 8" << none << 0 << false;
+    QTest::newRow("page before the first") << QStringList { "--screenshot", "s.png", "--page", "0" } << false
+                                           << 2 << none << "not a page from 1 to 8" << none << 0 << false;
     QTest::newRow("page not a number") << QStringList { "--screenshot", "s.png", "--page", "F5" } << false
                                        << 2 << none << "not a page from 1 to 8" << none << 0 << false;
     QTest::newRow("page alone") << QStringList { "--page", "4" } << false << 2 << none

@@ -103,8 +103,11 @@ private slots:
     void keysLandOnPages_data();
     void keysLandOnPages();
     void popupMenuJumps();
+    void popupMenuShowsEachKeyOnce();
     void tabClicks();
     void pageKeys();
+    void generalHandlersOfTheEditor_data();
+    void generalHandlersOfTheEditor();
     void escEndsWithoutSaving();
     void quickSearch();
     void emptyUserBase();
@@ -253,6 +256,20 @@ void TestMainWindow::popupMenuJumps()
     QCOMPARE(s.window->timer().interval(), 1500);
 }
 
+void TestMainWindow::popupMenuShowsEachKeyOnce()
+{
+    Session s(test::sampleUsers(1));
+    QStringList shown;
+    for (const QToolButton *item : s.find("PopupMenu1")->findChildren<QToolButton *>()) {
+        shown << item->text();
+    }
+    // The editor's items name their keys in their texts; no second key column.
+    const QStringList expected = { QStringLiteral("Nodewatcher    F1"), QStringLiteral("Lastcaller     F2"),
+        QStringLiteral("Systeminfo     F3"), QStringLiteral("Page 1     F4"), QStringLiteral("Page 2     F5"),
+        QStringLiteral("Page 3     F6"), QStringLiteral("Page 4     F7"), QStringLiteral("Page 5     F8") };
+    QCOMPARE(shown, expected);
+}
+
 void TestMainWindow::tabClicks()
 {
     Session s(test::sampleUsers(6));
@@ -309,6 +326,44 @@ void TestMainWindow::pageKeys()
     s.key(Qt::Key_F8);
     QVERIFY(s.find("ListBox4")->isHidden());
     QVERIFY(!s.find("TUFlaggedFiles")->isHidden());
+}
+
+void TestMainWindow::generalHandlersOfTheEditor_data()
+{
+    QTest::addColumn<int>("pageKey");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("rightClickOpensMenu");
+    QTest::addColumn<bool>("pageUpSteps");
+    QTest::newRow("a flag") << int(Qt::Key_F5) << "TUhidden" << true << true;
+    QTest::newRow("Reset Bytes has no mouse handler")
+        << int(Qt::Key_F5) << "TUReset_downdbytes" << false << true;
+    QTest::newRow("a field") << int(Qt::Key_F7) << "TUTimesPosted" << true << true;
+    QTest::newRow("the user list") << int(Qt::Key_F4) << "TUUsersListe" << true << false;
+    QTest::newRow("the answer list has neither") << int(Qt::Key_F8) << "ListBox4" << false << false;
+}
+
+void TestMainWindow::generalHandlersOfTheEditor()
+{
+    QFETCH(int, pageKey);
+    QFETCH(QString, control);
+    QFETCH(bool, rightClickOpensMenu);
+    QFETCH(bool, pageUpSteps);
+    Session s(test::sampleUsers(3));
+    s.key(Qt::Key(pageKey));
+    QWidget *widget = s.find(control.toLatin1().constData());
+    widget->show(); // the answer list shows only in the answer view
+    auto *view = qobject_cast<QAbstractScrollArea *>(widget);
+    QWidget *target = view ? view->viewport() : widget;
+    auto *popup = s.find("PopupMenu1");
+    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(4, 4));
+    QTest::qWait(20);
+    QCOMPARE(popup->isVisible(), rightClickOpensMenu);
+    popup->hide();
+    if (pageKey != Qt::Key_F4) {
+        s.key(Qt::Key_PageUp, control.toLatin1().constData());
+        QCOMPARE(
+            s.userNumber(), pageUpSteps ? QStringLiteral("User # 2 / 3") : QStringLiteral("User # 1 / 3"));
+    }
 }
 
 void TestMainWindow::escEndsWithoutSaving()

@@ -86,7 +86,7 @@ void postSearchKey(QLineEdit *search)
 
 bool sameReserved(const UserRecord &a, const UserRecord &b)
 {
-    for (const auto &row : UserRecord::layout()) {
+    for (const auto &row : UserRecord::Layout) {
         if (QByteArray(row.name).startsWith("Reserved")
             && !std::equal(a.bytes.begin() + row.offset, a.bytes.begin() + row.offset + row.size,
                 b.bytes.begin() + row.offset)) {

@@ -82,6 +82,17 @@ void TestBbsConfig::fieldsAtTheirOffsets()
     p.setName(10, "Zmodem");
     QCOMPARE(p.name(10), std::string("Zmodem"));
     QCOMPARE(int(p.bytes[189]), 6);
+
+    ConferenceRecord r;
+    r.setStringAt(0, 16, "Main");
+    r.setStringAt(84 + 67 * 8, 66, "C:\\FILES\\9\\");
+    r.setByteAt(689, 7);
+    QCOMPARE(r.confName(), std::string("Main"));
+    QCOMPARE(r.fileDir(9), std::string("C:\\FILES\\9\\"));
+    QCOMPARE(r.fileDir(1), std::string());
+    QVERIFY(r.freeDownloads());
+    r.setFreeDownloads(false);
+    QCOMPARE(int(r.bytes[689]), 0);
 }
 
 void TestBbsConfig::wholeRecordReaders_data()

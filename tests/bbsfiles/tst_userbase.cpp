@@ -39,7 +39,7 @@ private slots:
 void TestUserBase::layoutCoversEveryByteOnce()
 {
     std::size_t next = 0;
-    for (const FieldLayoutRow &row : UserRecord::layout()) {
+    for (const FieldLayoutRow &row : UserRecord::Layout) {
         QVERIFY2(row.offset == next, row.name);
         next = row.offset + row.size;
     }

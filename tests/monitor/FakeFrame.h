@@ -47,6 +47,7 @@ public:
         return OpenResult::Shown;
     }
     void showUserEditorPage(int page) override { page2Jumps += page == 2 ? 1 : 0; }
+    void focusUserEditorPage(int) override { }
     void setUserOnlineMark(std::int32_t userNumber, const QString &mark) override
     {
         ++markWrites;
