@@ -231,8 +231,8 @@ void TestUserMaintenance::deleteMarkedUser()
 {
     std::vector<UserRecord> users = namedUsers({ "Anna", "Bert", "Carl", "Dora", "Emil" });
     // Reserved bytes that tell the marked user from the one the form shows.
-    for (const auto &row : UserRecord::layout()) {
-        if (QByteArray(row.name).startsWith("Reserved")) {
+    for (const auto &row : UserRecord::Layout) {
+        if (row.kind == FieldKind::Reserved) {
             std::fill_n(users[3].bytes.begin() + row.offset, row.size, std::uint8_t(0xA5));
         }
     }
