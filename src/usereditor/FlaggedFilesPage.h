@@ -54,6 +54,7 @@ public:
     QPushButton *stepLeft() const { return m_left; }
     QPushButton *stepRight() const { return m_right; }
     QPushButton *answersOk() const { return m_answersOk; }
+    QPushButton *addFileButton() const { return m_add; }
     QListWidget *answerList() const { return m_answers; }
 
 private:

@@ -24,6 +24,7 @@
 #include "widgets/MessageBoxGui.h"
 
 #include <QDialog>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -40,11 +41,6 @@ const QString UserEditorWidget::PageCaptions[5] = {
     QString::fromLatin1(PageAt(Notebook::UserEditor, 3)->caption),
     QString::fromLatin1(PageAt(Notebook::UserEditor, 4)->caption),
 };
-
-namespace {
-const char *const FocusTargets[5]
-    = { "TUSearchUser", "TUName", "TUConfAll", "TUTimesPosted", "TUButtonAddFlaggedFile" };
-} // namespace
 
 UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *parent)
     : QTabWidget(parent)
@@ -85,7 +81,7 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
         RestorePage5();
         ButtonUserRightClick();
     });
-    m_flagged->setActiveCheck([this]() { return activeCaption() == PageCaptions[4]; });
+    m_flagged->setActiveCheck([this]() { return currentWidget() == m_flagged; });
     connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::TUButtonShowAnswerFileOkClick);
     connect(m_list, &UserListPage::showAnswersClicked, this, &UserEditorWidget::ShowAnswerFile);
     connect(m_list, &UserListPage::printClicked, this, &UserEditorWidget::PrintMain);
@@ -105,17 +101,6 @@ UserEditorWidget::~UserEditorWidget() = default;
 QString UserEditorWidget::activeCaption() const
 {
     return tabText(currentIndex());
-}
-
-bool UserEditorWidget::selectPage(const QString &caption)
-{
-    for (int i = 0; i < count(); ++i) {
-        if (tabText(i).compare(caption, Qt::CaseInsensitive) == 0) {
-            setCurrentIndex(i);
-            return true;
-        }
-    }
-    return false;
 }
 
 int UserEditorWidget::OpenUser(std::int32_t n)
@@ -360,19 +345,26 @@ void UserEditorWidget::TUPresetsClick()
 void UserEditorWidget::DisplayUsersList()
 {
     RestorePage5();
-    const QString caption = activeCaption();
-    if (caption == PageCaptions[0]) {
+    QWidget *page = currentWidget();
+    if (page == m_list) {
         m_list->fillList();
     }
-    if (caption == PageCaptions[4]) {
+    if (page == m_flagged) {
         m_flagged->reload();
     }
-    for (int page = 1; page < 5; ++page) {
-        if (caption == PageCaptions[page]) {
-            if (auto *target = findChild<QWidget *>(QString::fromLatin1(FocusTargets[page]))) {
-                target->setFocus(Qt::OtherFocusReason);
-            }
-        }
+    // Where the sysop goes on typing on each page but the list.
+    QWidget *target = nullptr;
+    if (page == m_main) {
+        target = m_main->nameField();
+    } else if (page == m_conferences) {
+        target = m_conferences->allConferences();
+    } else if (page == m_settings) {
+        target = m_settings->messagesSentField();
+    } else if (page == m_flagged) {
+        target = m_flagged->addFileButton();
+    }
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -413,13 +405,13 @@ void UserEditorWidget::ShowAnswerFile()
             window(), QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
         return;
     }
-    selectPage(PageCaptions[4]);
+    setCurrentWidget(m_flagged);
     m_flagged->showAnswers(block.lines);
 }
 
 void UserEditorWidget::TUButtonShowAnswerFileOkClick()
 {
-    selectPage(PageCaptions[0]);
+    setCurrentWidget(m_list);
     RestorePage5();
 }
 

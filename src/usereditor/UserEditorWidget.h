@@ -43,8 +43,6 @@ public:
 
     // The caption of the active page, exactly as shown.
     QString activeCaption() const;
-    // Makes the page with this caption active (letter case ignored).
-    bool selectPage(const QString &caption);
 
     // Reads record n into the current user and shows it: 0, or 1 when the read
     // failed. A failed read changes nothing on screen, and the current user

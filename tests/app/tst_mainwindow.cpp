@@ -105,6 +105,8 @@ private slots:
     void popupMenuJumps();
     void popupMenuShowsEachKeyOnce();
     void tabClicks();
+    void editorTabFocus_data();
+    void editorTabFocus();
     void pageKeys();
     void generalHandlersOfTheEditor_data();
     void generalHandlersOfTheEditor();
@@ -292,6 +294,28 @@ void TestMainWindow::tabClicks()
     // The user editor's own tabs focus the page's first control.
     s.clickTab("TabbedNotebook2", 3);
     QCOMPARE(s.focusName(), QStringLiteral("TUTimesPosted"));
+}
+
+void TestMainWindow::editorTabFocus_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("page 2") << 1 << QStringLiteral("TUName");
+    QTest::newRow("page 3") << 2 << QStringLiteral("TUConfAll");
+    QTest::newRow("page 4") << 3 << QStringLiteral("TUTimesPosted");
+    QTest::newRow("page 5") << 4 << QStringLiteral("TUButtonAddFlaggedFile");
+}
+
+// A click on one of the user editor's own tabs puts the keyboard where the sysop
+// goes on typing on that page.
+void TestMainWindow::editorTabFocus()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, focus);
+    Session s(test::sampleUsers(3));
+    s.key(Qt::Key_F4);
+    s.clickTab("TabbedNotebook2", tab);
+    QCOMPARE(s.focusName(), focus);
 }
 
 void TestMainWindow::pageKeys()
