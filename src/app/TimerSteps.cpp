@@ -8,8 +8,8 @@ namespace korvale {
 
 void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
 {
-    if (!FileExists(UserIndexPath(state.programDir))) {
-        BuildUserIndex(state.programDir, state.bbsDir, state.newUserCount);
+    if (!FileExists(UserIndexPath(state.boardFolder))) {
+        BuildUserIndex(state.boardFolder, state.bbsDir, state.newUserCount);
     }
     if (!state.warningsArmed) {
         state.warningsArmed = true;

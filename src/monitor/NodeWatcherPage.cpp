@@ -152,7 +152,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 
 void NodeWatcherPage::refreshNodes()
 {
-    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir, m_userCache);
+    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.boardFolder, m_userCache);
     if (!scan.opened) {
         return;
     }
@@ -192,7 +192,7 @@ void NodeWatcherPage::refreshNodes()
     }
     if (m_state.usersOnline != m_state.shownUsersOnline) {
         m_frame.refreshStatistics();
-        BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
+        BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
         m_state.shownUsersOnline = m_state.usersOnline;
         m_state.lastCallersDue = true;
         m_frame.refreshLastCallers();
@@ -256,7 +256,7 @@ void NodeWatcherPage::PickUpUser()
     if (!NodeHasUser(name)) {
         return;
     }
-    const std::int32_t found = FindUserInIndex(m_state.programDir, name);
+    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
     if (found < 0) {
         return;
     }

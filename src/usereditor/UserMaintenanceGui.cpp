@@ -7,6 +7,7 @@
 #include "dos/DosError.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
+#include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
@@ -14,11 +15,13 @@
 #include "usereditor/UserMaintenanceText.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/OwnerChangeGui.h"
 
 #include <QPushButton>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace korvale {
 
@@ -28,7 +31,7 @@ UserMaintenanceGui::UserMaintenanceGui(BbsState &state, MainFrame &frame, UserEd
     , m_frame(frame)
     , m_editor(editor)
 {
-    m_sortDialog = new TTUserSortDlg(state.programDir, &editor);
+    m_sortDialog = new TTUserSortDlg(state, &editor);
     UserListPage *list = editor.listPage();
     connect(list->button("Button1"), &QPushButton::clicked, this, &UserMaintenanceGui::TUAddNewUserClick);
     connect(list->button("Button2"), &QPushButton::clicked, this,
@@ -45,13 +48,20 @@ QWidget *UserMaintenanceGui::window() const
     return m_editor.window();
 }
 
+void UserMaintenanceGui::showWriteFailed()
+{
+    // Right after the failed write: its cause (missing rights, a read-only
+    // board) is told below the message; a lock the wait window has named.
+    MessageBoxGui::warning(window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+}
+
 bool UserMaintenanceGui::appendUser(const UserRecord &user)
 {
     const std::int32_t listed = m_state.userCount;
     std::int32_t number = 0;
     if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
         // Nothing was written: the form keeps the user and what was typed.
-        MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
+        showWriteFailed();
         return false;
     }
     m_state.currentUser = user;
@@ -87,7 +97,7 @@ void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
     UserRecord user = m_state.currentUser;
     MakeDeletedUser(user);
     if (WriteUserRecord(m_state.bbsDir, row, user) != DosOk) {
-        MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
+        showWriteFailed();
         return;
     }
     m_state.currentUser = user;
@@ -117,8 +127,14 @@ void UserMaintenanceGui::SortUserClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    std::unique_ptr<OwnerChangeConsent> consent;
+    if (!ConfirmOwnerChange(window(),
+            { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
+        return;
+    }
     m_sortDialog->exec();
-    BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
+    consent.reset();
+    BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
     if (m_sortDialog->sorted() && m_sortDialog->sortDir() == m_state.bbsDir) {
         // The form follows its user to the new number; what it showed under
         // the old number is never written back over another user.
@@ -139,27 +155,33 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    std::unique_ptr<OwnerChangeConsent> consent;
+    if (!ConfirmOwnerChange(window(),
+            { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
+        return;
+    }
     UserListPage *list = m_editor.listPage();
     std::int32_t savedRow = list->selectedRow();
     if (savedRow < 0) {
         savedRow = INT32_MAX; // no selection: the last row afterwards
     }
     const CrunchResult result
-        = CrunchUserBase(m_state.programDir, m_state.bbsDir, [list](std::int32_t readCount) {
+        = CrunchUserBase(m_state.boardFolder, m_state.bbsDir, [list](std::int32_t readCount) {
               list->selectRow(std::min(readCount, list->model()->rowCount() - 1));
           });
     QString report;
     switch (result.outcome) {
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(window(),
-            QString::fromLocal8Bit(
-                FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo)));
+            QString::fromLocal8Bit(WithCause(
+                FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo), result.cause)
+                    .c_str()));
         return;
     case RewriteOutcome::Aborted:
-        report = QString::fromLatin1(CrunchAbortedText);
+        report = QString::fromLocal8Bit(WithCause(CrunchAbortedText, result.cause).c_str());
         break;
     case RewriteOutcome::BaseRenameFailed:
-        report = QString::fromLatin1(BaseRenameFailedText);
+        report = QString::fromLocal8Bit(WithCause(BaseRenameFailedText, result.cause).c_str());
         break;
     case RewriteOutcome::Done:
         report = QString::fromLocal8Bit(CrunchedText(result.deletedCount));

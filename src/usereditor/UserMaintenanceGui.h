@@ -29,6 +29,8 @@ public:
 
 private:
     QWidget *window() const;
+    // "Error during writing!", with the cause of the write that just failed.
+    void showWriteFailed();
     // Writes user behind the last record and shows it as the current user;
     // false (with the error box) when the write failed.
     bool appendUser(const UserRecord &user);
