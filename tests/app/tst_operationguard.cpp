@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,7 +242,9 @@ void TestOperationGuard::escDuringALongStartUpWaitEndsTheProcess()
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(!QFile::exists(state + QStringLiteral("/korvale/KORVALE.IDX")));
+    QDirIterator indexes(state + QStringLiteral("/korvale"), { QStringLiteral("KORVALE.IDX") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    QVERIFY(!indexes.hasNext());
 }
 
 void TestOperationGuard::exitDuringAWait_data()
@@ -260,7 +263,7 @@ void TestOperationGuard::exitDuringAWait()
     s.press(Qt::Key_F5);
     s.retype("TULocation", QStringLiteral("Moonbase"));
     const QByteArray before = test::fileBytes(s.usersPath());
-    const QString index = s.environment->programDir() + QStringLiteral("KORVALE.IDX");
+    const QString index = s.environment->boardFolder() + QStringLiteral("KORVALE.IDX");
     QVERIFY(QFile::exists(index));
     QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
     test::ChildLock node(s.usersPath(), 20000);

@@ -130,7 +130,7 @@ void TestStartup::reloadReadsEverything()
     QCOMPARE(state.sysopName(), std::string("QeVoRiN"));
     QCOMPARE(state.protocols.name(1), std::string("Zmodem"));
     QCOMPARE(state.conferences.name(1), std::string("Main"));
-    QCOMPARE(FindUserInIndex(state.programDir, "bob"), 1);
+    QCOMPARE(FindUserInIndex(state.boardFolder, "bob"), 1);
     QCOMPARE(state.currentUser, editing);
     QCOMPARE(m_waits.count(), 0);
 }
@@ -148,7 +148,7 @@ void TestStartup::reloadOnAnEmptyBoard()
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 0);
     QCOMPARE(state.sysopName(), std::string("previous")); // a missing configuration changes nothing
-    QVERIFY(QFile::exists(prog + "/KORVALE.IDX"));
+    QVERIFY(QFile::exists(QString::fromStdString(state.boardFolder) + "KORVALE.IDX"));
 }
 
 void TestStartup::reloadWithALockedUserBase()
@@ -213,13 +213,14 @@ void TestStartup::indexWriteErrorAtStartUp()
     QVERIFY(!outcome.indexError.empty());
     QVERIFY(!outcome.cancelled);
     QCOMPARE(state.userCount, 200);
-    const QByteArray index = readFile(prog + "/KORVALE.IDX");
+    const QString folder = QString::fromStdString(state.boardFolder);
+    const QByteArray index = readFile(folder + "KORVALE.IDX");
     QVERIFY(index.isEmpty()); // the empty index of the wait, never a partial one
-    QCOMPARE(QDir(prog).entryList(QDir::Files | QDir::Hidden).size(), QFile::exists(prog + "/KORVALE.IDX") ? 1 : 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), QFile::exists(folder + "KORVALE.IDX") ? 1 : 0);
     // With room again, the next rebuild writes it whole.
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(state.programDir, state.bbsDir, fresh), 0);
-    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 200 * 46);
+    QCOMPARE(BuildUserIndex(state.boardFolder, state.bbsDir, fresh), 0);
+    QCOMPARE(readFile(folder + "KORVALE.IDX").size(), 200 * 46);
 }
 
 void TestStartup::boardPathAsWrittenFirst()

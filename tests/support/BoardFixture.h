@@ -44,8 +44,11 @@ public:
     explicit BoardEnvironment(const QString &boardDir);
     ~BoardEnvironment();
     QString programDir() const { return m_stateHome + QStringLiteral("/korvale/"); }
+    // The board's own folder in the program folder: its name index and journal.
+    QString boardFolder() const;
 
 private:
+    QString m_board;
     QByteArray m_oldVelmora;
     QByteArray m_oldState;
     QString m_stateHome;
