@@ -246,7 +246,7 @@ Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutc
     if (next == Installation::Fixed) {
         // A marker that cannot be created is ignored; the switch goes ahead.
         DosFile marker;
-        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate);
+        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate, LinkPolicy::Refuse);
         marker.close();
         state.setSysopName("SysOp"); // a configuration that reads replaces it
         state.bbsDir = SecondInstallationDir;

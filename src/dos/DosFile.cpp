@@ -181,7 +181,7 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create,
     if (create == CreateMode::CreateNew) {
         flags |= O_CREAT | O_EXCL;
     }
-    if (links == LinkPolicy::Refuse || create == CreateMode::CreateNew) {
+    if ((links == LinkPolicy::Refuse && writing) || create == CreateMode::CreateNew) {
         flags |= O_NOFOLLOW;
     }
     const int fd = ::open(hostPath.c_str(), flags, 0666);

@@ -26,8 +26,8 @@ enum class CreateMode {
 // Whether a symbolic link at the file's own name is followed. The files Korvale
 // itself replaces (the user base, its backup and temporary, the flagged-files
 // databases, the name index) are never written through a link planted at their
-// name: such an open fails (code 5, cause Link). The nodes' own files may be
-// links the BBS set up, and reading always follows.
+// name: such an open for writing fails (code 5, cause Link). The nodes' own
+// files may be links the BBS set up, and reading always follows.
 enum class LinkPolicy { Follow, Refuse };
 
 // One open file of the BBS, with DOS behaviour: case-insensitive paths, share

@@ -17,6 +17,7 @@ struct Gate
 {
     std::mutex mutex;
     std::string root; // the board's folder on this host, every link resolved; empty: no gate
+    std::string written; // the same as the board's name leads there, links left in
     std::string reason;
 };
 
@@ -28,25 +29,31 @@ Gate &gate()
 
 std::string absolute(const std::string &hostPath)
 {
-    if (!hostPath.empty() && hostPath[0] == '/') {
-        return hostPath;
+    std::string path = hostPath;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd)) {
+            path = std::string(cwd) + "/" + (hostPath == "." ? std::string() : hostPath);
+        }
     }
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd)) {
-        return hostPath;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
     }
-    return std::string(cwd) + "/" + (hostPath == "." ? std::string() : hostPath);
+    return path;
+}
+
+bool under(const std::string &place, const std::string &root)
+{
+    return place == root
+        || (place.size() > root.size() && place.compare(0, root.size(), root) == 0
+            && (root == "/" || place[root.size()] == '/'));
 }
 
 std::string real(const std::string &hostPath)
 {
     char *resolved = ::realpath(hostPath.empty() ? "." : hostPath.c_str(), nullptr);
     if (!resolved) {
-        std::string path = absolute(hostPath);
-        while (path.size() > 1 && path.back() == '/') {
-            path.pop_back();
-        }
-        return path;
+        return absolute(hostPath);
     }
     std::string result(resolved);
     std::free(resolved);
@@ -72,9 +79,12 @@ std::string realPlaceOf(const std::string &hostPath)
 
 void SetReadOnlyBoard(const std::string &dosDir, const std::string &reason)
 {
-    const std::string root = real(DosPath::resolve(dosDir.empty() ? std::string(".") : dosDir));
+    const std::string host = DosPath::resolve(dosDir.empty() ? std::string(".") : dosDir);
+    const std::string root = real(host);
+    const std::string written = absolute(host);
     std::lock_guard<std::mutex> guard(gate().mutex);
     gate().root = root;
+    gate().written = written;
     gate().reason = reason;
 }
 
@@ -82,6 +92,7 @@ void ClearReadOnlyBoard()
 {
     std::lock_guard<std::mutex> guard(gate().mutex);
     gate().root.clear();
+    gate().written.clear();
     gate().reason.clear();
 }
 
@@ -100,6 +111,7 @@ std::string ReadOnlyBoardReason()
 int CheckWritable(const std::string &hostPath, const std::string &dosPath)
 {
     std::string root;
+    std::string written;
     std::string reason;
     {
         std::lock_guard<std::mutex> guard(gate().mutex);
@@ -107,12 +119,12 @@ int CheckWritable(const std::string &hostPath, const std::string &dosPath)
             return DosOk;
         }
         root = gate().root;
+        written = gate().written;
         reason = gate().reason;
     }
-    const std::string place = realPlaceOf(hostPath);
-    const bool inside = place == root || (place.size() > root.size() && place.compare(0, root.size(), root) == 0
-                                             && (root == "/" || place[root.size()] == '/'));
-    if (!inside) {
+    // Below the board by its name (a FLAGS folder that is a link to elsewhere
+    // is still the board's) or where the name leads.
+    if (!under(absolute(hostPath), written) && !under(realPlaceOf(hostPath), root)) {
         return DosOk;
     }
     return NoteDosFailure(DosAccessDenied, DosCause::ReadOnlyBoard, dosPath, true, reason);
