@@ -216,6 +216,7 @@ void TestUserBaseCrunch::interferenceIsUndone()
     QFETCH(bool, vanishingBase);
     QFETCH(int, outcome);
     Board b = makeBoard({ "-Xena", "Anna", "-Yves", "Bert" }, { "-Yves", "Anna", "Bert" });
+    writeFile(b.dir + "/USERS.BAK", "an older backup");
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     const QString journal = QString::fromStdString(MaintenanceJournalPath(b.programDir));
     SetMaintenanceStepHook([&]() {
@@ -240,8 +241,10 @@ void TestUserBaseCrunch::interferenceIsUndone()
     }
     QCOMPARE(flagsIn(b), flags);
     QVERIFY(!QFile::exists(journal));
-    QVERIFY(!BackupIsUserBase(b.bbsDir)); // no second name of the unchanged base is left as backup
-    QVERIFY(!QFile::exists(b.dir + "/USERS.BAK"));
+    // The older backup is untouched, and no second name of the unchanged base is left.
+    QVERIFY(!BackupIsUserBase(b.bbsDir));
+    QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
+    QCOMPARE(QDir(b.dir).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
 }
 
 void TestUserBaseCrunch::lockedBaseAborts()
