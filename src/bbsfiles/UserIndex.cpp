@@ -236,6 +236,12 @@ int BuildUserIndex(const std::string &boardFolder, const std::string &bbsDir, st
         forgetCachedIndex();
     };
     int code = index.open(indexPath);
+    if (code == DosAccessDenied && LastDosFailure().cause == DosCause::Link) {
+        // The index is Korvale's own: a link at its name is taken away (never
+        // followed) and the index made anew in its place.
+        DosErase(indexPath);
+        code = index.open(indexPath);
+    }
     if (code != DosOk) {
         DosErase(indexPath);
         return code;

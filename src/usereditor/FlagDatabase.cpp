@@ -4,6 +4,7 @@
 #include "dos/CodePage437.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileStamp.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
@@ -139,7 +140,9 @@ std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRe
 FlagListing ReadFlagListing(const std::string &path)
 {
     FlagListing listing;
-    listing.exists = DosFileExists(path);
+    // Anything at the name counts: a folder or a FIFO there is reported by
+    // the open below, not taken for a user without flagged files.
+    listing.exists = FileStamp::ofPath(path).known();
     if (!listing.exists) {
         return listing;
     }

@@ -29,7 +29,7 @@ constexpr std::size_t MaxFlagEntries = 100000;
 struct FlagListing
 {
     int code = 0; // 0, or the DOS code of the open that failed
-    bool exists = false; // the database is there (even when it could not be opened)
+    bool exists = false; // something is at its name (even when it could not be opened)
     std::vector<FlaggedFileRecord> shown; // the entries whose skip byte is 0, in file order
     std::int64_t entries = 0; // the whole entries the file holds
     bool partial = false; // more than MaxFlagEntries: only the first ones were read

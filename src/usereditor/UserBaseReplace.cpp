@@ -123,10 +123,20 @@ int writeJournal(const std::string &boardFolder, const Journal &journal)
 
 bool readJournal(const std::string &boardFolder, Journal &journal)
 {
-    DosFile file;
-    if (file.open(MaintenanceJournalPath(boardFolder), ShareMode::ReadShared) != DosOk) {
+    const std::string path = MaintenanceJournalPath(boardFolder);
+    // Korvale's own file, never one a link leads to.
+    if (DosCheckReplaceable(path) != DosOk) {
         return false;
     }
+    DosFile file;
+    if (file.open(path, ShareMode::ReadShared) != DosOk) {
+        return false;
+    }
+    const auto notOurs = [&]() {
+        NoteDosFailure(DosReadError, DosCause::Other, path, false,
+            "no journal Korvale can read; a crunch or a sort runs again once it is removed");
+        return false;
+    };
     std::string text;
     try {
         text.resize(static_cast<std::size_t>(file.size()));
@@ -138,24 +148,24 @@ bool readJournal(const std::string &boardFolder, Journal &journal)
     std::string line;
     if (!std::getline(in, line) || line != JournalHeader || !std::getline(in, journal.usersPath)
         || !std::getline(in, journal.flagsPath)) {
-        return false;
+        return notOurs();
     }
     std::size_t count = 0;
     // Every step takes more than eight characters: a larger count is no journal of ours.
     if (!(in >> journal.newBase.device >> journal.newBase.inode >> journal.newBase.size >> count)
         || count > text.size() / 8) {
-        return false;
+        return notOurs();
     }
     journal.steps.resize(count);
     for (FlagsStep &step : journal.steps) {
         int drop = 0;
         if (!(in >> step.inode >> step.from >> step.to >> drop)) {
-            return false;
+            return notOurs();
         }
         step.drop = drop != 0;
     }
     std::string end;
-    return (in >> end) && end == "END";
+    return ((in >> end) && end == "END") || notOurs();
 }
 
 void removeJournal(const std::string &boardFolder)
@@ -337,6 +347,7 @@ void RecoverUserBaseBackup(const std::string &bbsDir)
 
 bool HoldUserBase(const std::string &boardFolder, const std::string &bbsDir, DosFile &base, bool keepsBackup)
 {
+    ClearDosFailure();
     // The journal is written anew by this run: an earlier one's must be done.
     if (!RecoverUserBaseMaintenance(boardFolder)) {
         return false;
@@ -655,8 +666,9 @@ RewriteResult ReplaceUserBase(const std::string &boardFolder, const std::string 
 
 bool RecoverUserBaseMaintenance(const std::string &boardFolder)
 {
-    if (!FileExists(MaintenanceJournalPath(boardFolder))) {
-        return true;
+    if (!FileStamp::ofPath(MaintenanceJournalPath(boardFolder)).known()
+        && DosCheckReplaceable(MaintenanceJournalPath(boardFolder)) == DosOk) {
+        return true; // no journal (a dangling link is one, and is told)
     }
     Journal journal;
     if (!readJournal(boardFolder, journal)) {
