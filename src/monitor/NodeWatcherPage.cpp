@@ -2,6 +2,7 @@
 
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
 #include "dos/Helpers.h"
 #include "monitor/MonitorGui.h"
 #include "monitor/NodeLines.h"
@@ -280,6 +281,10 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
     }
     if (WriteClearedNode(m_state.bbsDir, row, key == Qt::Key_Insert) == 0) {
         m_state.shownNodeActions[row] = 2; // the next refresh rewrites the line
+    } else if (const std::string cause = LastFailureCause(); !cause.empty()) {
+        // Not a lock, which the next key may outlast: what stands in the way
+        // (a read-only board, missing rights), without stopping the timer.
+        MessageBoxGui::notice(this, QString::fromLocal8Bit(cause.c_str()));
     }
     m_frame.runTimerTick();
     return true;

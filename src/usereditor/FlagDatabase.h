@@ -22,8 +22,10 @@ std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRe
 
 // The most entries a database is loaded and changed with. A user flags a few
 // dozen files; a database far beyond is damaged or hostile, and is shown only
-// in part and not changed entry by entry (it can still be deleted).
-constexpr std::size_t MaxFlagEntries = 100000;
+// in part and not changed entry by entry (it can still be deleted). The bound
+// keeps the page's grid (an item per cell, about 1.6 KB an entry) within the
+// memory a start-up may take.
+constexpr std::size_t MaxFlagEntries = 10000;
 
 // What the list of a database shows.
 struct FlagListing

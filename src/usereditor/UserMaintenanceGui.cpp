@@ -127,6 +127,7 @@ void UserMaintenanceGui::SortUserClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    // The sorted base and the dialog's backup copy are new files.
     std::unique_ptr<OwnerChangeConsent> consent;
     if (!ConfirmOwnerChange(window(),
             { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
@@ -155,9 +156,9 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    // The crunched base is a new file; the backup is the old base itself.
     std::unique_ptr<OwnerChangeConsent> consent;
-    if (!ConfirmOwnerChange(window(),
-            { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
+    if (!ConfirmOwnerChange(window(), { UserBasePath(m_state.bbsDir) }, consent)) {
         return;
     }
     UserListPage *list = m_editor.listPage();
