@@ -220,7 +220,7 @@ int main(int argc, char **argv)
     const double sparseRatio = spreadOf(sparse).median / spreadOf(korvale).median;
     std::printf("sparse USERS.DAT of 1 TB: %s = %.2f x the full base's start (target 1.2), peak %.1f MB more "
                 "than an empty window's = %.2f x 40 MB (limit 1)%s\n",
-        qPrintable(ms(spreadOf(sparse))), sparseRatio, peakSparse - peakEmpty, (peakSparse - peakEmpty) / 40.0,
-        sparseRatio > 1.2 ? "  OVER TARGET" : "");
+        qPrintable(ms(spreadOf(sparse))), sparseRatio, peakSparse - peakEmpty,
+        (peakSparse - peakEmpty) / 40.0, sparseRatio > 1.2 ? "  OVER TARGET" : "");
     return 0;
 }

@@ -5,8 +5,8 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
-#include "dos/FolderClaim.h"
 #include "dos/DosPath.h"
+#include "dos/FolderClaim.h"
 #include "dos/Helpers.h"
 #include "dos/WriteGate.h"
 #include "usereditor/UserBaseReplace.h"
@@ -239,14 +239,15 @@ const char *InstallationCaption(Installation installation)
     return installation == Installation::Fixed ? "Orvo-BBs" : "Tarnhold";
 }
 
-Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload,
-    const BoardBusyHandler &busy)
+Installation SwitchInstallation(
+    BbsState &state, Installation active, ReloadOutcome *reload, const BoardBusyHandler &busy)
 {
     const Installation next = active == Installation::Fixed ? Installation::Configured : Installation::Fixed;
     if (next == Installation::Fixed) {
         // A marker that cannot be created is ignored; the switch goes ahead.
         DosFile marker;
-        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate, LinkPolicy::Refuse);
+        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate,
+            LinkPolicy::Refuse);
         marker.close();
         state.setSysopName("SysOp"); // a configuration that reads replaces it
         state.bbsDir = SecondInstallationDir;

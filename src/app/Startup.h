@@ -55,8 +55,8 @@ const std::vector<std::string> &RemovedLeftovers();
 // VELMORA, the claim of the board, and the reload of the BBS data. The window
 // shows the result. When the sysop declines a board another Korvale works on,
 // nothing is read (access tells).
-ReloadOutcome StartProgram(
-    BbsState &state, const std::string &programDir, const BoardBusyHandler &busy = {}, BoardAccess *access = nullptr);
+ReloadOutcome StartProgram(BbsState &state, const std::string &programDir, const BoardBusyHandler &busy = {},
+    BoardAccess *access = nullptr);
 
 // The variable that names the board directory.
 inline const std::string BoardVariable = "VELMORA";
@@ -81,7 +81,7 @@ const char *InstallationCaption(Installation installation);
 // start afresh. The new installation is returned; the window shows it.
 // The new board is claimed as at start; another Korvale working on it makes
 // this one read it only (busy is told, and its answer does not matter).
-Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload = nullptr,
-    const BoardBusyHandler &busy = {});
+Installation SwitchInstallation(
+    BbsState &state, Installation active, ReloadOutcome *reload = nullptr, const BoardBusyHandler &busy = {});
 
 } // namespace korvale

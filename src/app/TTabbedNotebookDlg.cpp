@@ -476,12 +476,11 @@ void TTabbedNotebookDlg::reportReload(const ReloadOutcome &reload)
 bool TTabbedNotebookDlg::askOpenBusyBoard(long pid)
 {
     MessageBoxGui::Choice choice;
-    choice.text = QString::fromLocal8Bit(
-        ("Another Korvale ("
-            + (pid > 0 ? "process " + std::to_string(pid) : std::string("its process is not known"))
-            + ") works on " + (m_state.bbsDir.empty() ? std::string("this board") : m_state.bbsDir)
-            + ".\nThis one can open the board read-only (it then changes nothing), or not at all.")
-            .c_str());
+    choice.text = QString::fromLocal8Bit(("Another Korvale ("
+        + (pid > 0 ? "process " + std::to_string(pid) : std::string("its process is not known"))
+        + ") works on " + (m_state.bbsDir.empty() ? std::string("this board") : m_state.bbsDir)
+        + ".\nThis one can open the board read-only (it then changes nothing), or not at all.")
+                                             .c_str());
     choice.buttons = { QStringLiteral("Open read-only"), QStringLiteral("Quit") };
     return MessageBoxGui::choose(this, choice).button == 0;
 }

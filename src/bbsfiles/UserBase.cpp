@@ -95,7 +95,8 @@ int writeAttempt(const std::string &path, std::int64_t offset,
     try {
         length = file.size();
         if (offset > length) {
-            return NoteDosFailure(DosReadError, DosCause::Other, path, true, "record beyond the end of the file");
+            return NoteDosFailure(
+                DosReadError, DosCause::Other, path, true, "record beyond the end of the file");
         }
         if (offset + static_cast<std::int64_t>(UserRecord::Size) <= length) {
             if (file.readAt(offset, stored.data(), UserRecord::Size) != UserRecord::Size) {

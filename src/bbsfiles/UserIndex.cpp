@@ -357,7 +357,8 @@ int UpdateIndexEntry(const std::string &boardFolder, const std::string &bbsDir, 
     forgetBuildMemo();
     forgetCachedIndex();
     DosFile index;
-    code = index.open(UserIndexPath(boardFolder), ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
+    code = index.open(
+        UserIndexPath(boardFolder), ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
     if (code != DosOk) {
         return code;
     }

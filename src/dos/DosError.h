@@ -60,7 +60,8 @@ const DosFailure &LastDosFailure();
 void ClearDosFailure();
 // Notes a failure and returns its code, for the file layer and for callers that
 // refuse a file themselves (a format limit).
-int NoteDosFailure(int code, DosCause cause, const std::string &path, bool writing, const std::string &detail = {});
+int NoteDosFailure(
+    int code, DosCause cause, const std::string &path, bool writing, const std::string &detail = {});
 // The cause of an errno value, for a call that reads (writing false) or writes.
 DosCause DosCauseFromErrno(int err);
 // Whether a code 5 just returned is a lock refusal, the one failure worth waiting for.

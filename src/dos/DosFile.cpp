@@ -349,8 +349,8 @@ int DosErase(const std::string &dosPath)
     return DosOk;
 }
 
-static int renameNoReplace(const std::string &from, const std::string &to, const std::string &fromDos,
-    const std::string &toDos)
+static int renameNoReplace(
+    const std::string &from, const std::string &to, const std::string &fromDos, const std::string &toDos)
 {
     if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         const int err = errno;

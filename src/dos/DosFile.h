@@ -19,8 +19,8 @@ enum class ShareMode {
 enum class CreateMode {
     OpenExisting, // the file must exist
     OpenOrCreate, // create it when missing, keep what it holds
-    Truncate,     // create it, or empty an existing one
-    CreateNew,    // create it; fails (code 5, cause Exists) when the name is taken, a link included
+    Truncate, // create it, or empty an existing one
+    CreateNew, // create it; fails (code 5, cause Exists) when the name is taken, a link included
 };
 
 // Whether a symbolic link at the file's own name is followed. The files Korvale

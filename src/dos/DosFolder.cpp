@@ -113,7 +113,8 @@ int DosFolder::rename(const std::string &from, const std::string &to)
             const int linkErr = errno;
             return linkErr == EEXIST
                 ? NoteDosFailure(DosAccessDenied, DosCause::Exists, m_hostPath + "/" + to, true)
-                : NoteDosFailure(DosErrorFromErrno(linkErr), DosCauseFromErrno(linkErr), m_hostPath + "/" + from, true);
+                : NoteDosFailure(
+                    DosErrorFromErrno(linkErr), DosCauseFromErrno(linkErr), m_hostPath + "/" + from, true);
         }
         ::unlinkat(m_fd, from.c_str(), 0);
         return DosOk;

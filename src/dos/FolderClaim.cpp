@@ -61,7 +61,8 @@ int FolderClaim::claim(const std::string &folder)
         return NoteDosFailure(DosErrorFromErrno(err), DosCauseFromErrno(err), path, true);
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    if (::ftruncate(fd, 0) != 0
+        || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         const int err = errno;
         ::close(fd);
         return NoteDosFailure(DosWriteError, DosCauseFromErrno(err), path, true);

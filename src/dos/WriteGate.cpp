@@ -69,7 +69,8 @@ std::string realPlaceOf(const std::string &hostPath)
         path.pop_back();
     }
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string folder
+        = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string realFolder = real(folder);
     return realFolder == "/" ? "/" + name : realFolder + "/" + name;

@@ -51,8 +51,8 @@ std::int64_t entryCount(const DosFile &file)
 // Every whole entry of an open database, at most MaxFlagEntries of them.
 std::vector<FlaggedFileRecord> readEntries(const DosFile &file)
 {
-    const std::size_t count
-        = static_cast<std::size_t>(std::min<std::int64_t>(entryCount(file), static_cast<std::int64_t>(MaxFlagEntries)));
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::int64_t>(entryCount(file), static_cast<std::int64_t>(MaxFlagEntries)));
     std::vector<std::uint8_t> raw(count * EntrySize);
     const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
     std::vector<FlaggedFileRecord> entries(got / EntrySize);

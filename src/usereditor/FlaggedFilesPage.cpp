@@ -2,8 +2,8 @@
 
 #include "bbsfiles/BbsState.h"
 #include "dos/DosError.h"
-#include "dos/FileOwner.h"
 #include "dos/DosFile.h"
+#include "dos/FileOwner.h"
 #include "usereditor/FlagDatabase.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
@@ -183,14 +183,16 @@ void FlaggedFilesPage::ReadFlagDb()
     if (m_isActive && m_isActive()) {
         const FlagListing listing = ReadFlagListing(databasePath());
         if (listing.exists && listing.code != DosOk) {
-            MessageBoxGui::warning(window(), withCause(QStringLiteral("ERROR: Can't open ") + databaseText()));
+            MessageBoxGui::warning(
+                window(), withCause(QStringLiteral("ERROR: Can't open ") + databaseText()));
             return;
         }
         if (listing.partial) {
             // Shown in part, without stopping the timer; changed only as a whole.
             MessageBoxGui::notice(window(),
                 QStringLiteral("ERROR: ")
-                    + QString::fromLocal8Bit(FlagDatabaseTooLargeText(databasePath(), listing.entries).c_str())
+                    + QString::fromLocal8Bit(
+                        FlagDatabaseTooLargeText(databasePath(), listing.entries).c_str())
                     + QStringLiteral(": only the first %1 are shown.").arg(MaxFlagEntries));
         }
         m_shown = listing.shown;
@@ -246,8 +248,7 @@ int FlaggedFilesPage::changeSelectedEntry(const EntryChange &change)
         // Nothing was changed: the sysop sees the database as it is now.
         ReadFlagDb();
         MessageBoxGui::warning(window(),
-            QStringLiteral("ERROR: ")
-                + fromCp437(chosen.get(FlaggedFileRecord::FlaggedName))
+            QStringLiteral("ERROR: ") + fromCp437(chosen.get(FlaggedFileRecord::FlaggedName))
                 + QStringLiteral(" was changed or removed by the BBS meanwhile; nothing was changed. "
                                  "The list shows ")
                 + databaseText() + QStringLiteral(" as it is now."));
@@ -319,8 +320,8 @@ void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
             MessageBoxGui::information(window(), notInArea);
             break;
         case FindFileResult::DatabaseUnreadable:
-            MessageBoxGui::warning(
-                window(), withCause(QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!')));
+            MessageBoxGui::warning(window(),
+                withCause(QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!')));
             break;
         case FindFileResult::NameNotInCodePage:
             MessageBoxGui::warning(window(),

@@ -187,11 +187,12 @@ void TTUserSortDlg::OKBtnClick()
         break;
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(this,
-            QString::fromLocal8Bit(
-                WithCause(FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo), result.cause)));
+            QString::fromLocal8Bit(WithCause(
+                FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo), result.cause)));
         break;
     case RewriteOutcome::BaseRenameFailed:
-        MessageBoxGui::information(this, QString::fromLocal8Bit(WithCause(BaseRenameFailedText, result.cause)));
+        MessageBoxGui::information(
+            this, QString::fromLocal8Bit(WithCause(BaseRenameFailedText, result.cause)));
         break;
     }
 }

@@ -363,8 +363,8 @@ bool HoldUserBase(const std::string &boardFolder, const std::string &bbsDir, Dos
     const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
     int code = DosOk;
     if (records > MaxUserRecords) {
-        code = NoteDosFailure(
-            DosAccessDenied, DosCause::TooLarge, UserBasePath(bbsDir), true, UserBaseTooLargeText(bbsDir, records));
+        code = NoteDosFailure(DosAccessDenied, DosCause::TooLarge, UserBasePath(bbsDir), true,
+            UserBaseTooLargeText(bbsDir, records));
     }
     // A link or anything but a file where the new base or the backup go is
     // reported before anything changes.
@@ -403,7 +403,6 @@ void CreateNewUserBase(const std::string &bbsDir, DosFile &out)
         throw IoError::fromLastFailure(code, path);
     }
 }
-
 
 FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std::int32_t> &newNumberOf)
 {

@@ -52,7 +52,8 @@ void UserMaintenanceGui::showWriteFailed()
 {
     // Right after the failed write: its cause (missing rights, a read-only
     // board) is told below the message; a lock the wait window has named.
-    MessageBoxGui::warning(window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+    MessageBoxGui::warning(
+        window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
 }
 
 bool UserMaintenanceGui::appendUser(const UserRecord &user)
@@ -129,8 +130,8 @@ void UserMaintenanceGui::SortUserClick()
     }
     // The sorted base and the dialog's backup copy are new files.
     std::unique_ptr<OwnerChangeConsent> consent;
-    if (!ConfirmOwnerChange(window(),
-            { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
+    if (!ConfirmOwnerChange(
+            window(), { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
         return;
     }
     m_sortDialog->exec();
@@ -176,7 +177,7 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         MessageBoxGui::information(window(),
             QString::fromLocal8Bit(WithCause(
                 FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo), result.cause)
-                    .c_str()));
+                                       .c_str()));
         return;
     case RewriteOutcome::Aborted:
         report = QString::fromLocal8Bit(WithCause(CrunchAbortedText, result.cause).c_str());

@@ -18,8 +18,9 @@ bool ConfirmOwnerChange(
     for (const std::string &line : lost) {
         text += QString::fromLocal8Bit(line.c_str()) + QLatin1Char('\n');
     }
-    text += QStringLiteral("The new files will belong to %1, and the BBS may no longer be able to write them.\n"
-                           "Go on all the same?")
+    text += QStringLiteral(
+        "The new files will belong to %1, and the BBS may no longer be able to write them.\n"
+        "Go on all the same?")
                 .arg(QString::fromLocal8Bit(DescribeOwnUser().c_str()));
     if (!MessageBoxGui::question(parent, text)) {
         return false;

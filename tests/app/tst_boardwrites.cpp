@@ -65,7 +65,9 @@ struct Owner
 
 Owner ownerOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::lstat(QFile::encodeName(path).constData(), &st);
     return { st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777) };
 }
@@ -85,7 +87,8 @@ struct Board : test::RunningWindow
     QString outside = test::makeTempDir();
     std::function<void()> beforeShow;
 
-    explicit Board(const QString &where = test::makeTempDir(), const QStringList &names = { "Anna", "-Bert", "Carl" })
+    explicit Board(
+        const QString &where = test::makeTempDir(), const QStringList &names = { "Anna", "-Bert", "Carl" })
         : dir(where)
     {
         test::writeBoard(dir, boardUsers(names));
@@ -250,30 +253,69 @@ void TestBoardWrites::hostileBoard_data()
     const QString fifo = QStringLiteral(" is a named pipe (FIFO), not a file");
     const QString aborted = QStringLiteral("<<< Error Crunching ABORTED! >>>");
     const QString writing = QStringLiteral("Error during writing!");
-    QTest::newRow("USERS.$$$ a link, crunch") << "USERS.$$$" << "link" << "crunch" << aborted << "USERS.$$$" + link;
-    QTest::newRow("USERS.$$$ a dangling link, crunch")
-        << "USERS.$$$" << "dangling" << "crunch" << aborted << "USERS.$$$" + link;
-    QTest::newRow("USERS.$$$ a link, sort")
-        << "USERS.$$$" << "link" << "sort" << "<<< Error Sorting ABORTED! >>>" << "USERS.$$$" + link;
-    QTest::newRow("USERS.$$$ a folder, crunch") << "USERS.$$$" << "folder" << "crunch" << aborted << "USERS.$$$" + folder;
-    QTest::newRow("USERS.BAK a link, crunch") << "USERS.BAK" << "link" << "crunch" << aborted << "USERS.BAK" + link;
-    QTest::newRow("USERS.BAK a link, sort dialog cancelled")
-        << "USERS.BAK" << "link" << "cancel" << "File access denied (5)" << "USERS.BAK" + link;
-    QTest::newRow("USERS.BAK a FIFO, sort dialog cancelled")
-        << "USERS.BAK" << "fifo" << "cancel" << "File access denied (5)" << "USERS.BAK" + fifo;
-    QTest::newRow("USERS.DAT a link, save") << "USERS.DAT" << "link" << "save" << writing << "USERS.DAT" + link;
-    QTest::newRow("USERS.DAT a link, add") << "USERS.DAT" << "link" << "add" << writing << "USERS.DAT" + link;
-    QTest::newRow("USERS.DAT a link, crunch") << "USERS.DAT" << "link" << "crunch" << aborted << "USERS.DAT" + link;
-    QTest::newRow("USERS.DAT a folder, add") << "USERS.DAT" << "folder" << "add" << writing << "USERS.DAT" + folder;
-    QTest::newRow("FLAGS\\1.DAT a link, delete selected file")
-        << "FLAGS/1.DAT" << "link" << "delete" << "ERROR: Can't open " << "FLAGS\\1.DAT" + link;
-    QTest::newRow("FLAGS\\1.DAT a FIFO, listed")
-        << "FLAGS/1.DAT" << "fifo" << "list" << "ERROR: Can't open " << "FLAGS\\1.DAT" + fifo;
-    QTest::newRow("the journal a link, crunch") << "<journal>" << "link" << "crunch" << aborted << "/KORVALE.JNL" + link;
+    QTest::newRow("USERS.$$$ a link, crunch") << "USERS.$$$"
+                                              << "link"
+                                              << "crunch" << aborted << "USERS.$$$" + link;
+    QTest::newRow("USERS.$$$ a dangling link, crunch") << "USERS.$$$"
+                                                       << "dangling"
+                                                       << "crunch" << aborted << "USERS.$$$" + link;
+    QTest::newRow("USERS.$$$ a link, sort") << "USERS.$$$"
+                                            << "link"
+                                            << "sort"
+                                            << "<<< Error Sorting ABORTED! >>>"
+                                            << "USERS.$$$" + link;
+    QTest::newRow("USERS.$$$ a folder, crunch") << "USERS.$$$"
+                                                << "folder"
+                                                << "crunch" << aborted << "USERS.$$$" + folder;
+    QTest::newRow("USERS.BAK a link, crunch") << "USERS.BAK"
+                                              << "link"
+                                              << "crunch" << aborted << "USERS.BAK" + link;
+    QTest::newRow("USERS.BAK a link, sort dialog cancelled") << "USERS.BAK"
+                                                             << "link"
+                                                             << "cancel"
+                                                             << "File access denied (5)"
+                                                             << "USERS.BAK" + link;
+    QTest::newRow("USERS.BAK a FIFO, sort dialog cancelled") << "USERS.BAK"
+                                                             << "fifo"
+                                                             << "cancel"
+                                                             << "File access denied (5)"
+                                                             << "USERS.BAK" + fifo;
+    QTest::newRow("USERS.DAT a link, save") << "USERS.DAT"
+                                            << "link"
+                                            << "save" << writing << "USERS.DAT" + link;
+    QTest::newRow("USERS.DAT a link, add") << "USERS.DAT"
+                                           << "link"
+                                           << "add" << writing << "USERS.DAT" + link;
+    QTest::newRow("USERS.DAT a link, crunch") << "USERS.DAT"
+                                              << "link"
+                                              << "crunch" << aborted << "USERS.DAT" + link;
+    QTest::newRow("USERS.DAT a folder, add") << "USERS.DAT"
+                                             << "folder"
+                                             << "add" << writing << "USERS.DAT" + folder;
+    QTest::newRow("FLAGS\\1.DAT a link, delete selected file") << "FLAGS/1.DAT"
+                                                               << "link"
+                                                               << "delete"
+                                                               << "ERROR: Can't open "
+                                                               << "FLAGS\\1.DAT" + link;
+    QTest::newRow("FLAGS\\1.DAT a FIFO, listed") << "FLAGS/1.DAT"
+                                                 << "fifo"
+                                                 << "list"
+                                                 << "ERROR: Can't open "
+                                                 << "FLAGS\\1.DAT" + fifo;
+    QTest::newRow("the journal a link, crunch") << "<journal>"
+                                                << "link"
+                                                << "crunch" << aborted << "/KORVALE.JNL" + link;
     // Korvale's own names: the index is made anew, a temporary name taken is passed by.
-    QTest::newRow("the index a link, rebuilt") << "<index>" << "link" << "cancel" << "" << "";
-    QTest::newRow("a database's temporary a link, delete selected file")
-        << "<temporary>" << "link" << "delete" << "" << "";
+    QTest::newRow("the index a link, rebuilt") << "<index>"
+                                               << "link"
+                                               << "cancel"
+                                               << ""
+                                               << "";
+    QTest::newRow("a database's temporary a link, delete selected file") << "<temporary>"
+                                                                         << "link"
+                                                                         << "delete"
+                                                                         << ""
+                                                                         << "";
 }
 
 void TestBoardWrites::hostileBoard()
@@ -375,8 +417,9 @@ void TestBoardWrites::fullDiskDuringAdd()
         b.add();
     }
     QCOMPARE(b.messages,
-        QStringList { QStringLiteral("Error during writing!\nthe disk is full: %1USERS.DAT could not be written")
-                          .arg(QString::fromStdString(b.window->state().bbsDir)) });
+        QStringList {
+            QStringLiteral("Error during writing!\nthe disk is full: %1USERS.DAT could not be written")
+                .arg(QString::fromStdString(b.window->state().bbsDir)) });
     QCOMPARE(b.users(), before);
     QCOMPARE(b.window->state().userCount, 2);
 }
@@ -462,7 +505,8 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
         b.crunch();
     }
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions[0].contains(QStringLiteral("USERS.DAT belongs to uid 4242")), qPrintable(questions[0]));
+    QVERIFY2(
+        questions[0].contains(QStringLiteral("USERS.DAT belongs to uid 4242")), qPrintable(questions[0]));
     QVERIFY2(questions[0].contains(QStringLiteral("will belong to uid 4343")), qPrintable(questions[0]));
     if (!agreed) {
         QVERIFY(b.messages.isEmpty());
@@ -498,7 +542,8 @@ void TestBoardWrites::secondKorvaleOnTheBoard()
     QString asked;
     b.beforeShow = [&]() {
         other = std::make_unique<OtherKorvale>(b.environment->boardFolder());
-        test::writeFile(b.environment->boardFolder() + QStringLiteral("KORVALE.IDX"), "the other one's index");
+        test::writeFile(
+            b.environment->boardFolder() + QStringLiteral("KORVALE.IDX"), "the other one's index");
         MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &choice) {
             asked = choice.text + QLatin1Char('|') + choice.buttons.join(QLatin1Char('|'));
             return MessageBoxGui::ChoiceAnswer { readOnly ? 0 : 1, false };
@@ -518,9 +563,10 @@ void TestBoardWrites::secondKorvaleOnTheBoard()
     QVERIFY(b.window->windowTitle().endsWith(QStringLiteral("[read-only]")));
     QCOMPARE(b.window->state().userCount, 3);
     // Whatever would write the board is refused at once, and says why.
-    const QString why = QStringLiteral("Another Korvale (process %1) works on this board: this one only reads it "
-                                       "and changes nothing.")
-                            .arg(other->pid());
+    const QString why
+        = QStringLiteral("Another Korvale (process %1) works on this board: this one only reads it "
+                         "and changes nothing.")
+              .arg(other->pid());
     b.save();
     QCOMPARE(b.messages, QStringList { QStringLiteral("Error during writing!\n") + why });
     b.crunch();

@@ -246,9 +246,11 @@ void TestFlaggedFilesPage::entryTheBbsChangedIsNotChanged()
     s.click(button.toLatin1().constData());
     QCOMPARE(test::readFile(s.database()), before);
     QCOMPARE(s.messages,
-        QStringList { QStringLiteral("ERROR: FILE2.ZIP was changed or removed by the BBS meanwhile; nothing was "
-                                     "changed. The list shows ")
-            + QString::fromStdString(s.window->state().bbsDir) + QStringLiteral("FLAGS\\1.DAT as it is now.") });
+        QStringList {
+            QStringLiteral("ERROR: FILE2.ZIP was changed or removed by the BBS meanwhile; nothing was "
+                           "changed. The list shows ")
+            + QString::fromStdString(s.window->state().bbsDir)
+            + QStringLiteral("FLAGS\\1.DAT as it is now.") });
     QCOMPARE(s.cell(1, 2).trimmed(), QStringLiteral("4242"));
 }
 

@@ -9,8 +9,8 @@
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/FolderClaim.h"
 #include "dos/DosPath.h"
+#include "dos/FolderClaim.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 #include "dos/WriteGate.h"
@@ -232,7 +232,8 @@ void TestStartup::indexWriteErrorAtStartUp()
     const QString folder = QString::fromStdString(state.boardFolder);
     const QByteArray index = readFile(folder + "KORVALE.IDX");
     QVERIFY(index.isEmpty()); // the empty index of the wait, never a partial one
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), QFile::exists(folder + "KORVALE.IDX") ? 1 : 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
+        QFile::exists(folder + "KORVALE.IDX") ? 1 : 0);
     // With room again, the next rebuild writes it whole.
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(state.boardFolder, state.bbsDir, fresh), 0);
@@ -306,11 +307,16 @@ void TestStartup::boardFolderNames_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("a board") << "/srv/bbs" << "%2Fsrv%2Fbbs";
-    QTest::newRow("a percent sign") << "/srv/100%" << "%2Fsrv%2F100%25";
-    QTest::newRow("the name of another board's folder") << "/srv%2Fbbs" << "%2Fsrv%252Fbbs";
-    QTest::newRow("a line feed") << "/a\nb" << "%2Fa%0Ab";
-    QTest::newRow("letters beyond ASCII") << QString::fromUtf8("/srv/Mäx") << QString::fromUtf8("%2Fsrv%2FMäx");
+    QTest::newRow("a board") << "/srv/bbs"
+                             << "%2Fsrv%2Fbbs";
+    QTest::newRow("a percent sign") << "/srv/100%"
+                                    << "%2Fsrv%2F100%25";
+    QTest::newRow("the name of another board's folder") << "/srv%2Fbbs"
+                                                        << "%2Fsrv%252Fbbs";
+    QTest::newRow("a line feed") << "/a\nb"
+                                 << "%2Fa%0Ab";
+    QTest::newRow("letters beyond ASCII")
+        << QString::fromUtf8("/srv/Mäx") << QString::fromUtf8("%2Fsrv%2FMäx");
 }
 
 void TestStartup::boardFolderNames()
@@ -458,7 +464,8 @@ void TestStartup::secondKorvaleOnTheBoard()
     // The board is read, into an index of this process's own.
     QCOMPARE(state.userCount, 2);
     QCOMPARE(FindUserInIndex(state.boardFolder, "bert"), 1);
-    QVERIFY(!QFile::exists(QString::fromStdString(BoardFolderFor(dosDir(prog), dosDir(bbs))) + "KORVALE.IDX"));
+    QVERIFY(
+        !QFile::exists(QString::fromStdString(BoardFolderFor(dosDir(prog), dosDir(bbs))) + "KORVALE.IDX"));
     // Nothing that writes the board runs, and each refusal says why.
     QCOMPARE(WriteUserRecord(state.bbsDir, 0, makePatternUser("Changed")), int(DosAccessDenied));
     QVERIFY2(LastFailureCause().find("process " + std::to_string(other.pid())) != std::string::npos,
@@ -490,10 +497,11 @@ void TestStartup::leftoversOfACrash()
         writeFile(path, "left");
         return path;
     };
-    const QStringList gone = { temporary(board, "KORVALE.IDX", dead), temporary(bbs + "/FLAGS", "1.DAT", dead),
-        temporary(bbs, "USERS.BAK", dead) };
-    const QStringList kept = { temporary(board, "KORVALE.IDX", alive), temporary(bbs + "/FLAGS", "2.DAT", alive),
-        bbs + "/FLAGS/.1.DAT.other-new-1-0", bbs + "/FLAGS/1.DAT" };
+    const QStringList gone = { temporary(board, "KORVALE.IDX", dead),
+        temporary(bbs + "/FLAGS", "1.DAT", dead), temporary(bbs, "USERS.BAK", dead) };
+    const QStringList kept
+        = { temporary(board, "KORVALE.IDX", alive), temporary(bbs + "/FLAGS", "2.DAT", alive),
+              bbs + "/FLAGS/.1.DAT.other-new-1-0", bbs + "/FLAGS/1.DAT" };
     writeFile(kept[2], "other");
     writeFile(kept[3], "database");
     // A folder of that name is nobody's temporary file.

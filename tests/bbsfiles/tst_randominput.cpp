@@ -68,7 +68,8 @@ void TestRandomInput::readersSurviveRandomFiles()
         }
 
         // A damaged index (length bytes beyond their room, a partial entry) is read safely too.
-        writeFile(QString::fromStdString(state.boardFolder) + "KORVALE.IDX", randomBytes(int(random.bounded(46 * 8))));
+        writeFile(QString::fromStdString(state.boardFolder) + "KORVALE.IDX",
+            randomBytes(int(random.bounded(46 * 8))));
         const auto damaged = LoadUserIndex(state.boardFolder);
         for (const UserIndexRecord &e : damaged->entries()) {
             QVERIFY(e.get(UserIndexRecord::IndexName).size() <= 35);

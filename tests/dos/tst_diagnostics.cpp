@@ -171,7 +171,9 @@ void TestDiagnostics::holderNamedAfterAMiss()
     {
         const int fd = ::open(QFile::encodeName(dir + "/NODE.CFG").constData(), O_RDWR | O_CLOEXEC);
         QVERIFY(fd >= 0);
-        struct flock lock {};
+        struct flock lock
+        {
+        };
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         QCOMPARE(::fcntl(fd, F_OFD_SETLK, &lock), 0);

@@ -5,8 +5,8 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
-#include "dos/FileOwner.h"
 #include "dos/DosPath.h"
+#include "dos/FileOwner.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 #include "dos/WriteGate.h"
@@ -190,26 +190,30 @@ void TestDosFile::openErrors_data()
     const int refuse = int(LinkPolicy::Refuse);
     QTest::newRow("missing file") << "missing.dat" << read << existing << follow << int(DosFileNotFound)
                                   << int(DosCause::NotFound);
-    QTest::newRow("missing folder") << "nowhere/missing.dat" << read << existing << follow << int(DosPathNotFound)
-                                    << int(DosCause::FolderNotFound);
-    QTest::newRow("folder as a file") << "adir" << read << existing << follow << int(DosAccessDenied)
-                                      << int(DosCause::Directory);
-    QTest::newRow("folder opened for writing") << "adir" << write << existing << follow << int(DosAccessDenied)
-                                               << int(DosCause::Directory);
-    QTest::newRow("empty name") << "" << read << existing << follow << int(DosFileNotFound) << int(DosCause::NotFound);
+    QTest::newRow("missing folder") << "nowhere/missing.dat" << read << existing << follow
+                                    << int(DosPathNotFound) << int(DosCause::FolderNotFound);
+    QTest::newRow("folder as a file")
+        << "adir" << read << existing << follow << int(DosAccessDenied) << int(DosCause::Directory);
+    QTest::newRow("folder opened for writing")
+        << "adir" << write << existing << follow << int(DosAccessDenied) << int(DosCause::Directory);
+    QTest::newRow("empty name") << "" << read << existing << follow << int(DosFileNotFound)
+                                << int(DosCause::NotFound);
     // A FIFO where a file should be is refused at once instead of blocking the open.
-    QTest::newRow("fifo read") << "apipe" << read << existing << follow << int(DosAccessDenied) << int(DosCause::Fifo);
-    QTest::newRow("fifo write") << "apipe" << write << existing << follow << int(DosAccessDenied) << int(DosCause::Fifo);
+    QTest::newRow("fifo read") << "apipe" << read << existing << follow << int(DosAccessDenied)
+                               << int(DosCause::Fifo);
+    QTest::newRow("fifo write") << "apipe" << write << existing << follow << int(DosAccessDenied)
+                                << int(DosCause::Fifo);
     // A link planted where Korvale writes is never written through; reading follows.
     QTest::newRow("link read") << "alink" << read << existing << refuse << int(DosOk) << int(DosCause::None);
     QTest::newRow("link written") << "alink" << write << existing << refuse << int(DosAccessDenied)
                                   << int(DosCause::Link);
-    QTest::newRow("link of a node's file written") << "alink" << write << existing << follow << int(DosOk)
-                                                   << int(DosCause::None);
-    QTest::newRow("link emptied") << "alink" << write << int(CreateMode::Truncate) << refuse << int(DosAccessDenied)
-                                  << int(DosCause::Link);
-    QTest::newRow("made anew over a dangling link") << "dangling" << write << int(CreateMode::CreateNew) << follow
-                                                    << int(DosAccessDenied) << int(DosCause::Exists);
+    QTest::newRow("link of a node's file written")
+        << "alink" << write << existing << follow << int(DosOk) << int(DosCause::None);
+    QTest::newRow("link emptied") << "alink" << write << int(CreateMode::Truncate) << refuse
+                                  << int(DosAccessDenied) << int(DosCause::Link);
+    QTest::newRow("made anew over a dangling link")
+        << "dangling" << write << int(CreateMode::CreateNew) << follow << int(DosAccessDenied)
+        << int(DosCause::Exists);
     QTest::newRow("made anew over a file") << "afile" << write << int(CreateMode::CreateNew) << follow
                                            << int(DosAccessDenied) << int(DosCause::Exists);
 }
@@ -257,9 +261,10 @@ void TestDosFile::onlyLocksAreWaitedFor_data()
     QTest::newRow("a node's lock") << "lock" << 39 << int(DosCause::Locked) << "a node holds %1 locked";
     QTest::newRow("a folder") << "folder" << 0 << int(DosCause::Directory) << "%1 is a folder, not a file";
     QTest::newRow("a FIFO") << "fifo" << 0 << int(DosCause::Fifo) << "%1 is a named pipe (FIFO), not a file";
-    QTest::newRow("a read-only file system") << "read-only" << 0 << int(DosCause::ReadOnlyFileSystem)
-                                             << "%1 lies on a read-only file system";
-    QTest::newRow("no permission") << "permission" << 0 << int(DosCause::NoPermission) << "no permission to write %1";
+    QTest::newRow("a read-only file system")
+        << "read-only" << 0 << int(DosCause::ReadOnlyFileSystem) << "%1 lies on a read-only file system";
+    QTest::newRow("no permission") << "permission" << 0 << int(DosCause::NoPermission)
+                                   << "no permission to write %1";
 }
 
 void TestDosFile::onlyLocksAreWaitedFor()
@@ -390,7 +395,9 @@ void TestDosFile::replacementsKeepTheOwner()
         return code;
     };
     const auto ownerOf = [](const QString &path) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ::lstat(QFile::encodeName(path).constData(), &st);
         return std::tuple { st.st_uid, st.st_gid, st.st_mode & 07777 };
     };
@@ -493,8 +500,9 @@ void TestDosFile::temporaryNames()
     QCOMPARE(ParseTemporaryName(name.toStdString(), parsed), pid != 0);
     if (pid != 0) {
         QCOMPARE(parsed, pid);
-        QCOMPARE(QString::fromStdString(TemporaryNameFor(name.mid(1, name.indexOf(".korvale-new-") - 1).toStdString(),
-                     pid, name.section('-', -1).toInt())),
+        QCOMPARE(QString::fromStdString(
+                     TemporaryNameFor(name.mid(1, name.indexOf(".korvale-new-") - 1).toStdString(), pid,
+                         name.section('-', -1).toInt())),
             name);
     }
 }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <vector>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
@@ -18,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace korvale::test {
 
@@ -88,18 +88,17 @@ void SmallDisk::fill() const
         return;
     }
     const std::vector<char> block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
+    while (::write(fd, block.data(), block.size()) > 0) { }
     // The last page may take a part of a block.
-    while (::write(fd, block.data(), 1) > 0) {
-    }
+    while (::write(fd, block.data(), 1) > 0) { }
     ::close(fd);
 }
 
 bool SmallDisk::makeReadOnly() const
 {
     return m_mounted
-        && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr)
+        == 0;
 }
 
 QString makeSharedTempDir()
@@ -109,7 +108,9 @@ QString makeSharedTempDir()
     QDir root(dir);
     root.cdUp();
     const QByteArray rootPath = QFile::encodeName(root.absolutePath());
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(rootPath.constData(), &st) == 0) {
         ::chmod(rootPath.constData(), (st.st_mode & 07777) | 0711);
     }
@@ -127,7 +128,8 @@ int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body)
         ::_exit(body() & 0xFF);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) {
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
+        || WEXITSTATUS(status) == 255) {
         return -1;
     }
     return WEXITSTATUS(status);

@@ -409,11 +409,16 @@ void TestFlagDatabase::findFileStoresCodePage437_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("stored"); // empty: refused
-    QTest::newRow("a capital umlaut") << QString::fromUtf8("ÜBER.ZIP") << QByteArray("\x9A" "BER.ZIP");
+    QTest::newRow("a capital umlaut") << QString::fromUtf8("ÜBER.ZIP")
+                                      << QByteArray("\x9A"
+                                                    "BER.ZIP");
     // Only 'a'..'z' are upper-cased, as everywhere.
-    QTest::newRow("a small umlaut") << QString::fromUtf8("über.zip") << QByteArray("\x81" "BER.ZIP");
-    QTest::newRow("twelve characters, more bytes")
-        << QString::fromUtf8("ÄÖÜABCDE.ZIP") << QByteArray("\x8E\x99\x9A" "ABCDE.ZIP");
+    QTest::newRow("a small umlaut") << QString::fromUtf8("über.zip")
+                                    << QByteArray("\x81"
+                                                  "BER.ZIP");
+    QTest::newRow("twelve characters, more bytes") << QString::fromUtf8("ÄÖÜABCDE.ZIP")
+                                                   << QByteArray("\x8E\x99\x9A"
+                                                                 "ABCDE.ZIP");
     QTest::newRow("a character code page 437 lacks") << QString::fromUtf8("€URO.ZIP") << QByteArray();
 }
 
@@ -475,7 +480,8 @@ void TestFlagDatabase::databaseNeverWrittenThroughALink()
     }
     QCOMPARE(code, int(DosAccessDenied));
     QCOMPARE(int(LastDosFailure().cause), int(DosCause::Link));
-    QVERIFY(QString::fromStdString(LastFailureCause()).endsWith("is a symbolic link; Korvale does not write through links"));
+    QVERIFY(QString::fromStdString(LastFailureCause())
+                .endsWith("is a symbolic link; Korvale does not write through links"));
     QCOMPARE(test::readFile(outside + "/victim"), victim);
     QVERIFY(!QFile::exists(outside + "/made"));
     QVERIFY(QFileInfo(b.database(0)).isSymLink());
@@ -510,7 +516,8 @@ void TestFlagDatabase::databaseBeyondItsBound()
     QCOMPARE(SwitchFlaggedFree(b.dbPath(0), 1, listing.shown.front()), int(DosAccessDenied));
     const QString chosen = b.addFile(QStringLiteral("files"), QStringLiteral("b.zip"), 3);
     b.writeConferences({ { b.dosFolder(QStringLiteral("files")) } });
-    QCOMPARE(int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::DatabaseUnreadable));
+    QCOMPARE(
+        int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::DatabaseUnreadable));
     QCOMPARE(QFileInfo(b.database(0)).size(), entries * 23);
     QFile stored(b.database(0));
     QVERIFY(stored.open(QIODevice::ReadOnly));

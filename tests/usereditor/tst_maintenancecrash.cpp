@@ -165,7 +165,8 @@ void TestMaintenanceCrash::killedAtEveryStep()
             ++sawNew;
             QVERIFY2(base == newBase, qPrintable(QStringLiteral("step %1").arg(stop)));
             QVERIFY2(flags == newFlags, qPrintable(QStringLiteral("new base, step %1").arg(stop)));
-            QVERIFY2(backup == (op == 0 ? oldBase : oldBackup), qPrintable(QStringLiteral("backup, step %1").arg(stop)));
+            QVERIFY2(backup == (op == 0 ? oldBase : oldBackup),
+                qPrintable(QStringLiteral("backup, step %1").arg(stop)));
         }
     }
     QVERIFY(sawOld > 0);
@@ -183,7 +184,9 @@ void TestMaintenanceCrash::backupCopyKilledMidway()
     const pid_t child = ::fork();
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_DFL);
-        struct rlimit limit {};
+        struct rlimit limit
+        {
+        };
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 20 * UserRecord::Size;
         ::setrlimit(RLIMIT_FSIZE, &limit);
