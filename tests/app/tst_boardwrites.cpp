@@ -451,7 +451,7 @@ void TestBoardWrites::boardOfTheBbsAccount()
     QCOMPARE(ownerOf(b.dir + "/USERS.BAK"), bbs);
     b.crunch();
     QCOMPARE(b.window->state().userCount, 2);
-    for (const QString &name : { "USERS.DAT", "USERS.BAK", "FLAGS/1.DAT", "FLAGS/2.DAT" }) {
+    for (const char *name : { "USERS.DAT", "USERS.BAK", "FLAGS/1.DAT", "FLAGS/2.DAT" }) {
         QCOMPARE(ownerOf(b.dir + QLatin1Char('/') + name), bbs);
     }
     QVERIFY2(!b.told().contains("owner"), qPrintable(b.told())); // nothing to ask: root keeps every owner
@@ -477,7 +477,7 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
     for (const QString &name : QDir(b.dir).entryList(QDir::Files)) {
         own(b.dir + QLatin1Char('/') + name, 4242, 4242, 0664);
     }
-    for (const QString &name : { "FLAGS/1.DAT", "FLAGS/3.DAT" }) {
+    for (const char *name : { "FLAGS/1.DAT", "FLAGS/3.DAT" }) {
         own(b.dir + QLatin1Char('/') + name, 4242, 4242, 0664);
     }
     own(b.dir + "/FLAGS", 4242, 4242, 0775);

@@ -48,10 +48,10 @@ public:
     QString boardFolder() const;
 
 private:
-    QString m_board;
     QByteArray m_oldVelmora;
     QByteArray m_oldState;
     QString m_stateHome;
+    QString m_board;
 };
 
 } // namespace korvale::test
