@@ -94,7 +94,7 @@ void windowTicks(TimedApplication &app)
         std::fprintf(stderr, "expected 10 users online, found %d\n", window.state().usersOnline);
         std::exit(1);
     }
-    const std::string index = window.state().programDir + "KORVALE.IDX";
+    const std::string index = window.state().boardFolder + "KORVALE.IDX";
     const std::string users = board + "USERS.DAT";
     const auto readIndex = [&] { benchboard::readWhole(index); };
     const auto readUsers = [&] { benchboard::readWhole(users); };
@@ -203,6 +203,7 @@ int main(int argc, char **argv)
     BbsState state;
     state.bbsDir = bbsDir;
     state.programDir = programDir;
+    state.boardFolder = programDir; // where the index above was built
     state.userCount = users;
     state.shownNodeActions.fill(199);
     test::FakeFrame frame(state);

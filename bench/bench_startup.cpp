@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,5 +202,25 @@ int main(int argc, char **argv)
     std::printf(
         "peak memory: %.1f MB against an empty window's %.1f MB: %.1f MB more = %.2f x 40 MB (limit 1)\n",
         peakKorvale, peakEmpty, peakKorvale - peakEmpty, (peakKorvale - peakEmpty) / 40.0);
+
+    // The same board with USERS.DAT a sparse file of a terabyte: only the
+    // records a user base can hold are loaded, so the start costs what the
+    // full base's does.
+    if (::truncate(users.c_str(), 1LL << 40) != 0) {
+        std::printf("sparse USERS.DAT of 1 TB: not possible on this file system\n");
+        return 0;
+    }
+    std::vector<double> sparse;
+    double peakSparse = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Start k = runChild(self, "--korvale");
+        sparse.push_back(k.seconds);
+        peakSparse = std::max(peakSparse, k.peakMegabytes);
+    }
+    const double sparseRatio = spreadOf(sparse).median / spreadOf(korvale).median;
+    std::printf("sparse USERS.DAT of 1 TB: %s = %.2f x the full base's start (target 1.2), peak %.1f MB more "
+                "than an empty window's = %.2f x 40 MB (limit 1)%s\n",
+        qPrintable(ms(spreadOf(sparse))), sparseRatio, peakSparse - peakEmpty,
+        (peakSparse - peakEmpty) / 40.0, sparseRatio > 1.2 ? "  OVER TARGET" : "");
     return 0;
 }

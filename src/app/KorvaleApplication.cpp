@@ -51,10 +51,10 @@ int KorvaleApplication::runMainWindow(const std::function<void(TTabbedNotebookDl
     }
     window.show();
     const int code = exec();
-    if (exitAsked) {
+    if (exitAsked && !window.state().boardFolder.empty()) {
         // The operation that was waiting when Exit came unwound after the index
         // was deleted; it may have begun a new one.
-        EraseFile(UserIndexPath(window.state().programDir));
+        EraseFile(UserIndexPath(window.state().boardFolder));
     }
     return code;
 }

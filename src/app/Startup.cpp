@@ -2,9 +2,13 @@
 
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
+#include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FolderClaim.h"
 #include "dos/Helpers.h"
+#include "dos/WriteGate.h"
 #include "usereditor/UserBaseReplace.h"
 
 #include <sys/stat.h>
@@ -67,7 +71,114 @@ void CleanProgramDir(const std::string &programDir)
 
 namespace korvale {
 
-ReloadOutcome StartProgram(BbsState &state, const std::string &programDir)
+namespace {
+
+// The claim of the board this process works on, for as long as it runs.
+FolderClaim &boardClaim()
+{
+    static FolderClaim claim;
+    return claim;
+}
+
+std::vector<std::string> &removedLeftovers()
+{
+    static std::vector<std::string> removed;
+    return removed;
+}
+
+void noteRemoved(const std::string &folder, const std::vector<std::string> &names)
+{
+    for (const std::string &name : names) {
+        removedLeftovers().push_back(folder + name);
+    }
+}
+
+// The folder of a Korvale that only read the board, named after its process.
+std::string viewerFolderName(long pid)
+{
+    return "viewer-" + std::to_string(pid);
+}
+
+// What a crash left on a board that is now this process's.
+void tidyBoard(const BbsState &state)
+{
+    removedLeftovers().clear();
+    RecoverUserBaseMaintenance(state.boardFolder);
+    RecoverUserBaseBackup(state.bbsDir);
+    DosFolder folder;
+    if (folder.open(state.boardFolder) == DosOk) {
+        noteRemoved(state.boardFolder, folder.removeDeadTemporaries());
+        // The folders of read-only Korvales that are gone.
+        for (const std::string &name : folder.list()) {
+            const std::string prefix = "viewer-";
+            if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()
+                || name.size() > prefix.size() + 9
+                || name.find_first_not_of("0123456789", prefix.size()) != std::string::npos
+                || ProcessAlive(std::stol(name.substr(prefix.size())))) {
+                continue;
+            }
+            const std::string viewer = state.boardFolder + name + "/";
+            DosFolder inside;
+            if (inside.open(viewer) == DosOk) {
+                noteRemoved(viewer, inside.removeDeadTemporaries());
+                inside.erase("KORVALE.IDX");
+                inside.close();
+            }
+            if (DosRemoveDirectory(viewer) == DosOk) {
+                removedLeftovers().push_back(viewer);
+            }
+        }
+    }
+    for (const std::string &dir : { state.bbsDir, state.bbsDir + "FLAGS\\" }) {
+        DosFolder board;
+        if (board.open(dir.empty() ? std::string(".") : dir) == DosOk) {
+            noteRemoved(dir, board.removeDeadTemporaries());
+        }
+    }
+}
+
+} // namespace
+
+std::string ReadOnlyBoardText(long pid)
+{
+    return "Another Korvale (" + (pid > 0 ? "process " + std::to_string(pid) : std::string("process unknown"))
+        + ") works on this board: this one only reads it and changes nothing.";
+}
+
+const std::vector<std::string> &RemovedLeftovers()
+{
+    return removedLeftovers();
+}
+
+BoardAccess ClaimBoard(BbsState &state, const BoardBusyHandler &busy)
+{
+    FolderClaim &claim = boardClaim();
+    claim.release();
+    ClearReadOnlyBoard();
+    const std::string folder = BoardFolderFor(state.programDir, state.bbsDir);
+    const int code = claim.claim(folder);
+    if (code == DosOk || !DosRefusedByLock(code)) {
+        // Ours (or a program folder where no claim can be made: nothing tells
+        // of another Korvale then).
+        state.boardFolder = folder;
+        tidyBoard(state);
+        return BoardAccess::Writing;
+    }
+    const long holder = claim.holder();
+    if (busy && !busy(holder)) {
+        state.boardFolder.clear();
+        return BoardAccess::Declined;
+    }
+    SetReadOnlyBoard(state.bbsDir, ReadOnlyBoardText(holder));
+    // The other Korvale's index and journal are its own: this one keeps its
+    // index apart.
+    state.boardFolder = folder + viewerFolderName(::getpid()) + "/";
+    DosMakeDirectory(state.boardFolder);
+    return BoardAccess::ReadOnly;
+}
+
+ReloadOutcome StartProgram(
+    BbsState &state, const std::string &programDir, const BoardBusyHandler &busy, BoardAccess *access)
 {
     state.programDir = programDir;
     DosPath::setDeviceRoot(state.programDir);
@@ -77,7 +188,13 @@ ReloadOutcome StartProgram(BbsState &state, const std::string &programDir)
     // No node action has this value: the first pass rebuilds every line.
     state.shownNodeActions.fill(199);
     state.bbsDir = EnvDirectory("VELMORA");
-    RecoverUserBaseMaintenance(state.programDir);
+    const BoardAccess claimed = ClaimBoard(state, busy);
+    if (access) {
+        *access = claimed;
+    }
+    if (claimed == BoardAccess::Declined) {
+        return {};
+    }
     return ReloadBbsData(state);
 }
 
@@ -122,13 +239,15 @@ const char *InstallationCaption(Installation installation)
     return installation == Installation::Fixed ? "Orvo-BBs" : "Tarnhold";
 }
 
-Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload)
+Installation SwitchInstallation(
+    BbsState &state, Installation active, ReloadOutcome *reload, const BoardBusyHandler &busy)
 {
     const Installation next = active == Installation::Fixed ? Installation::Configured : Installation::Fixed;
     if (next == Installation::Fixed) {
         // A marker that cannot be created is ignored; the switch goes ahead.
         DosFile marker;
-        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate);
+        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate,
+            LinkPolicy::Refuse);
         marker.close();
         state.setSysopName("SysOp"); // a configuration that reads replaces it
         state.bbsDir = SecondInstallationDir;
@@ -138,6 +257,13 @@ Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutc
     }
     state.currentUserNumber = 0;
     state.warningsArmed = false;
+    // Another board: claimed as at start, read only when another Korvale has it.
+    ClaimBoard(state, [&busy](long pid) {
+        if (busy) {
+            busy(pid);
+        }
+        return true;
+    });
     const ReloadOutcome outcome = ReloadBbsData(state);
     if (reload) {
         *reload = outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvale {
 
@@ -17,15 +18,45 @@ void CleanProgramDir(const std::string &programDir);
 
 } // namespace korvale
 
+#include <functional>
+
 namespace korvale {
 
 struct BbsState;
 struct ReloadOutcome;
 
+// How this Korvale works on its board.
+enum class BoardAccess {
+    Writing, // the board is this one's to change
+    ReadOnly, // another Korvale works on it: this one only reads it
+    Declined, // another Korvale works on it, and the sysop chose not to open it
+};
+// Asked when another Korvale (process pid, 0 when unknown) works on the board:
+// true opens it read-only, false not at all.
+using BoardBusyHandler = std::function<bool(long pid)>;
+
+// Claims the board of state.bbsDir for this process: its folder in the program
+// folder (state.boardFolder) is this one's while it runs. When another Korvale
+// holds it, busy decides (without a handler: read-only). Read-only, the file
+// layer refuses every write to the board (WriteGate), and the index lives in a
+// folder of this process's own inside the board's folder. A board left by a
+// crash is brought to order when claimed: an unfinished crunch or sort is
+// finished or undone, a pending backup settled, and Korvale's own temporary
+// files whose process is gone are removed (from the board's folder, the BBS
+// directory and its FLAGS folder; nothing else).
+BoardAccess ClaimBoard(BbsState &state, const BoardBusyHandler &busy = {});
+// The sysop's text for a board this Korvale only reads.
+std::string ReadOnlyBoardText(long pid);
+// The names of the temporary files a claim removed last (for tests).
+const std::vector<std::string> &RemovedLeftovers();
+
 // The board-side steps of start-up: the program folder (created, cleaned, and
 // the root of the drive letters), the monitor's flags, the BBS directory from
-// VELMORA, and the reload of the BBS data. The window shows the result.
-ReloadOutcome StartProgram(BbsState &state, const std::string &programDir);
+// VELMORA, the claim of the board, and the reload of the BBS data. The window
+// shows the result. When the sysop declines a board another Korvale works on,
+// nothing is read (access tells).
+ReloadOutcome StartProgram(BbsState &state, const std::string &programDir, const BoardBusyHandler &busy = {},
+    BoardAccess *access = nullptr);
 
 // The variable that names the board directory.
 inline const std::string BoardVariable = "VELMORA";
@@ -48,6 +79,9 @@ const char *InstallationCaption(Installation installation);
 // The board-side steps of the switch away from `active`: the marker file, the
 // BBS directory, the reload, the flags that make the monitor and the user form
 // start afresh. The new installation is returned; the window shows it.
-Installation SwitchInstallation(BbsState &state, Installation active, ReloadOutcome *reload = nullptr);
+// The new board is claimed as at start; another Korvale working on it makes
+// this one read it only (busy is told, and its answer does not matter).
+Installation SwitchInstallation(
+    BbsState &state, Installation active, ReloadOutcome *reload = nullptr, const BoardBusyHandler &busy = {});
 
 } // namespace korvale

@@ -7,6 +7,7 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
+#include "dos/WriteGate.h"
 #include "monitor/LastCallerPage.h"
 #include "monitor/NodeWatcherPage.h"
 #include "monitor/SystemInfoPage.h"
@@ -449,7 +450,17 @@ void TTabbedNotebookDlg::Start()
     m_tools->setCurrentIndex(PageAt(Notebook::Tools, 0)->tab);
     m_nodeWatcher->resetForStart();
     RestorePage5();
-    const ReloadOutcome reload = StartProgram(m_state, DefaultProgramDir());
+    BoardAccess access = BoardAccess::Writing;
+    const ReloadOutcome reload = StartProgram(
+        m_state, DefaultProgramDir(), [this](long pid) { return askOpenBusyBoard(pid); }, &access);
+    if (access == BoardAccess::Declined) {
+        // Not at all: the other Korvale keeps the board, this one ends.
+        m_guard->beginExit();
+        close();
+        emit exitRequested(0);
+        return;
+    }
+    showBoardAccess();
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
     m_installation = Installation::Configured;
     installSwitch->setText(QString::fromLatin1(InstallationCaption(m_installation)));
@@ -469,12 +480,39 @@ void TTabbedNotebookDlg::reportReload(const ReloadOutcome &reload)
     if (!reload.indexError.empty()) {
         MessageBoxGui::error(this, QString::fromLocal8Bit(reload.indexError.c_str()));
     }
+    if (!reload.userBaseTooLarge.empty()) {
+        MessageBoxGui::warning(this, QString::fromLocal8Bit(reload.userBaseTooLarge.c_str()));
+    }
+}
+
+bool TTabbedNotebookDlg::askOpenBusyBoard(long pid)
+{
+    MessageBoxGui::Choice choice;
+    choice.text = QString::fromLocal8Bit(("Another Korvale ("
+        + (pid > 0 ? "process " + std::to_string(pid) : std::string("its process is not known"))
+        + ") works on " + (m_state.bbsDir.empty() ? std::string("this board") : m_state.bbsDir)
+        + ".\nThis one can open the board read-only (it then changes nothing), or not at all.")
+                                             .c_str());
+    choice.buttons = { QStringLiteral("Open read-only"), QStringLiteral("Quit") };
+    return MessageBoxGui::choose(this, choice).button == 0;
+}
+
+void TTabbedNotebookDlg::showBoardAccess()
+{
+    // The caption tells that nothing here changes the board; each refused
+    // change says why in its own box.
+    const QString caption = QStringLiteral("  Velmora Korvale v.1.14");
+    setWindowTitle(BoardReadOnly() ? caption + QStringLiteral("  [read-only]") : caption);
 }
 
 void TTabbedNotebookDlg::switchInstallation()
 {
     ReloadOutcome reload;
-    m_installation = SwitchInstallation(m_state, m_installation, &reload);
+    m_installation = SwitchInstallation(m_state, m_installation, &reload, [this](long pid) {
+        MessageBoxGui::information(this, QString::fromLocal8Bit(ReadOnlyBoardText(pid).c_str()));
+        return true;
+    });
+    showBoardAccess();
     m_lastCaller->clearList();
     m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
@@ -490,7 +528,9 @@ void TTabbedNotebookDlg::exitProgram()
     // another; nothing is half written, since no write is under way while a
     // handler waits.
     m_guard->beginExit();
-    EraseFile(UserIndexPath(m_state.programDir));
+    if (!m_state.boardFolder.empty()) {
+        EraseFile(UserIndexPath(m_state.boardFolder));
+    }
     close();
     emit exitRequested(0);
 }

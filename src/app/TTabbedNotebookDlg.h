@@ -93,6 +93,10 @@ private:
     void buildPopupMenu();
     // Tells the sysop what the reload of the BBS data could not do.
     void reportReload(const ReloadOutcome &reload);
+    // Another Korvale works on the board: true to open it read-only, false not at all.
+    bool askOpenBusyBoard(long pid);
+    // The caption, which tells a board this Korvale only reads.
+    void showBoardAccess();
 
     BbsState m_state;
     bool m_started = false;

@@ -22,6 +22,16 @@ std::string EnvDirectoryIn(const std::string &name, const std::vector<std::strin
 // installation is active.
 std::string InstallMarkerPath(const std::string &programDir);
 
+// The folder of the board in the program folder: what belongs to one board (its
+// name index, the journal of a crunch or a sort) lives there, so that two
+// boards never share an index. It is named after the board's real path on this
+// host ('%' and '/' written as %25 and %2F, so every path gets a name of its
+// own; a very long path is cut and told apart by a checksum of the whole), and
+// created when missing. Ends in '/'.
+std::string BoardFolderFor(const std::string &programDir, const std::string &bbsDir);
+// The name of that folder for a real path.
+std::string BoardFolderName(const std::string &realPath);
+
 // What a reload met on the way.
 struct ReloadOutcome
 {
@@ -31,6 +41,9 @@ struct ReloadOutcome
     // The text of an I/O error while the index was written (a full disk); the
     // reload went on without the index. Empty when there was none.
     std::string indexError;
+    // USERS.DAT holds more records than a user base can: the text that says
+    // so. Only the first MaxUserRecords are loaded. Empty when it does not.
+    std::string userBaseTooLarge;
 };
 
 // Brings the in-memory picture of the BBS up to date: rebuild the name index (at

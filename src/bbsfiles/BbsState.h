@@ -15,8 +15,11 @@ namespace korvale {
 struct BbsState
 {
     // Directories end in a separator; every file path is one of them plus a name.
-    std::string programDir; // the program's own folder (name index, marker)
+    std::string programDir; // the program's own folder (marker, drive letters)
     std::string bbsDir; // the BBS home; empty when VELMORA is missing
+    // The board's own folder inside the program folder (name index, journal);
+    // empty until start-up has claimed the board.
+    std::string boardFolder;
 
     // User editor.
     UserRecord currentUser;

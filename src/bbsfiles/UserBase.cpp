@@ -19,8 +19,11 @@ int OpenUserBase(const std::string &bbsDir, UserBasePurpose purpose, DosFile &fi
     return OpenWithRetries(file, UserBasePath(bbsDir), mode, CreateMode::OpenExisting, LockAttempts);
 }
 
-std::int32_t CountUsers(const std::string &bbsDir)
+std::int32_t CountUsers(const std::string &bbsDir, std::int64_t *onDisk)
 {
+    if (onDisk) {
+        *onDisk = 0;
+    }
     DosFile file;
     if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
         return 0;
@@ -32,12 +35,22 @@ std::int32_t CountUsers(const std::string &bbsDir)
         return 0;
     }
     const std::int64_t count = length / static_cast<std::int64_t>(UserRecord::Size);
-    return count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(count);
+    if (onDisk) {
+        *onDisk = count;
+    }
+    return count > MaxUserRecords ? MaxUserRecords : static_cast<std::int32_t>(count);
+}
+
+std::string UserBaseTooLargeText(const std::string &bbsDir, std::int64_t records)
+{
+    return UserBasePath(bbsDir) + " holds " + std::to_string(records) + " records, more than the "
+        + std::to_string(MaxUserRecords) + " a user base can hold: Korvale works with the first "
+        + std::to_string(MaxUserRecords) + " and adds none.";
 }
 
 bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &destination)
 {
-    if (n < 0) {
+    if (n < 0 || n >= MaxUserRecords) {
         return false;
     }
     DosFile file;
@@ -70,7 +83,7 @@ int writeAttempt(const std::string &path, std::int64_t offset,
     const std::function<const UserRecord &(const UserRecord *stored)> &prepare)
 {
     DosFile file;
-    int code = file.open(path, ShareMode::ReadWrite);
+    int code = file.open(path, ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
     if (code != DosOk) {
         return code;
     }
@@ -82,7 +95,8 @@ int writeAttempt(const std::string &path, std::int64_t offset,
     try {
         length = file.size();
         if (offset > length) {
-            return DosReadError;
+            return NoteDosFailure(
+                DosReadError, DosCause::Other, path, true, "record beyond the end of the file");
         }
         if (offset + static_cast<std::int64_t>(UserRecord::Size) <= length) {
             if (file.readAt(offset, stored.data(), UserRecord::Size) != UserRecord::Size) {
@@ -104,14 +118,27 @@ std::int64_t recordOffset(std::int32_t n)
     return static_cast<std::int64_t>(n) * static_cast<std::int64_t>(UserRecord::Size);
 }
 
+// A record number the user base can hold; otherwise the failure is noted.
+int checkRecordNumber(const std::string &path, std::int32_t n)
+{
+    if (n < 0) {
+        return NoteDosFailure(DosWriteError, DosCause::Other, path, true, "no such record");
+    }
+    if (n >= MaxUserRecords) {
+        return NoteDosFailure(DosWriteError, DosCause::TooLarge, path, true,
+            path + " holds as many users as it can (" + std::to_string(MaxUserRecords) + ")");
+    }
+    return DosOk;
+}
+
 } // namespace
 
 int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &source)
 {
-    if (n < 0) {
-        return DosWriteError;
-    }
     const std::string path = UserBasePath(bbsDir);
+    if (const int code = checkRecordNumber(path, n)) {
+        return code;
+    }
     return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         return writeAttempt(path, recordOffset(n), [&](const UserRecord *) -> const UserRecord & { return source; });
     });
@@ -120,10 +147,10 @@ int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord 
 int SaveUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &base, const UserRecord &edited,
     UserRecordMerge &result)
 {
-    if (n < 0) {
-        return DosWriteError;
-    }
     const std::string path = UserBasePath(bbsDir);
+    if (const int code = checkRecordNumber(path, n)) {
+        return code;
+    }
     return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         return writeAttempt(path, recordOffset(n), [&](const UserRecord *stored) -> const UserRecord & {
             // The file is open for writing: a node cannot write the record

@@ -11,18 +11,29 @@ namespace korvale {
 
 enum class UserBasePurpose { Reading, Writing };
 
+// The most records the user base can hold: the crunch, the sort and the name
+// index count them in 16 bits. Records beyond are never loaded nor written; a
+// larger file is reported.
+constexpr std::int32_t MaxUserRecords = 65535;
+
 // USERS.DAT in the BBS directory: one 1781-byte record per user, no header.
 std::string UserBasePath(const std::string &bbsDir);
 
 // Opens USERS.DAT shared for reading or read/write for writing, retrying a
 // refused open (code 5) 40 times 100 ms apart. 0 or the DOS code of the last try.
 int OpenUserBase(const std::string &bbsDir, UserBasePurpose purpose, DosFile &file);
-// Whole records in USERS.DAT; 0 when it cannot be opened. Reads no record.
-std::int32_t CountUsers(const std::string &bbsDir);
+// Whole records in USERS.DAT, at most MaxUserRecords; 0 when it cannot be
+// opened. Reads no record. onDisk (when given) gets the whole records the file
+// holds, also beyond the limit (0 when it did not open).
+std::int32_t CountUsers(const std::string &bbsDir, std::int64_t *onDisk = nullptr);
+// The sysop's text for a user base beyond the format's limit.
+std::string UserBaseTooLargeText(const std::string &bbsDir, std::int64_t records);
 // Reads record n into destination; destination changes only on success.
 bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &destination);
 // Writes source at record n (n = the count appends). 0 or the DOS code of the
-// first step that failed.
+// first step that failed. USERS.DAT is never written through a link at its
+// name, never beyond its last whole record and never beyond MaxUserRecords
+// (code 101, cause TooLarge).
 int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &source);
 
 // Saves the sysop's changes to record n without losing what a node wrote

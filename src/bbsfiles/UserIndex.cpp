@@ -184,14 +184,14 @@ std::uint64_t UserIndexRebuildCount()
     return rebuildCount();
 }
 
-std::string UserIndexPath(const std::string &programDir)
+std::string UserIndexPath(const std::string &boardFolder)
 {
-    return programDir + "KORVALE.IDX";
+    return boardFolder + "KORVALE.IDX";
 }
 
-int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std::uint16_t &newUserCount)
+int BuildUserIndex(const std::string &boardFolder, const std::string &bbsDir, std::uint16_t &newUserCount)
 {
-    const std::string indexPath = UserIndexPath(programDir);
+    const std::string indexPath = UserIndexPath(boardFolder);
     const std::string usersPath = UserBasePath(bbsDir);
     BuildMemo &memo = buildMemo();
     std::optional<BuildRecord> last;
@@ -210,7 +210,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     if (last && indexNow.known() && indexNow == last->index) {
         usersTried = true;
         usersCode = users.open(usersPath, ShareMode::ReadShared);
-        if (usersCode == DosOk && FileStamp::of(users) == last->users
+        if (usersCode == DosOk && users.stamp() == last->users
             && (last->vouched || seenQuiet(usersPath, last->users))
             && indexHolds(indexPath, last->indexBytes)) {
             newUserCount = last->newUserCount;
@@ -235,6 +235,12 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
         forgetCachedIndex();
     };
     int code = index.open(indexPath);
+    if (code == DosAccessDenied && LastDosFailure().cause == DosCause::Link) {
+        // The index is Korvale's own: a link at its name is taken away (never
+        // followed) and the index made anew in its place.
+        DosErase(indexPath);
+        code = index.open(indexPath);
+    }
     if (code != DosOk) {
         DosErase(indexPath);
         return code;
@@ -260,7 +266,7 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
             [&] { return usersPath + ": rebuild failed, DOS error " + std::to_string(code); });
         return code;
     }
-    const FileStamp usersStamp = FileStamp::of(users);
+    const FileStamp usersStamp = users.stamp();
     // Noted before the read: only a stamp seen long enough before the read can
     // vouch for what the read found.
     const bool quiet = usersStamp.known() && seenQuiet(usersPath, usersStamp);
@@ -270,7 +276,10 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     const bool vouched = usersStamp.known() && emptied.known() && usersStamp.dev == emptied.dev
         && changedBefore(usersStamp.ctime, emptied.ctime);
     const std::int64_t length = users.size();
-    const std::int64_t records = length / static_cast<std::int64_t>(UserRecord::Size);
+    // Records beyond the format's limit are never loaded: a sparse file of a
+    // terabyte costs no more than a full user base.
+    const std::int64_t records
+        = std::min<std::int64_t>(length / static_cast<std::int64_t>(UserRecord::Size), MaxUserRecords);
     std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(records) * UserIndexRecord::Size);
     std::size_t entries = 0;
@@ -313,13 +322,13 @@ int BuildUserIndex(const std::string &programDir, const std::string &bbsDir, std
     return DosOk;
 }
 
-int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, std::int32_t n,
+int UpdateIndexEntry(const std::string &boardFolder, const std::string &bbsDir, std::int32_t n,
     UserRecord &currentUser, bool *recordReread)
 {
     if (recordReread) {
         *recordReread = false;
     }
-    if (n < 0) {
+    if (n < 0 || n >= MaxUserRecords) {
         return DosReadError;
     }
     DosFile users;
@@ -347,7 +356,8 @@ int UpdateIndexEntry(const std::string &programDir, const std::string &bbsDir, s
     forgetBuildMemo();
     forgetCachedIndex();
     DosFile index;
-    code = index.open(UserIndexPath(programDir), ShareMode::ReadWrite);
+    code = index.open(
+        UserIndexPath(boardFolder), ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
     if (code != DosOk) {
         return code;
     }
@@ -442,9 +452,9 @@ std::int32_t UserIndexSnapshot::find(const std::string &name) const
     return -1;
 }
 
-std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &programDir)
+std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &boardFolder)
 {
-    const std::string path = UserIndexPath(programDir);
+    const std::string path = UserIndexPath(boardFolder);
     IndexCache &cache = indexCache();
     // A file that is as it was when it was read last costs one stat, not an open.
     const auto cached = [&](const FileStamp &signature) -> std::shared_ptr<const UserIndexSnapshot> {
@@ -464,7 +474,7 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     if (file.open(path, ShareMode::ReadShared) != DosOk) {
         return std::make_shared<UserIndexSnapshot>();
     }
-    signature = FileStamp::of(file);
+    signature = file.stamp();
     if (signature.known()) {
         if (auto snapshot = cached(signature)) {
             return snapshot;
@@ -487,7 +497,8 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
         snapshot = std::make_shared<UserIndexSnapshot>();
     }
     const std::int64_t length = file.size();
-    const std::size_t count = static_cast<std::size_t>(length) / UserIndexRecord::Size;
+    const std::size_t count
+        = std::min<std::size_t>(static_cast<std::size_t>(length) / UserIndexRecord::Size, MaxUserRecords);
     static_assert(
         sizeof(UserIndexRecord) == UserIndexRecord::Size, "entries are read straight into the vector");
     snapshot->m_entries.resize(count);
@@ -509,9 +520,9 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &progra
     return result;
 }
 
-std::int32_t FindUserInIndex(const std::string &programDir, const std::string &name)
+std::int32_t FindUserInIndex(const std::string &boardFolder, const std::string &name)
 {
-    const auto snapshot = LoadUserIndex(programDir);
+    const auto snapshot = LoadUserIndex(boardFolder);
     if (!snapshot->valid() || snapshot->entries().empty()) {
         return -1;
     }

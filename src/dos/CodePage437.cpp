@@ -68,4 +68,76 @@ int UnicodeToCp437(char32_t character)
     return it == table.end() ? -1 : it->second;
 }
 
+bool Utf8ToCp437(const std::string &utf8, std::string &cp437)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t c = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            c = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > utf8.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms and surrogates are no characters.
+        static const char32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (c < smallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            return false;
+        }
+        const int byte = UnicodeToCp437(c);
+        if (byte < 0x80) {
+            return false; // none, or an ASCII byte spelt with a character of another meaning
+        }
+        out += static_cast<char>(byte);
+        i += length;
+    }
+    cp437 = out;
+    return true;
+}
+
+std::string Cp437ToUtf8(const std::string &cp437)
+{
+    std::string out;
+    for (const char c : cp437) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+            continue;
+        }
+        const char16_t u = Cp437ToUnicode(byte);
+        if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace korvale

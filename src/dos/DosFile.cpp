@@ -3,11 +3,13 @@
 #include "dos/Diagnostics.h"
 #include "dos/DosError.h"
 #include "dos/DosPath.h"
-#include "dos/FileStamp.h"
+#include "dos/FileOwner.h"
 #include "dos/LockHolder.h"
+#include "dos/WriteGate.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,6 +43,32 @@ int openErrorCode(int err, const std::string &hostPath)
     return DosErrorFromErrno(err);
 }
 
+// Notes a failed system call on the file and returns its DOS code.
+int failed(int err, const std::string &hostPath, const std::string &dosPath, bool writing)
+{
+    const int code = openErrorCode(err, hostPath);
+    DosCause cause = DosCauseFromErrno(err);
+    if (cause == DosCause::NotFound && code == DosPathNotFound) {
+        cause = DosCause::FolderNotFound;
+    }
+    return NoteDosFailure(code, cause, dosPath, writing);
+}
+
+// What stands at a name that should be a regular file.
+DosCause causeOfType(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return DosCause::Directory;
+    }
+    if (S_ISFIFO(mode)) {
+        return DosCause::Fifo;
+    }
+    if (S_ISLNK(mode)) {
+        return DosCause::Link;
+    }
+    return DosCause::Device;
+}
+
 bool lockWhole(int fd, short type)
 {
     struct flock fl
@@ -66,6 +94,47 @@ const char *shareModeName(ShareMode mode)
     return "exclusive";
 }
 
+std::string folderOf(const std::string &hostPath)
+{
+    const std::size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+}
+
+std::string nameOf(const std::string &hostPath)
+{
+    const std::size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+void syncFolderOf(const std::string &hostPath)
+{
+    const int dirFd = ::open(folderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+// 0 when nothing or a regular file stands at the host path; otherwise the
+// cause is noted for dosPath and 5 returned.
+int checkReplaceable(const std::string &hostPath, const std::string &dosPath)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(hostPath.c_str(), &st) != 0) {
+        const int err = errno;
+        return err == ENOENT ? DosOk : failed(err, hostPath, dosPath, true);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return NoteDosFailure(DosAccessDenied, causeOfType(st.st_mode), dosPath, true);
+    }
+    return DosOk;
+}
+
 } // namespace
 
 DosFile::~DosFile()
@@ -89,24 +158,39 @@ DosFile &DosFile::operator=(DosFile &&other) noexcept
     return *this;
 }
 
-int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
+int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create, LinkPolicy links)
 {
     close();
+    // Every share mode but the shared read takes the file from the nodes, so it
+    // counts as writing, also where nothing is written (the crunch's hold).
+    const bool writing = mode != ShareMode::ReadShared || create != CreateMode::OpenExisting;
     if (dosPath.empty()) {
-        return DosFileNotFound;
+        return NoteDosFailure(DosFileNotFound, DosCause::NotFound, dosPath, writing);
     }
     const std::string hostPath = DosPath::resolve(dosPath);
+    if (writing) {
+        if (const int refused = CheckWritable(hostPath, dosPath)) {
+            return refused;
+        }
+    }
     // O_NONBLOCK: a FIFO where a file should be must not hang the window in open().
     int flags = O_CLOEXEC | O_NONBLOCK | (mode == ShareMode::ReadShared ? O_RDONLY : O_RDWR);
-    if (create == CreateMode::OpenOrCreate) {
+    if (create == CreateMode::OpenOrCreate || create == CreateMode::Truncate) {
         flags |= O_CREAT;
     }
-    if (create == CreateMode::Truncate) {
-        flags |= O_CREAT;
+    if (create == CreateMode::CreateNew) {
+        flags |= O_CREAT | O_EXCL;
+    }
+    if ((links == LinkPolicy::Refuse && writing) || create == CreateMode::CreateNew) {
+        flags |= O_NOFOLLOW;
     }
     const int fd = ::open(hostPath.c_str(), flags, 0666);
     if (fd < 0) {
-        return openErrorCode(errno, hostPath);
+        const int err = errno;
+        if (err == ELOOP && (flags & O_NOFOLLOW)) {
+            return NoteDosFailure(DosAccessDenied, DosCause::Link, dosPath, writing);
+        }
+        return failed(err, hostPath, dosPath, writing);
     }
     // Only regular files are BBS files: a folder, a FIFO or a device is refused
     // as DOS refuses to open a directory.
@@ -115,7 +199,7 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return DosAccessDenied;
+        return NoteDosFailure(DosAccessDenied, causeOfType(st.st_mode), dosPath, writing);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const short lockType = mode == ShareMode::Exclusive ? F_WRLCK : F_RDLCK;
@@ -124,14 +208,17 @@ int DosFile::open(const std::string &dosPath, ShareMode mode, CreateMode create)
         Log(LogArea::Files, LogLevel::Info,
             [&] { return dosPath + ": open refused: " + DescribeLockHolder(fd); });
         ::close(fd);
-        return (err == EAGAIN || err == EACCES) ? DosAccessDenied : DosErrorFromErrno(err);
+        if (err == EAGAIN || err == EACCES) {
+            return NoteDosFailure(DosAccessDenied, DosCause::Locked, dosPath, writing);
+        }
+        return failed(err, hostPath, dosPath, writing);
     }
     // Emptying happens only after the lock is ours, so a node's locked file is
     // never truncated under it.
     if (create == CreateMode::Truncate && ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         ::close(fd);
-        return DosErrorFromErrno(err);
+        return failed(err, hostPath, dosPath, true);
     }
     m_fd = fd;
     m_name = dosPath;
@@ -156,6 +243,7 @@ std::int64_t DosFile::size() const
     {
     };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        NoteDosFailure(DosReadError, DosCause::Other, m_name, false);
         throw IoError(DosReadError, m_name);
     }
     return st.st_size;
@@ -174,6 +262,7 @@ std::size_t DosFile::readAt(std::int64_t offset, void *buffer, std::size_t count
             if (errno == EINTR) {
                 continue;
             }
+            NoteDosFailure(DosReadError, DosCauseFromErrno(errno), m_name, false);
             throw IoError(DosReadError, m_name);
         }
         if (n == 0) {
@@ -187,19 +276,28 @@ std::size_t DosFile::readAt(std::int64_t offset, void *buffer, std::size_t count
 int DosFile::tryWriteAt(std::int64_t offset, const void *buffer, std::size_t count)
 {
     if (m_fd < 0 || offset < 0) {
-        return DosWriteError;
+        return NoteDosFailure(DosWriteError, DosCause::Other, m_name, true);
     }
+    struct stat before
+    {
+    };
+    const bool sized = ::fstat(m_fd, &before) == 0;
     const auto *in = static_cast<const char *>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(m_fd, in + done, count - done, offset + static_cast<std::int64_t>(done));
         if (n < 0) {
-            if (errno == EINTR) {
+            const int err = errno;
+            if (err == EINTR) {
                 continue;
             }
-            return errno == ENOSPC                            ? DosWriteError
-                : DosErrorFromErrno(errno) == DosAccessDenied ? DosAccessDenied
-                                                              : DosWriteError;
+            // What did land beyond the old end goes again: the file keeps its
+            // length, so a record that did not fit leaves no part of itself.
+            if (sized && offset + static_cast<std::int64_t>(done) > before.st_size) {
+                (void)::ftruncate(m_fd, before.st_size);
+            }
+            const int code = DosErrorFromErrno(err) == DosAccessDenied ? DosAccessDenied : DosWriteError;
+            return NoteDosFailure(code, DosCauseFromErrno(err), m_name, true);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -210,58 +308,66 @@ void DosFile::writeAt(std::int64_t offset, const void *buffer, std::size_t count
 {
     const int code = tryWriteAt(offset, buffer, count);
     if (code != DosOk) {
-        throw IoError(code, m_name);
+        throw IoError::fromLastFailure(code, m_name);
     }
 }
 
 void DosFile::truncate(std::int64_t length)
 {
     if (m_fd < 0 || ::ftruncate(m_fd, length) != 0) {
-        throw IoError(DosWriteError, m_name);
+        NoteDosFailure(DosWriteError, DosCauseFromErrno(m_fd < 0 ? EBADF : errno), m_name, true);
+        throw IoError::fromLastFailure(DosWriteError, m_name);
     }
 }
 
 void DosFile::sync()
 {
     if (m_fd < 0 || ::fsync(m_fd) != 0) {
-        throw IoError(DosWriteError, m_name);
+        NoteDosFailure(DosWriteError, DosCauseFromErrno(m_fd < 0 ? EBADF : errno), m_name, true);
+        throw IoError::fromLastFailure(DosWriteError, m_name);
     }
 }
 
 int DosErase(const std::string &dosPath)
 {
     if (dosPath.empty()) {
-        return DosFileNotFound;
+        return NoteDosFailure(DosFileNotFound, DosCause::NotFound, dosPath, true);
     }
     const std::string hostPath = DosPath::resolve(dosPath);
+    if (const int refused = CheckWritable(hostPath, dosPath)) {
+        return refused;
+    }
     struct stat st
     {
     };
     if (::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return DosAccessDenied;
+        return NoteDosFailure(DosAccessDenied, DosCause::Directory, dosPath, true);
     }
     if (::unlink(hostPath.c_str()) != 0) {
-        return openErrorCode(errno, hostPath);
+        return failed(errno, hostPath, dosPath, true);
     }
     return DosOk;
 }
 
-static int renameNoReplace(const std::string &from, const std::string &to)
+static int renameNoReplace(
+    const std::string &from, const std::string &to, const std::string &fromDos, const std::string &toDos)
 {
     if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         const int err = errno;
         if (err == EEXIST) {
-            return DosAccessDenied;
+            return NoteDosFailure(DosAccessDenied, DosCause::Exists, toDos, true);
         }
         if (err == EINVAL || err == ENOSYS) {
             // A file system without RENAME_NOREPLACE: link + unlink never replaces either.
             if (::link(from.c_str(), to.c_str()) != 0) {
-                return errno == EEXIST ? DosAccessDenied : openErrorCode(errno, from);
+                const int linkErr = errno;
+                return linkErr == EEXIST ? NoteDosFailure(DosAccessDenied, DosCause::Exists, toDos, true)
+                                         : failed(linkErr, from, fromDos, true);
             }
             ::unlink(from.c_str());
             return DosOk;
         }
-        return openErrorCode(err, from);
+        return failed(err, from, fromDos, true);
     }
     return DosOk;
 }
@@ -270,7 +376,13 @@ int DosRename(const std::string &fromDosPath, const std::string &toDosPath)
 {
     const std::string from = DosPath::resolve(fromDosPath);
     const std::string to = DosPath::resolve(toDosPath);
-    const int code = renameNoReplace(from, to);
+    int code = CheckWritable(from, fromDosPath);
+    if (code == DosOk) {
+        code = CheckWritable(to, toDosPath);
+    }
+    if (code == DosOk) {
+        code = renameNoReplace(from, to, fromDosPath, toDosPath);
+    }
     Log(LogArea::Files, LogLevel::Info, [&] {
         return (code == DosOk ? "renamed " : "rename refused (DOS error " + std::to_string(code) + "): ")
             + from + " to " + to;
@@ -313,10 +425,101 @@ std::string DosRealPath(const std::string &dosPath)
 int DosMakeDirectory(const std::string &dosPath)
 {
     const std::string hostPath = DosPath::resolve(dosPath);
+    if (const int refused = CheckWritable(hostPath, dosPath)) {
+        return refused;
+    }
     if (::mkdir(hostPath.c_str(), 0777) != 0) {
-        return openErrorCode(errno, hostPath);
+        return failed(errno, hostPath, dosPath, true);
     }
     return DosOk;
+}
+
+int DosRemoveDirectory(const std::string &dosPath)
+{
+    const std::string hostPath = DosPath::resolve(dosPath);
+    if (const int refused = CheckWritable(hostPath, dosPath)) {
+        return refused;
+    }
+    if (::rmdir(hostPath.c_str()) != 0) {
+        return failed(errno, hostPath, dosPath, true);
+    }
+    return DosOk;
+}
+
+int DosCheckReplaceable(const std::string &dosPath)
+{
+    if (dosPath.empty()) {
+        return NoteDosFailure(DosFileNotFound, DosCause::NotFound, dosPath, true);
+    }
+    return checkReplaceable(DosPath::resolve(dosPath), dosPath);
+}
+
+int DosRemoveLeftover(const std::string &dosPath)
+{
+    if (const int code = DosCheckReplaceable(dosPath)) {
+        return code;
+    }
+    const std::string hostPath = DosPath::resolve(dosPath);
+    struct stat st
+    {
+    };
+    if (::lstat(hostPath.c_str(), &st) != 0) {
+        return DosOk; // nothing there
+    }
+    if (const int refused = CheckWritable(hostPath, dosPath)) {
+        return refused;
+    }
+    if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+        return failed(errno, hostPath, dosPath, true);
+    }
+    return DosOk;
+}
+
+std::string TemporaryNameFor(const std::string &name, long pid, int n)
+{
+    return "." + name + ".korvale-new-" + std::to_string(pid) + "-" + std::to_string(n);
+}
+
+bool ParseTemporaryName(const std::string &name, long &pid)
+{
+    static const std::string marker = ".korvale-new-";
+    if (name.size() < 2 || name[0] != '.') {
+        return false;
+    }
+    const std::size_t at = name.rfind(marker);
+    if (at == std::string::npos || at < 2) {
+        return false;
+    }
+    const std::string rest = name.substr(at + marker.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= rest.size() || dash > 9) {
+        return false;
+    }
+    long value = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i == dash) {
+            continue;
+        }
+        if (rest[i] < '0' || rest[i] > '9') {
+            return false;
+        }
+        if (i < dash) {
+            value = value * 10 + (rest[i] - '0');
+        }
+    }
+    if (value <= 0) {
+        return false;
+    }
+    pid = value;
+    return true;
+}
+
+bool ProcessAlive(long pid)
+{
+    if (pid <= 0 || pid > 0x3FFFFFFF) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -324,36 +527,44 @@ AtomicFileWriter::~AtomicFileWriter()
     discard();
 }
 
-int AtomicFileWriter::open(const std::string &targetDosPath)
+int AtomicFileWriter::open(const std::string &targetDosPath, const std::string &ownerOf)
 {
     discard();
     m_targetName = targetDosPath;
     m_targetPath = DosPath::resolve(targetDosPath);
-    const std::size_t slash = m_targetPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : m_targetPath.substr(0, slash);
-    const std::string base = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
+    if (const int refused = CheckWritable(m_targetPath, targetDosPath)) {
+        return refused;
+    }
+    // A link or anything but a file at the name is reported, never replaced.
+    if (const int code = checkReplaceable(m_targetPath, targetDosPath)) {
+        return code;
+    }
+    FileOwner owner = OwnerOfHostPath(m_targetPath);
+    if (!owner.known && !ownerOf.empty()) {
+        owner = DosOwnerOf(ownerOf);
+    }
+    const std::string dir = folderOf(m_targetPath);
+    const std::string base = nameOf(m_targetPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempPath = (dir.empty() ? std::string() : dir) + "/." + base + ".korvale-new-"
-            + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_tempPath = (dir == "/" ? std::string() : dir) + "/" + TemporaryNameFor(base, ::getpid(), attempt);
+        // Readable by this user alone until it has the old file's owner and mode.
+        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            owner.known ? 0600 : 0666);
         if (m_fd >= 0) {
-            // Keep the permissions of the file being replaced.
-            struct stat st
-            {
-            };
-            if (::stat(m_targetPath.c_str(), &st) == 0) {
-                ::fchmod(m_fd, st.st_mode & 07777);
+            const int code = ApplyOwner(m_fd, owner, targetDosPath);
+            if (code != DosOk) {
+                discard();
             }
-            return DosOk;
+            return code;
         }
         if (errno != EEXIST) {
-            const int code = openErrorCode(errno, m_tempPath);
+            const int code = failed(errno, m_tempPath, targetDosPath, true);
             m_tempPath.clear();
             return code;
         }
     }
     m_tempPath.clear();
-    return DosAccessDenied;
+    return NoteDosFailure(DosAccessDenied, DosCause::Exists, targetDosPath, true);
 }
 
 void AtomicFileWriter::write(const void *buffer, std::size_t count)
@@ -366,7 +577,8 @@ void AtomicFileWriter::write(const void *buffer, std::size_t count)
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(DosWriteError, m_targetName);
+            NoteDosFailure(DosWriteError, DosCauseFromErrno(errno), m_targetName, true);
+            throw IoError::fromLastFailure(DosWriteError, m_targetName);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -375,35 +587,30 @@ void AtomicFileWriter::write(const void *buffer, std::size_t count)
 int AtomicFileWriter::commit(bool durable)
 {
     if (m_fd < 0) {
-        return DosWriteError;
+        return NoteDosFailure(DosWriteError, DosCause::Other, m_targetName, true);
     }
     if (durable && ::fsync(m_fd) != 0) {
+        const int err = errno;
         discard();
-        return DosWriteError;
+        return NoteDosFailure(DosWriteError, DosCauseFromErrno(err), m_targetName, true);
     }
     if (::close(m_fd) != 0 && !durable) {
+        const int err = errno;
         m_fd = -1;
         discard();
-        return DosWriteError;
+        return NoteDosFailure(DosWriteError, DosCauseFromErrno(err), m_targetName, true);
     }
     m_fd = -1;
     if (::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) {
-        const int code = openErrorCode(errno, m_targetPath);
+        const int code = failed(errno, m_targetPath, m_targetName, true);
         discard();
         return code;
     }
     m_tempPath.clear();
     Log(LogArea::Files, LogLevel::Info, [&] { return "replaced " + m_targetPath + " with its new version"; });
-    if (!durable) {
-        return DosOk;
-    }
-    // Make the rename itself durable.
-    const std::size_t slash = m_targetPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : m_targetPath.substr(0, slash + 1);
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (durable) {
+        // Make the rename itself durable.
+        syncFolderOf(m_targetPath);
     }
     return DosOk;
 }
@@ -420,31 +627,29 @@ void AtomicFileWriter::discard()
     }
 }
 
-} // namespace korvale
-
-namespace korvale {
-
-namespace {
-
-void syncFolderOf(const std::string &hostPath)
-{
-    const std::size_t slash = hostPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1);
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-}
-
-} // namespace
-
 int DosReplace(const std::string &fromDosPath, const std::string &toDosPath)
 {
     const std::string from = DosPath::resolve(fromDosPath);
     const std::string to = DosPath::resolve(toDosPath);
+    int code = CheckWritable(from, fromDosPath);
+    if (code == DosOk) {
+        code = CheckWritable(to, toDosPath);
+    }
+    if (code != DosOk) {
+        return code;
+    }
+    // Only a regular file takes the name: the target never becomes a link.
+    struct stat st
+    {
+    };
+    if (::lstat(from.c_str(), &st) != 0) {
+        return failed(errno, from, fromDosPath, true);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return NoteDosFailure(DosAccessDenied, causeOfType(st.st_mode), fromDosPath, true);
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        return openErrorCode(errno, from);
+        return failed(errno, from, fromDosPath, true);
     }
     syncFolderOf(to);
     return DosOk;
@@ -454,8 +659,13 @@ int DosLink(const std::string &fromDosPath, const std::string &toDosPath)
 {
     const std::string from = DosPath::resolve(fromDosPath);
     const std::string to = DosPath::resolve(toDosPath);
+    if (const int refused = CheckWritable(to, toDosPath)) {
+        return refused;
+    }
     if (::link(from.c_str(), to.c_str()) != 0) {
-        return errno == EEXIST ? DosAccessDenied : openErrorCode(errno, from);
+        const int err = errno;
+        return err == EEXIST ? NoteDosFailure(DosAccessDenied, DosCause::Exists, toDosPath, true)
+                             : failed(err, from, fromDosPath, true);
     }
     return DosOk;
 }
@@ -480,7 +690,7 @@ bool DosIdentityOf(const std::string &dosPath, DosFileIdentity &identity)
 
 bool DosIdentityOf(const DosFile &file, DosFileIdentity &identity)
 {
-    return file.isOpen() && identityFromStamp(FileStamp::of(file), identity);
+    return file.isOpen() && identityFromStamp(file.stamp(), identity);
 }
 
 } // namespace korvale

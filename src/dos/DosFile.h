@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dos/FileStamp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,12 +19,22 @@ enum class ShareMode {
 enum class CreateMode {
     OpenExisting, // the file must exist
     OpenOrCreate, // create it when missing, keep what it holds
-    Truncate,     // create it, or empty an existing one
+    Truncate, // create it, or empty an existing one
+    CreateNew, // create it; fails (code 5, cause Exists) when the name is taken, a link included
 };
+
+// Whether a symbolic link at the file's own name is followed. The files Korvale
+// itself replaces (the user base, its backup and temporary, the flagged-files
+// databases, the name index) are never written through a link planted at their
+// name: such an open for writing fails (code 5, cause Link). The nodes' own
+// files may be links the BBS set up, and reading always follows.
+enum class LinkPolicy { Follow, Refuse };
 
 // One open file of the BBS, with DOS behaviour: case-insensitive paths, share
 // modes as locks, DOS error codes. This and the free functions below are the only
-// code that calls open/read/write/rename/unlink for BBS files.
+// code that calls open/read/write/rename/unlink for BBS files. Every failure is
+// also noted with its cause (LastDosFailure), so that a lock can be told from
+// missing rights.
 class DosFile
 {
 public:
@@ -34,8 +46,10 @@ public:
     DosFile &operator=(DosFile &&other) noexcept;
 
     // 0 when the file is open, otherwise the DOS error code (5 for a lock that
-    // cannot be had, for a directory, or for missing rights).
-    int open(const std::string &dosPath, ShareMode mode, CreateMode create = CreateMode::OpenExisting);
+    // cannot be had, for a directory, a FIFO or a device, or for missing rights).
+    // Opening never blocks, not even on a FIFO.
+    int open(const std::string &dosPath, ShareMode mode, CreateMode create = CreateMode::OpenExisting,
+        LinkPolicy links = LinkPolicy::Follow);
     bool isOpen() const { return m_fd >= 0; }
     void close();
 
@@ -46,7 +60,9 @@ public:
     std::size_t readAt(std::int64_t offset, void *buffer, std::size_t count) const;
     // Writes all count bytes at offset; throws IoError(101) on failure.
     void writeAt(std::int64_t offset, const void *buffer, std::size_t count);
-    // The same, reporting the DOS code instead of throwing.
+    // The same, reporting the DOS code instead of throwing. A write that fails
+    // (a full disk) leaves the file at the length it had: nothing of a record
+    // that could not be appended whole stays behind.
     int tryWriteAt(std::int64_t offset, const void *buffer, std::size_t count);
     void truncate(std::int64_t length);
     // Flushes to the disk; throws IoError(101).
@@ -54,6 +70,8 @@ public:
 
     const std::string &name() const { return m_name; }
     int descriptor() const { return m_fd; }
+    // The open file's identity, size and times; unknown when it is not open.
+    FileStamp stamp() const { return FileStamp::ofDescriptor(m_fd); }
 
 private:
     int m_fd = -1;
@@ -74,10 +92,22 @@ bool DosFileExists(const std::string &dosPath);
 std::string DosRealPath(const std::string &dosPath);
 // Creates a directory (one level). 0 or the DOS code.
 int DosMakeDirectory(const std::string &dosPath);
+// Removes an empty directory. 0 or the DOS code.
+int DosRemoveDirectory(const std::string &dosPath);
+
+// A name Korvale is about to create or replace: 0 when it is free or holds a
+// regular file. A symbolic link, a folder, a FIFO or a device there is never
+// written through nor removed: 5, with the cause noted, so the sysop is told.
+int DosCheckReplaceable(const std::string &dosPath);
+// Frees a name Korvale creates anew (a leftover USERS.$$$): a regular file
+// there is deleted. 0, or the answer of DosCheckReplaceable.
+int DosRemoveLeftover(const std::string &dosPath);
 
 // Writes a whole new version of a file beside it and puts it in place with one
 // atomic rename: at every moment the file is either the old or the new one. The
-// new file is discarded unless commit() succeeds.
+// new file is discarded unless commit() succeeds. It is made exclusively under a
+// name of Korvale's own (never through a link), and gets the owner, group and
+// mode of the file it replaces before it takes its name.
 class AtomicFileWriter
 {
 public:
@@ -86,8 +116,11 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
-    // Creates the temporary file in the target's folder. 0 or the DOS code.
-    int open(const std::string &targetDosPath);
+    // Creates the temporary file in the target's folder. 0 or the DOS code: 5
+    // when the target is a link or not a regular file, or when its owner cannot
+    // be kept (see OwnerChangeConsent). A target that does not exist yet takes
+    // the owner of ownerOf when that is given (a backup takes its original's).
+    int open(const std::string &targetDosPath, const std::string &ownerOf = {});
     // Throws IoError(101) on failure.
     void write(const void *buffer, std::size_t count);
     // Flushes, closes and renames over the target. 0 or the DOS code. A file
@@ -103,13 +136,23 @@ private:
     std::string m_targetName;
 };
 
+// Korvale's own temporary names, beside the file they stand for:
+// ".<name>.korvale-new-<pid>-<n>". A crash leaves them behind; the next start
+// removes those whose process is gone.
+std::string TemporaryNameFor(const std::string &name, long pid, int n);
+// Whether name is such a temporary name; its process id then goes to pid.
+bool ParseTemporaryName(const std::string &name, long &pid);
+// Whether a process of this id runs on this machine.
+bool ProcessAlive(long pid);
+
 } // namespace korvale
 
 namespace korvale {
 
 // Puts a complete file in place of another in one atomic rename: the target, when
 // it exists, is replaced, and at every moment it is either the old or the new
-// file. The rename is made durable. 0 or the DOS code.
+// file. The rename is made durable. The file put in place must be a regular file
+// (never a link), so the target never becomes a link. 0 or the DOS code.
 int DosReplace(const std::string &fromDosPath, const std::string &toDosPath);
 // Gives a file a second name (a hard link); fails (code 5) when the new name
 // exists. 0 or the DOS code.

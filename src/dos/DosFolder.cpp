@@ -1,7 +1,9 @@
 #include "dos/DosFolder.h"
 
 #include "dos/DosError.h"
+#include "dos/DosFile.h"
 #include "dos/DosPath.h"
+#include "dos/WriteGate.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -93,32 +95,70 @@ bool DosFolder::inodeOf(const std::string &name, std::uint64_t &inode) const
 int DosFolder::rename(const std::string &from, const std::string &to)
 {
     if (m_fd < 0) {
-        return DosPathNotFound;
+        return NoteDosFailure(DosPathNotFound, DosCause::FolderNotFound, m_hostPath + "/" + from, true);
+    }
+    if (const int refused = CheckWritable(m_hostPath + "/" + to, m_hostPath + "/" + to)) {
+        return refused;
     }
     if (::syscall(SYS_renameat2, m_fd, from.c_str(), m_fd, to.c_str(), RENAME_NOREPLACE) == 0) {
         return DosOk;
     }
     const int err = errno;
     if (err == EEXIST) {
-        return DosAccessDenied;
+        return NoteDosFailure(DosAccessDenied, DosCause::Exists, m_hostPath + "/" + to, true);
     }
     if (err == EINVAL || err == ENOSYS) {
         // A file system without RENAME_NOREPLACE: link + unlink never replaces either.
         if (::linkat(m_fd, from.c_str(), m_fd, to.c_str(), 0) != 0) {
-            return errno == EEXIST ? DosAccessDenied : DosErrorFromErrno(errno);
+            const int linkErr = errno;
+            return linkErr == EEXIST
+                ? NoteDosFailure(DosAccessDenied, DosCause::Exists, m_hostPath + "/" + to, true)
+                : NoteDosFailure(
+                    DosErrorFromErrno(linkErr), DosCauseFromErrno(linkErr), m_hostPath + "/" + from, true);
         }
         ::unlinkat(m_fd, from.c_str(), 0);
         return DosOk;
     }
-    return DosErrorFromErrno(err);
+    return NoteDosFailure(DosErrorFromErrno(err), DosCauseFromErrno(err), m_hostPath + "/" + from, true);
 }
 
 int DosFolder::erase(const std::string &name)
 {
+    const std::string path = m_hostPath + "/" + name;
     if (m_fd < 0) {
-        return DosPathNotFound;
+        return NoteDosFailure(DosPathNotFound, DosCause::FolderNotFound, path, true);
     }
-    return ::unlinkat(m_fd, name.c_str(), 0) == 0 ? DosOk : DosErrorFromErrno(errno);
+    if (const int refused = CheckWritable(path, path)) {
+        return refused;
+    }
+    if (::unlinkat(m_fd, name.c_str(), 0) == 0) {
+        return DosOk;
+    }
+    const int err = errno;
+    return NoteDosFailure(DosErrorFromErrno(err), DosCauseFromErrno(err), path, true);
+}
+
+std::vector<std::string> DosFolder::removeDeadTemporaries()
+{
+    std::vector<std::string> removed;
+    for (const std::string &name : list()) {
+        long pid = 0;
+        // Only names of Korvale's own making, whose process is gone; a folder
+        // of such a name is nobody's temporary file.
+        if (!ParseTemporaryName(name, pid) || ProcessAlive(pid)) {
+            continue;
+        }
+        struct stat st
+        {
+        };
+        if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        if (erase(name) == DosOk) {
+            removed.push_back(name);
+        }
+    }
+    return removed;
 }
 
 void DosFolder::sync()

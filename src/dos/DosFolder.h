@@ -33,8 +33,12 @@ public:
     // The inode of a regular file: which file a name stands for right now.
     bool inodeOf(const std::string &name, std::uint64_t &inode) const;
     // Renames inside the folder; never replaces (code 5 when the target exists).
+    // Like every write, refused while the board is only read (WriteGate).
     int rename(const std::string &from, const std::string &to);
     int erase(const std::string &name);
+    // Deletes Korvale's own temporary files that a crash left here (their
+    // process is gone); every other name stays. The names deleted.
+    std::vector<std::string> removeDeadTemporaries();
     // Makes the renames and deletions so far durable.
     void sync();
 

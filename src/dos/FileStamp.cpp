@@ -1,16 +1,15 @@
 #include "dos/FileStamp.h"
 
-#include "dos/DosFile.h"
 #include "dos/DosPath.h"
 
 namespace korvale {
 
-FileStamp FileStamp::of(const DosFile &file)
+FileStamp FileStamp::ofDescriptor(int fd)
 {
     struct stat st
     {
     };
-    if (::fstat(file.descriptor(), &st) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         return {};
     }
     return of(st);

@@ -6,8 +6,6 @@
 
 namespace korvale {
 
-class DosFile;
-
 // A file's identity, size and both change times: what tells that a file is
 // still the one last read. A default stamp stands for "not known" and equals no
 // stamp taken of a real file.
@@ -35,8 +33,8 @@ struct FileStamp
     {
         return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, S_ISREG(st.st_mode) };
     }
-    // The stamp of an open file; an unknown stamp when fstat fails.
-    static FileStamp of(const DosFile &file);
+    // The stamp of an open descriptor; an unknown stamp when fstat fails.
+    static FileStamp ofDescriptor(int fd);
     // The stamp of a file named as the BBS names it; an unknown stamp when it does not exist.
     static FileStamp ofPath(const std::string &dosPath);
 };

@@ -2,7 +2,6 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/FileStamp.h"
 
 #include <sys/stat.h>
 
@@ -266,19 +265,24 @@ void CopyDataFile(const std::string &source, const std::string &destination)
     DosFile in;
     int code = in.open(source, ShareMode::ReadShared);
     if (code != DosOk) {
-        throw IoError(code, source);
+        throw IoError::fromLastFailure(code, source);
     }
-    DosFile out;
-    code = out.open(destination, ShareMode::ReadWrite, CreateMode::OpenOrCreate);
+    // The source under another spelling of its own name is no copy.
+    const std::string real = DosRealPath(source);
+    if (!real.empty() && real == DosRealPath(destination)) {
+        NoteDosFailure(DosAccessDenied, DosCause::Other, destination, true, "the same file as " + source);
+        throw IoError::fromLastFailure(DosAccessDenied, destination);
+    }
+    // The copy is written beside the destination and takes its name only when
+    // complete, so that a failure or a kill never leaves a part of it in place
+    // of the older file; a new destination takes the source's owner and mode.
+    // A destination that is a second name (a hard link) of the source is
+    // replaced, never written into.
+    AtomicFileWriter out;
+    code = out.open(destination, source);
     if (code != DosOk) {
-        throw IoError(code, destination);
+        throw IoError::fromLastFailure(code, destination);
     }
-    // A destination that is the source itself (another spelling of its name, a
-    // link) would be emptied before it is read: refuse it and keep the file.
-    if (FileStamp::of(in).sameFile(FileStamp::of(out))) {
-        throw IoError(DosAccessDenied, destination);
-    }
-    out.truncate(0);
     std::vector<char> buffer(1 << 20);
     std::int64_t offset = 0;
     const std::int64_t length = in.size();
@@ -287,11 +291,14 @@ void CopyDataFile(const std::string &source, const std::string &destination)
         if (n == 0) {
             throw IoError(DosReadError, source);
         }
-        out.writeAt(offset, buffer.data(), n);
+        out.write(buffer.data(), n);
         offset += static_cast<std::int64_t>(n);
     }
-    out.close();
     in.close();
+    code = out.commit();
+    if (code != DosOk) {
+        throw IoError::fromLastFailure(code, destination);
+    }
 }
 
 } // namespace korvale

@@ -42,7 +42,9 @@ bool FileExists(const std::string &name);
 std::int32_t FileSizeOf(const std::string &name);
 bool EraseFile(const std::string &name);
 // Throws IoError when the source cannot be opened, the destination cannot be
-// created, or reading or writing fails.
+// created, or reading or writing fails. The copy replaces the destination as a
+// whole, atomically, keeping its owner and mode (a new one takes the source's);
+// a destination that is a link or no regular file is refused.
 void CopyDataFile(const std::string &source, const std::string &destination);
 
 // The date of a given day in the BBS's MM-DD-YY form (TodayText uses it).

@@ -6,7 +6,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,19 +107,14 @@ bool processHoldsLock(const char *pid, const LockedInode &inode)
 }
 
 // The holder found last: a node that keeps a file locked is refused again and
-// again, and asking its process first spares a walk through all of /proc. A
-// holder that could not be found is not looked for again for a while either
-// (it is on another machine, most likely).
+// again, and asking its process first spares a walk through all of /proc.
 struct LastHolder
 {
     std::mutex mutex;
     dev_t dev = 0;
     ino_t ino = 0;
     long pid = 0;
-    std::chrono::steady_clock::time_point searched;
 };
-
-constexpr auto MissRemembered = std::chrono::seconds(2);
 
 LastHolder &lastHolder()
 {
@@ -128,26 +122,30 @@ LastHolder &lastHolder()
     return last;
 }
 
-// The process whose open file holds a lock on the inode, searched among the
-// processes /proc lets us read. 0 when none is visible.
-long findOfdHolder(dev_t dev, ino_t ino)
+// Whether a lock on the inode is held on this machine at all: /proc/locks lists
+// every lock the kernel here knows of, in one small file. A node on another
+// machine (a network share) holds its lock elsewhere, and no walk through
+// /proc could find it.
+bool lockedOnThisMachine(const LockedInode &inode)
 {
-    char field[64];
-    std::snprintf(field, sizeof field, "%02x:%02x:%lu ", static_cast<unsigned>(major(dev)),
-        static_cast<unsigned>(minor(dev)), static_cast<unsigned long>(ino));
-    const LockedInode inode { field, "ino:\t" + std::to_string(static_cast<unsigned long>(ino)) };
-    LastHolder &last = lastHolder();
-    {
-        std::lock_guard<std::mutex> guard(last.mutex);
-        if (last.dev == dev && last.ino == ino) {
-            if (last.pid > 0 && processHoldsLock(std::to_string(last.pid).c_str(), inode)) {
-                return last.pid;
-            }
-            if (last.pid == 0 && std::chrono::steady_clock::now() - last.searched < MissRemembered) {
-                return 0;
-            }
+    std::ifstream locks("/proc/locks");
+    if (!locks) {
+        return true; // cannot tell: look among the processes
+    }
+    const std::string field = " " + inode.inodeField;
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find(field) != std::string::npos) {
+            return true;
         }
     }
+    return false;
+}
+
+// The process whose open file holds a lock on the inode, searched among the
+// processes /proc lets us read. 0 when none is visible.
+long searchOfdHolder(const LockedInode &inode)
+{
     DIR *proc = ::opendir("/proc");
     if (!proc) {
         return 0;
@@ -160,44 +158,97 @@ long findOfdHolder(dev_t dev, ino_t ino)
         }
     }
     ::closedir(proc);
-    std::lock_guard<std::mutex> guard(last.mutex);
-    last.dev = dev;
-    last.ino = ino;
-    last.pid = found;
-    last.searched = std::chrono::steady_clock::now();
     return found;
 }
 
-} // namespace
+// How a lock that refused an open is held right now.
+enum class LockState { Released, Write, Read };
 
-std::string DescribeLockHolder(int fd)
+LockState probeLock(int fd, pid_t *pid = nullptr)
 {
     struct flock probe
     {
     };
     probe.l_type = F_WRLCK; // conflicts with every lock, so the first one is reported
     probe.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) {
-        return "a lock whose holder cannot be asked for";
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) {
+        return LockState::Released;
     }
-    if (probe.l_type == F_UNLCK) {
+    if (pid) {
+        *pid = probe.l_pid;
+    }
+    return probe.l_type == F_WRLCK ? LockState::Write : LockState::Read;
+}
+
+// The holder of an open-file-description lock. A node's lock may be short: it
+// can be gone, or taken over by the next node, by the time the processes have
+// been looked through, and a miss then says nothing about where the holder
+// was. So a miss is never remembered for later refusals; the lock is asked
+// again, and while a lock is still held on this machine the processes are
+// looked through once more.
+std::string describeOfdHolder(int fd, dev_t dev, ino_t ino, const std::string &kind)
+{
+    char field[64];
+    std::snprintf(field, sizeof field, "%02x:%02x:%lu ", static_cast<unsigned>(major(dev)),
+        static_cast<unsigned>(minor(dev)), static_cast<unsigned long>(ino));
+    const LockedInode inode { field, "ino:\t" + std::to_string(static_cast<unsigned long>(ino)) };
+    LastHolder &last = lastHolder();
+    long cached = 0;
+    {
+        std::lock_guard<std::mutex> guard(last.mutex);
+        if (last.dev == dev && last.ino == ino) {
+            cached = last.pid;
+        }
+    }
+    if (cached > 0 && processHoldsLock(std::to_string(cached).c_str(), inode)) {
+        return kind + " held by " + holderText(cached);
+    }
+    for (int search = 0; search < 2; ++search) {
+        if (!lockedOnThisMachine(inode)) {
+            break;
+        }
+        if (const long pid = searchOfdHolder(inode)) {
+            std::lock_guard<std::mutex> guard(last.mutex);
+            last.dev = dev;
+            last.ino = ino;
+            last.pid = pid;
+            return kind + " held by " + holderText(pid);
+        }
+        if (probeLock(fd) == LockState::Released) {
+            return kind + " released meanwhile";
+        }
+    }
+    if (probeLock(fd) == LockState::Released) {
+        return kind + " released meanwhile";
+    }
+    if (!lockedOnThisMachine(inode)) {
+        return kind + " held on another machine (the folder is shared over the network)";
+    }
+    return kind + " held by a process not visible here (another user's)";
+}
+
+} // namespace
+
+std::string DescribeLockHolder(int fd)
+{
+    pid_t pid = 0;
+    const LockState state = probeLock(fd, &pid);
+    if (state == LockState::Released) {
         return "a lock released meanwhile";
     }
-    const std::string kind = probe.l_type == F_WRLCK ? "a write lock" : "a read lock";
+    const std::string kind = state == LockState::Write ? "a write lock" : "a read lock";
     // A classic record lock names its process; an open-file-description lock
     // (what the nodes take) gives -1 and is looked up.
-    if (probe.l_pid > 0) {
-        return kind + " held by " + holderText(probe.l_pid);
+    if (pid > 0) {
+        return kind + " held by " + holderText(pid);
     }
     struct stat st
     {
     };
-    if (::fstat(fd, &st) == 0) {
-        if (const long pid = findOfdHolder(st.st_dev, st.st_ino)) {
-            return kind + " held by " + holderText(pid);
-        }
+    if (::fstat(fd, &st) != 0) {
+        return kind + " whose holder cannot be asked for";
     }
-    return kind + " held by a process not visible here (another user's, or on another machine)";
+    return describeOfdHolder(fd, st.st_dev, st.st_ino, kind);
 }
 
 } // namespace korvale

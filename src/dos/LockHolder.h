@@ -11,9 +11,12 @@ namespace korvale {
 // arguments, which may carry secrets.
 //
 // A node's open-file-description lock records no process; its holder is found
-// among the open files that /proc shows for this user's processes. A holder in
-// another user's process or on another machine (a network share) cannot be seen,
-// and the text says so. Meant for a log line only: it reads /proc, which costs.
+// among the open files that /proc shows for this user's processes. A node's
+// lock is often short, so the lock is asked again after a search that found
+// nobody: a lock gone meanwhile is named so, never taken for an invisible one.
+// A holder in another user's process or on another machine (a network share,
+// whose locks /proc/locks does not list) cannot be seen, and the text says
+// which. Meant for a log line only: it reads /proc, which costs.
 std::string DescribeLockHolder(int fd);
 
 } // namespace korvale

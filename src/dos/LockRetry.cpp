@@ -74,8 +74,11 @@ int RetryWhileLocked(const std::string &path, int attempts, const std::function<
                 [&] { return path + ": still locked, the wait was cancelled"; });
             return code;
         }
+        ClearDosFailure();
         code = attempt();
-        if (code != DosAccessDenied) {
+        // Only a node's lock goes away by waiting: missing rights, a read-only
+        // disk, a folder or a FIFO where the file should be fail at once.
+        if (!DosRefusedByLock(code)) {
             return code;
         }
     }
@@ -84,9 +87,10 @@ int RetryWhileLocked(const std::string &path, int attempts, const std::function<
     return code;
 }
 
-int OpenWithRetries(DosFile &file, const std::string &path, ShareMode mode, CreateMode create, int attempts)
+int OpenWithRetries(
+    DosFile &file, const std::string &path, ShareMode mode, CreateMode create, int attempts, LinkPolicy links)
 {
-    return RetryWhileLocked(path, attempts, [&]() { return file.open(path, mode, create); });
+    return RetryWhileLocked(path, attempts, [&]() { return file.open(path, mode, create, links); });
 }
 
 } // namespace korvale

@@ -63,9 +63,10 @@ private:
     unsigned long m_start;
 };
 
-// Runs attempt() while it answers DosAccessDenied (a node holds the file), at
-// most `attempts` times in all, waiting between two of them; any other answer
-// ends the attempts at once. firstAttempt > 1 goes on with a run of attempts
+// Runs attempt() while it answers DosAccessDenied because a node holds the file
+// (DosRefusedByLock), at most `attempts` times in all, waiting between two of
+// them; any other answer, code 5 for missing rights included, ends the attempts
+// at once. firstAttempt > 1 goes on with a run of attempts
 // started elsewhere, whose last one was refused: it waits first. 0 or the DOS
 // code of the last attempt.
 int RetryWhileLocked(const std::string &path, int attempts, const std::function<int()> &attempt,
@@ -73,6 +74,7 @@ int RetryWhileLocked(const std::string &path, int attempts, const std::function<
 
 // Opens a BBS file under the rule above.
 int OpenWithRetries(DosFile &file, const std::string &path, ShareMode mode,
-    CreateMode create = CreateMode::OpenExisting, int attempts = SharedFileAttempts);
+    CreateMode create = CreateMode::OpenExisting, int attempts = SharedFileAttempts,
+    LinkPolicy links = LinkPolicy::Follow);
 
 } // namespace korvale

@@ -102,7 +102,7 @@ void LastCallerPage::PickUpCaller()
         return;
     }
     const std::string name = item->data(CallerNameRole).toByteArray().toStdString();
-    const std::int32_t found = FindUserInIndex(m_state.programDir, name);
+    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
     if (found < 0) {
         return;
     }

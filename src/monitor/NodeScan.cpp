@@ -11,9 +11,9 @@ namespace korvale {
 namespace {
 
 std::vector<std::int32_t> lookUp(
-    const std::string &programDir, const std::vector<std::string> &names, NodeUserCache &cache)
+    const std::string &boardFolder, const std::vector<std::string> &names, NodeUserCache &cache)
 {
-    const auto index = LoadUserIndex(programDir);
+    const auto index = LoadUserIndex(boardFolder);
     if (index != cache.index) {
         cache.index = index;
         cache.found.clear();
@@ -51,7 +51,7 @@ std::vector<std::int32_t> lookUp(
 
 } // namespace
 
-NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir, NodeUserCache &cache)
+NodeScan ScanNodes(const std::string &bbsDir, const std::string &boardFolder, NodeUserCache &cache)
 {
     NodeScan scan;
     const NodeStatusRead read = ReadNodeStatus(bbsDir);
@@ -68,7 +68,7 @@ NodeScan ScanNodes(const std::string &bbsDir, const std::string &programDir, Nod
     }
     std::vector<std::int32_t> found(names.size(), -1);
     if (anyUser) {
-        found = lookUp(programDir, names, cache);
+        found = lookUp(boardFolder, names, cache);
     }
     for (int r = 0; r < read.count; ++r) {
         const NodeRecord &rec = read.records[r];

@@ -147,7 +147,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 
 void NodeWatcherPage::refreshNodes()
 {
-    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.programDir, m_userCache);
+    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.boardFolder, m_userCache);
     if (!scan.opened) {
         return;
     }
@@ -193,7 +193,7 @@ void NodeWatcherPage::refreshNodes()
         // A rebuild that found USERS.DAT held (a tick tries each file once)
         // is tried again at the next refresh.
         m_indexRebuildDue
-            = BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount) == DosAccessDenied;
+            = BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount) == DosAccessDenied;
     }
     if (countChanged) {
         m_state.shownUsersOnline = m_state.usersOnline;
@@ -259,7 +259,7 @@ void NodeWatcherPage::PickUpUser()
     if (!NodeHasUser(name)) {
         return;
     }
-    const std::int32_t found = FindUserInIndex(m_state.programDir, name);
+    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
     if (found < 0) {
         return;
     }
@@ -284,6 +284,10 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
     }
     if (WriteClearedNode(m_state.bbsDir, row, key == Qt::Key_Insert) == 0) {
         m_state.shownNodeActions[row] = 2; // the next refresh rewrites the line
+    } else if (const std::string cause = LastFailureCause(); !cause.empty()) {
+        // Not a lock, which the next key may outlast: what stands in the way
+        // (a read-only board, missing rights), without stopping the timer.
+        MessageBoxGui::notice(this, QString::fromLocal8Bit(cause.c_str()));
     }
     m_frame.runTimerTick();
     return true;

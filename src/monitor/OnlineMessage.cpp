@@ -78,7 +78,7 @@ void AppendOnlineMessage(const std::string &bbsDir, int node, const std::string 
     DosFile file;
     const int code = OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate);
     if (code != DosOk) {
-        throw IoError(code, path);
+        throw IoError::fromLastFailure(code, path);
     }
     file.writeAt(file.size(), message.data(), message.size());
     file.close();

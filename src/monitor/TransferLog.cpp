@@ -239,7 +239,7 @@ TransferLogView::Update TransferLogView::load(const std::string &bbsDir, int nod
     const bool restart = m_shownLogLines[node] == 0 || node != m_lastLogNode;
     // A busy node's log is shown again on every refresh; while the file stays as
     // the last read found it, that read's count is the answer.
-    const FileStamp stamp = FileStamp::of(file);
+    const FileStamp stamp = file.stamp();
     if (!restart && stamp.known() && stamp == m_stamps[node]) {
         read.result = TransferLogRead::Result::Unchanged;
         read.count = m_stampedCounts[node];

@@ -1,11 +1,14 @@
 #include "usereditor/FlagDatabase.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "dos/CodePage437.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileStamp.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvale {
@@ -36,11 +39,17 @@ bool isShown(const FlaggedFileRecord &entry)
     return entry.get(FlaggedFileRecord::FlaggedSkip) == 0;
 }
 
-// Every whole entry of an open database.
+// The whole entries an open database holds.
+std::int64_t entryCount(const DosFile &file)
+{
+    return file.size() / static_cast<std::int64_t>(EntrySize);
+}
+
+// Every whole entry of an open database, at most MaxFlagEntries of them.
 std::vector<FlaggedFileRecord> readEntries(const DosFile &file)
 {
-    const std::int64_t size = file.size();
-    const std::size_t count = static_cast<std::size_t>(size) / EntrySize;
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::int64_t>(entryCount(file), static_cast<std::int64_t>(MaxFlagEntries)));
     std::vector<std::uint8_t> raw(count * EntrySize);
     const std::size_t got = raw.empty() ? 0 : file.readAt(0, raw.data(), raw.size());
     std::vector<FlaggedFileRecord> entries(got / EntrySize);
@@ -70,9 +79,12 @@ int locateChosen(
     return -1;
 }
 
+// A database is rewritten and replaced by its changes: never through a link
+// planted at its name.
 int openForChange(DosFile &file, const std::string &path)
 {
-    return OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, LockAttempts);
+    return OpenWithRetries(
+        file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, LockAttempts, LinkPolicy::Refuse);
 }
 
 // The database opened for a change and read as it is now, while our lock keeps
@@ -89,6 +101,12 @@ void openChosen(ChosenEntry &change, const std::string &path, int shownIndex, co
 {
     change.code = openForChange(change.file, path);
     if (change.code != DosOk) {
+        return;
+    }
+    const std::int64_t entries = entryCount(change.file);
+    if (entries > static_cast<std::int64_t>(MaxFlagEntries)) {
+        change.code = NoteDosFailure(
+            DosAccessDenied, DosCause::TooLarge, path, true, FlagDatabaseTooLargeText(path, entries));
         return;
     }
     change.entries = readEntries(change.file);
@@ -119,7 +137,9 @@ std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRe
 FlagListing ReadFlagListing(const std::string &path)
 {
     FlagListing listing;
-    listing.exists = DosFileExists(path);
+    // Anything at the name counts: a folder or a FIFO there is reported by
+    // the open below, not taken for a user without flagged files.
+    listing.exists = FileStamp::ofPath(path).known();
     if (!listing.exists) {
         return listing;
     }
@@ -128,12 +148,20 @@ FlagListing ReadFlagListing(const std::string &path)
     if (listing.code != DosOk) {
         return listing;
     }
+    listing.entries = entryCount(file);
+    listing.partial = listing.entries > static_cast<std::int64_t>(MaxFlagEntries);
     for (const FlaggedFileRecord &entry : readEntries(file)) {
         if (isShown(entry)) {
             listing.shown.push_back(entry);
         }
     }
     return listing;
+}
+
+std::string FlagDatabaseTooLargeText(const std::string &path, std::int64_t entries)
+{
+    return path + " holds " + std::to_string(entries) + " entries, more than the "
+        + std::to_string(MaxFlagEntries) + " a flagged-files database is worked with";
 }
 
 int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
@@ -197,8 +225,16 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
     FoundFile found;
     const std::string name = upperPath(fullName);
     const std::size_t separator = name.find_last_of("\\/");
-    found.fileName = RemoveBlanks((separator == std::string::npos ? name : name.substr(separator + 1))
-                                      .substr(0, FlaggedFileRecord::FlaggedName.room));
+    // The BBS stores names in code page 437; a host name is UTF-8.
+    std::string tail;
+    if (!Utf8ToCp437(separator == std::string::npos ? name : name.substr(separator + 1), tail)) {
+        found.result = FindFileResult::NameNotInCodePage;
+        found.fileName = separator == std::string::npos ? name : name.substr(separator + 1);
+        return found;
+    }
+    found.fileName = RemoveBlanks(tail.substr(0, FlaggedFileRecord::FlaggedName.room));
+    // The name as this host spells it, to find the file in an area's folder.
+    const std::string hostFileName = Cp437ToUtf8(found.fileName);
 
     std::vector<ConferenceRecord> conferences;
     found.code = ReadConferenceRecords(bbsDir, conferences);
@@ -216,7 +252,7 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
             if (dir.empty()) {
                 continue;
             }
-            const std::string candidate = dir + found.fileName;
+            const std::string candidate = dir + hostFileName;
             if (upperPath(candidate) == name
                 || (!chosenReal.empty() && upperPath(DosRealPath(candidate)) == chosenReal)) {
                 found.conference = static_cast<int>(m) + 1;
@@ -239,7 +275,13 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
         DosMakeDirectory(bbsDir + "FLAGS");
     }
     if (code == DosFileNotFound || code == DosPathNotFound) {
-        code = OpenWithRetries(db, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate, LockAttempts);
+        // Made anew, exclusively: nothing planted at the name meanwhile is
+        // written through. A database a node made meanwhile is opened.
+        code = OpenWithRetries(
+            db, path, ShareMode::ReadWrite, CreateMode::CreateNew, LockAttempts, LinkPolicy::Refuse);
+        if (code == DosAccessDenied && LastDosFailure().cause == DosCause::Exists) {
+            code = openForChange(db, path);
+        }
     }
     if (code != DosOk) {
         found.result = FindFileResult::DatabaseUnreadable;
@@ -247,6 +289,14 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
         return found;
     }
     using F = FlaggedFileRecord;
+    // A database beyond the limit gets no entry more (nor is it read whole).
+    const std::int64_t count = entryCount(db);
+    if (count >= static_cast<std::int64_t>(MaxFlagEntries)) {
+        found.result = FindFileResult::DatabaseUnreadable;
+        found.code = NoteDosFailure(
+            DosAccessDenied, DosCause::TooLarge, path, true, FlagDatabaseTooLargeText(path, count));
+        return found;
+    }
     const std::vector<FlaggedFileRecord> entries = readEntries(db);
     for (const FlaggedFileRecord &entry : entries) {
         if (entry.get(F::FlaggedName) == found.fileName && entry.get(F::FlaggedConference) == found.conference

@@ -3,12 +3,14 @@
 #include "bbsfiles/BbsState.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileOwner.h"
 #include "usereditor/FlagDatabase.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/NamedButtonGui.h"
+#include "widgets/OwnerChangeGui.h"
 
 #include <QApplication>
 #include <QDir>
@@ -186,8 +188,17 @@ void FlaggedFilesPage::ReadFlagDb()
     if (m_isActive && m_isActive()) {
         const FlagListing listing = ReadFlagListing(databasePath());
         if (listing.exists && listing.code != DosOk) {
-            MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText());
+            MessageBoxGui::warning(
+                window(), withCause(QStringLiteral("ERROR: Can't open ") + databaseText()));
             return;
+        }
+        if (listing.partial) {
+            // Shown in part, without stopping the timer; changed only as a whole.
+            MessageBoxGui::notice(window(),
+                QStringLiteral("ERROR: ")
+                    + QString::fromLocal8Bit(
+                        FlagDatabaseTooLargeText(databasePath(), listing.entries).c_str())
+                    + QStringLiteral(": only the first %1 are shown.").arg(MaxFlagEntries));
         }
         m_shown = listing.shown;
         const int count = static_cast<int>(m_shown.size());
@@ -233,16 +244,42 @@ int FlaggedFilesPage::changeSelectedEntry(const EntryChange &change)
         return 0;
     }
     const FlaggedFileRecord chosen = m_shown[static_cast<std::size_t>(k - 1)];
-    if (change(databasePath(), k, chosen) > 0) {
-        MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!'));
+    const int code = change(databasePath(), k, chosen);
+    if (code > 0) {
+        MessageBoxGui::warning(
+            window(), withCause(QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!')));
+        return 0;
+    }
+    if (code == FlagEntryGone) {
+        // Nothing was changed: the sysop sees the database as it is now.
+        ReadFlagDb();
+        MessageBoxGui::warning(window(),
+            QStringLiteral("ERROR: ") + fromCp437(chosen.get(FlaggedFileRecord::FlaggedName))
+                + QStringLiteral(" was changed or removed by the BBS meanwhile; nothing was changed. "
+                                 "The list shows ")
+                + databaseText() + QStringLiteral(" as it is now."));
         return 0;
     }
     ReadFlagDb();
     return k;
 }
 
+QString FlaggedFilesPage::withCause(const QString &text) const
+{
+    // Right after the failure: what it was, below the box's text (a lock the
+    // wait window has named).
+    const std::string cause = LastFailureCause();
+    return cause.empty() ? text : text + QLatin1Char('\n') + QString::fromLocal8Bit(cause.c_str());
+}
+
 void FlaggedFilesPage::TUButtonDelSelectedFileClick()
 {
+    // The database is replaced by a new file: its owner must be kept, or the
+    // sysop agree.
+    std::unique_ptr<OwnerChangeConsent> consent;
+    if (selectedEntry() > 0 && !ConfirmOwnerChange(window(), { databasePath() }, consent)) {
+        return;
+    }
     const int k = changeSelectedEntry(DeleteFlaggedFile);
     if (k > 1) {
         selectEntry(k - 1);
@@ -257,7 +294,8 @@ void FlaggedFilesPage::TUButtonFlaggedFreeClick()
 void FlaggedFilesPage::TUButtonDelFlagBaseClick()
 {
     if (DeleteFlagDatabase(databasePath()) != DosOk) {
-        MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!'));
+        MessageBoxGui::warning(
+            window(), withCause(QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!')));
     }
     ReadFlagDb();
 }
@@ -288,7 +326,13 @@ void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
             MessageBoxGui::information(window(), notInArea);
             break;
         case FindFileResult::DatabaseUnreadable:
-            MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!'));
+            MessageBoxGui::warning(window(),
+                withCause(QStringLiteral("ERROR: Can't open ") + databaseText() + QLatin1Char('!')));
+            break;
+        case FindFileResult::NameNotInCodePage:
+            MessageBoxGui::warning(window(),
+                QStringLiteral("ERROR: ") + QFile::decodeName(QByteArray::fromStdString(found.fileName))
+                    + QStringLiteral(" has characters the BBS cannot store in a file name (code page 437)!"));
             break;
         }
     }

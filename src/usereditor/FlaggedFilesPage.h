@@ -69,6 +69,8 @@ private:
     // the entry's number, 0 when nothing ran or the database could not be opened.
     using EntryChange = std::function<int(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)>;
     int changeSelectedEntry(const EntryChange &change);
+    // A failure box's text with the cause of the failure just noted.
+    QString withCause(const QString &text) const;
 
     BbsState &m_state;
     MainFrame &m_frame;

@@ -1,6 +1,7 @@
 #include "usereditor/TTUserSortDlg.h"
 
 #include "bbsfiles/BbsHome.h"
+#include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
@@ -39,9 +40,9 @@ const QString TTUserSortDlg::SortOrderTexts[7] = {
     QStringLiteral("[DOWNS]  Downloads"),
 };
 
-TTUserSortDlg::TTUserSortDlg(const std::string &programDir, QWidget *parent)
+TTUserSortDlg::TTUserSortDlg(const BbsState &state, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_programDir(programDir)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("TUserSortDlg"));
     setWindowTitle(QStringLiteral("User Sort Dialog"));
@@ -114,16 +115,17 @@ void TTUserSortDlg::Start()
     m_sorted = false;
     m_newNumberOf.clear();
     m_sortDir = EnvDirectory("VELMORA");
-    if (FileExists(InstallMarkerPath(m_programDir))) {
+    if (FileExists(InstallMarkerPath(m_state.programDir))) {
         m_sortDir = SecondInstallationDir;
     }
+    m_boardFolder = m_sortDir == m_state.bbsDir && !m_state.boardFolder.empty()
+        ? m_state.boardFolder
+        : BoardFolderFor(m_state.programDir, m_sortDir);
     m_recordTotal = static_cast<std::uint16_t>(CountUsers(m_sortDir));
     Change(1, 0, QString());
-    // A backup that is only another name of the base itself would be refused
-    // as the copy's own source.
-    if (BackupIsUserBase(m_sortDir)) {
-        DosErase(BackupUserBasePath(m_sortDir));
-    }
+    // The copy is written beside USERS.BAK and takes its name when complete:
+    // a kill never leaves a part of it in place of the older backup, and a
+    // USERS.BAK that is a second name of the base is replaced, not written into.
     try {
         CopyDataFile(UserBasePath(m_sortDir), BackupUserBasePath(m_sortDir));
     } catch (const IoError &error) {
@@ -166,7 +168,7 @@ void TTUserSortDlg::OKBtnClick()
     // record count less one, in 16 bits.
     const int maximum = static_cast<std::uint16_t>(m_recordTotal - 1);
     const SortResult result = SortUserBase(
-        m_programDir, m_sortDir, order, [this, maximum](std::int32_t done, const std::string &lastName) {
+        m_boardFolder, m_sortDir, order, [this, maximum](std::int32_t done, const std::string &lastName) {
             // The window repaints every few hundred records, and once the
             // gauge reaches its end; after that the label still follows, so
             // that it names the last user placed.
@@ -183,14 +185,16 @@ void TTUserSortDlg::OKBtnClick()
         m_newNumberOf = result.newNumberOf;
         break;
     case RewriteOutcome::Aborted:
-        MessageBoxGui::information(this, QString::fromLocal8Bit(SortAbortedText));
+        MessageBoxGui::information(this, QString::fromLocal8Bit(WithCause(SortAbortedText, result.cause)));
         break;
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(this,
-            QString::fromLocal8Bit(FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo)));
+            QString::fromLocal8Bit(WithCause(
+                FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo), result.cause)));
         break;
     case RewriteOutcome::BaseRenameFailed:
-        MessageBoxGui::information(this, QString::fromLocal8Bit(BaseRenameFailedText));
+        MessageBoxGui::information(
+            this, QString::fromLocal8Bit(WithCause(BaseRenameFailedText, result.cause)));
         break;
     }
 }

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace korvale {
 
+struct BbsState;
+
 // The sort dialog: finds the BBS directory itself, backs the user base up each
 // time it is shown, and on "Sort" rewrites USERS.DAT in the chosen order.
 class TTUserSortDlg : public QDialog
@@ -21,9 +23,9 @@ class TTUserSortDlg : public QDialog
 public:
     static const QString SortOrderTexts[7];
 
-    explicit TTUserSortDlg(const std::string &programDir, QWidget *parent = nullptr);
+    // The state is kept by reference: the window learns its folders at start.
+    explicit TTUserSortDlg(const BbsState &state, QWidget *parent = nullptr);
 
-    // programDir is kept by reference: the window learns it at start.
     // The preparation, once each time the dialog is shown: the directory, the
     // record count for the gauge, the backup copy.
     void Start();
@@ -46,8 +48,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    const std::string &m_programDir; // the program folder, known once the window has started
+    const BbsState &m_state;
     std::string m_sortDir;
+    std::string m_boardFolder; // the folder of the board sorted (its journal)
     std::uint16_t m_recordTotal = 0;
     bool m_sorting = false;
     bool m_sorted = false;

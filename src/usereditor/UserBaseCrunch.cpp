@@ -13,32 +13,6 @@ namespace {
 
 constexpr std::size_t BlockRecords = 512;
 
-// The backup keeps the previous base without moving USERS.DAT away: a second
-// name for the same file, or where the file system has none, a copy.
-bool backUpUserBase(const std::string &bbsDir, const DosFile &base)
-{
-    MaintenanceStep();
-    DosErase(BackupUserBasePath(bbsDir));
-    if (DosLink(UserBasePath(bbsDir), BackupUserBasePath(bbsDir)) == DosOk) {
-        return true;
-    }
-    AtomicFileWriter copy;
-    if (copy.open(BackupUserBasePath(bbsDir)) != DosOk) {
-        return false;
-    }
-    std::vector<char> buffer(1 << 20);
-    const std::int64_t length = base.size();
-    for (std::int64_t offset = 0; offset < length;) {
-        const std::size_t n = base.readAt(offset, buffer.data(), buffer.size());
-        if (n == 0) {
-            throw IoError(DosReadError, base.name());
-        }
-        copy.write(buffer.data(), n);
-        offset += static_cast<std::int64_t>(n);
-    }
-    return copy.commit() == DosOk;
-}
-
 } // namespace
 
 bool AnyUserOnline(const std::array<std::string, NodeCount> &nodeUsers)
@@ -68,11 +42,12 @@ bool CrunchDropsRecord(const UserRecord &user)
 }
 
 CrunchResult CrunchUserBase(
-    const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress)
+    const std::string &boardFolder, const std::string &bbsDir, const CrunchProgress &progress)
 {
     CrunchResult result;
     DosFile base;
-    if (!HoldUserBase(programDir, bbsDir, base)) {
+    if (!HoldUserBase(boardFolder, bbsDir, base, true)) {
+        result.cause = LastFailureCause();
         return result;
     }
     std::vector<std::int32_t> newNumberOf;
@@ -120,13 +95,7 @@ CrunchResult CrunchUserBase(
         out.sync();
     }
 
-    static_cast<RewriteResult &>(result)
-        = ReplaceUserBase(programDir, bbsDir, newNumberOf, [&]() { return backUpUserBase(bbsDir, base); });
-    if (result.outcome != RewriteOutcome::Done && BackupIsUserBase(bbsDir)) {
-        // The base stays as it was: a second name of it is no backup, and a
-        // node's write would change both.
-        DosErase(BackupUserBasePath(bbsDir));
-    }
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(boardFolder, bbsDir, newNumberOf, &base);
     return result;
 }
 

@@ -35,9 +35,10 @@ using CrunchProgress = std::function<void(std::int32_t readCount)>;
 // the others keep their order with their five dates normalised, and every
 // flagged-files database follows its user to its new number (that of a dropped
 // user is deleted). USERS.DAT is held exclusively from the first read to the
-// replace; the previous base stays as USERS.BAK. An I/O error while copying
-// throws IoError and leaves USERS.DAT and the databases unchanged.
+// replace; the previous base stays as USERS.BAK, and the older USERS.BAK stays
+// until then. An I/O error while copying throws IoError and leaves USERS.DAT
+// and the databases unchanged. boardFolder holds the journal.
 CrunchResult CrunchUserBase(
-    const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress = {});
+    const std::string &boardFolder, const std::string &bbsDir, const CrunchProgress &progress = {});
 
 } // namespace korvale

@@ -1,10 +1,12 @@
 #include "usereditor/UserBaseReplace.h"
 
 #include "bbsfiles/UserBase.h"
+#include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileOwner.h"
 #include "dos/FileStamp.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <sstream>
 #include <unordered_set>
 
@@ -92,7 +95,7 @@ struct Journal
 
 const char *const JournalHeader = "KORVALE USER BASE JOURNAL 2";
 
-int writeJournal(const std::string &programDir, const Journal &journal)
+int writeJournal(const std::string &boardFolder, const Journal &journal)
 {
     std::ostringstream out;
     out << JournalHeader << '\n'
@@ -106,7 +109,7 @@ int writeJournal(const std::string &programDir, const Journal &journal)
     out << "END\n";
     const std::string text = out.str();
     AtomicFileWriter writer;
-    const int code = writer.open(MaintenanceJournalPath(programDir));
+    const int code = writer.open(MaintenanceJournalPath(boardFolder));
     if (code != DosOk) {
         return code;
     }
@@ -118,12 +121,22 @@ int writeJournal(const std::string &programDir, const Journal &journal)
     return writer.commit();
 }
 
-bool readJournal(const std::string &programDir, Journal &journal)
+bool readJournal(const std::string &boardFolder, Journal &journal)
 {
-    DosFile file;
-    if (file.open(MaintenanceJournalPath(programDir), ShareMode::ReadShared) != DosOk) {
+    const std::string path = MaintenanceJournalPath(boardFolder);
+    // Korvale's own file, never one a link leads to.
+    if (DosCheckReplaceable(path) != DosOk) {
         return false;
     }
+    DosFile file;
+    if (file.open(path, ShareMode::ReadShared) != DosOk) {
+        return false;
+    }
+    const auto notOurs = [&]() {
+        NoteDosFailure(DosReadError, DosCause::Other, path, false,
+            "no journal Korvale can read; a crunch or a sort runs again once it is removed");
+        return false;
+    };
     std::string text;
     try {
         text.resize(static_cast<std::size_t>(file.size()));
@@ -135,29 +148,29 @@ bool readJournal(const std::string &programDir, Journal &journal)
     std::string line;
     if (!std::getline(in, line) || line != JournalHeader || !std::getline(in, journal.usersPath)
         || !std::getline(in, journal.flagsPath)) {
-        return false;
+        return notOurs();
     }
     std::size_t count = 0;
     // Every step takes more than eight characters: a larger count is no journal of ours.
     if (!(in >> journal.newBase.device >> journal.newBase.inode >> journal.newBase.size >> count)
         || count > text.size() / 8) {
-        return false;
+        return notOurs();
     }
     journal.steps.resize(count);
     for (FlagsStep &step : journal.steps) {
         int drop = 0;
         if (!(in >> step.inode >> step.from >> step.to >> drop)) {
-            return false;
+            return notOurs();
         }
         step.drop = drop != 0;
     }
     std::string end;
-    return (in >> end) && end == "END";
+    return ((in >> end) && end == "END") || notOurs();
 }
 
-void removeJournal(const std::string &programDir)
+void removeJournal(const std::string &boardFolder)
 {
-    DosErase(MaintenanceJournalPath(programDir));
+    DosErase(MaintenanceJournalPath(boardFolder));
 }
 
 bool holds(const DosFolder &folder, const std::string &name, std::uint64_t inode)
@@ -271,9 +284,9 @@ void MaintenanceStep()
     }
 }
 
-std::string MaintenanceJournalPath(const std::string &programDir)
+std::string MaintenanceJournalPath(const std::string &boardFolder)
 {
-    return programDir + "KORVALE.JNL";
+    return boardFolder + "KORVALE.JNL";
 }
 
 std::string NewUserBasePath(const std::string &bbsDir)
@@ -293,20 +306,101 @@ bool BackupIsUserBase(const std::string &bbsDir)
     return backup.regular && base.regular && backup.sameFile(base);
 }
 
-bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosFile &base)
+std::string PendingBackupName(long pid)
 {
+    return ".USERS.BAK.korvale-old-" + std::to_string(pid);
+}
+
+void RecoverUserBaseBackup(const std::string &bbsDir)
+{
+    DosFolder folder;
+    if (folder.open(bbsDir.empty() ? std::string(".") : bbsDir) != DosOk) {
+        return;
+    }
+    const std::string prefix = ".USERS.BAK.korvale-old-";
+    for (const std::string &name : folder.list()) {
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos
+            || ProcessAlive(std::stol(digits))) {
+            continue;
+        }
+        const std::string pending = bbsDir + name;
+        const FileStamp kept = FileStamp::ofPath(pending);
+        if (!kept.regular) {
+            continue;
+        }
+        if (kept.sameFile(FileStamp::ofPath(UserBasePath(bbsDir)))) {
+            // The crash came before the new base took its place.
+            DosErase(pending);
+        } else if (DosCheckReplaceable(BackupUserBasePath(bbsDir)) == DosOk) {
+            // The base it kept was replaced: it is the previous base.
+            DosReplace(pending, BackupUserBasePath(bbsDir));
+        }
+    }
+    if (BackupIsUserBase(bbsDir)) {
+        DosErase(BackupUserBasePath(bbsDir));
+    }
+}
+
+bool HoldUserBase(const std::string &boardFolder, const std::string &bbsDir, DosFile &base, bool keepsBackup)
+{
+    ClearDosFailure();
     // The journal is written anew by this run: an earlier one's must be done.
-    return RecoverUserBaseMaintenance(programDir)
-        && OpenWithRetries(
-               base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting, LockAttempts)
-        == DosOk;
+    if (!RecoverUserBaseMaintenance(boardFolder)) {
+        return false;
+    }
+    RecoverUserBaseBackup(bbsDir);
+    if (OpenWithRetries(base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting,
+            LockAttempts, LinkPolicy::Refuse)
+        != DosOk) {
+        return false;
+    }
+    // The crunch and the sort count records in 16 bits: a larger base is not
+    // rewritten, and not read either.
+    const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
+    int code = DosOk;
+    if (records > MaxUserRecords) {
+        code = NoteDosFailure(DosAccessDenied, DosCause::TooLarge, UserBasePath(bbsDir), true,
+            UserBaseTooLargeText(bbsDir, records));
+    }
+    // A link or anything but a file where the new base or the backup go is
+    // reported before anything changes.
+    if (code == DosOk) {
+        code = DosCheckReplaceable(NewUserBasePath(bbsDir));
+    }
+    if (code == DosOk && keepsBackup) {
+        code = DosCheckReplaceable(BackupUserBasePath(bbsDir));
+    }
+    if (code != DosOk) {
+        base.close();
+        return false;
+    }
+    return true;
 }
 
 void CreateNewUserBase(const std::string &bbsDir, DosFile &out)
 {
-    const int code = out.open(NewUserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::Truncate);
+    const std::string path = NewUserBasePath(bbsDir);
+    int code = DosRemoveLeftover(path);
+    if (code == DosOk) {
+        code = out.open(path, ShareMode::Exclusive, CreateMode::CreateNew);
+    }
+    if (code == DosOk) {
+        // The new base takes the owner of the one it replaces, before a byte is
+        // written, so that the BBS account that owns the board keeps it.
+        code = ApplyOwner(out.descriptor(), DosOwnerOf(UserBasePath(bbsDir)), UserBasePath(bbsDir));
+        if (code != DosOk) {
+            const DosFailure failure = LastDosFailure();
+            out.close();
+            DosErase(path);
+            NoteDosFailure(failure.code, failure.cause, failure.path, failure.writing, failure.detail);
+        }
+    }
     if (code != DosOk) {
-        throw IoError(code, NewUserBasePath(bbsDir));
+        throw IoError::fromLastFailure(code, path);
     }
 }
 
@@ -384,7 +478,85 @@ FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std:
 
 namespace {
 
-RewriteResult CommitUserBase(const std::string &programDir, const std::string &bbsDir, const FlagsPlan &plan)
+// The old base on its way to becoming USERS.BAK: a second name of it (or a copy
+// where the file system has no second names) made while it is still USERS.DAT,
+// which takes the backup's name only once the new base is in place.
+class PendingBackup
+{
+public:
+    PendingBackup(const std::string &bbsDir, const DosFile &base)
+        : m_bbsDir(bbsDir)
+        , m_base(base)
+    {
+    }
+    ~PendingBackup() { abandon(); }
+
+    // 0 or the DOS code; USERS.BAK is not touched.
+    int prepare()
+    {
+        m_linked = bbsDirPath(PendingBackupName(::getpid()));
+        DosRemoveLeftover(m_linked);
+        if (DosLink(UserBasePath(m_bbsDir), m_linked) == DosOk) {
+            return DosOk;
+        }
+        m_linked.clear();
+        int code = m_copy.open(BackupUserBasePath(m_bbsDir), UserBasePath(m_bbsDir));
+        if (code != DosOk) {
+            return code;
+        }
+        std::vector<char> buffer(1 << 20);
+        try {
+            const std::int64_t length = m_base.size();
+            for (std::int64_t offset = 0; offset < length;) {
+                const std::size_t n = m_base.readAt(offset, buffer.data(), buffer.size());
+                if (n == 0) {
+                    return NoteDosFailure(DosReadError, DosCause::Other, m_base.name(), false);
+                }
+                m_copy.write(buffer.data(), n);
+                offset += static_cast<std::int64_t>(n);
+            }
+        } catch (const IoError &error) {
+            m_copy.discard();
+            return error.code();
+        }
+        return DosOk;
+    }
+
+    // Once the new base is in place: the previous base becomes USERS.BAK,
+    // replacing the older one in one rename.
+    void commit()
+    {
+        if (!m_linked.empty()) {
+            MaintenanceStep();
+            if (DosReplace(m_linked, BackupUserBasePath(m_bbsDir)) == DosOk) {
+                m_linked.clear();
+            }
+        } else {
+            MaintenanceStep();
+            m_copy.commit();
+        }
+    }
+
+    void abandon()
+    {
+        if (!m_linked.empty()) {
+            DosErase(m_linked);
+            m_linked.clear();
+        }
+        m_copy.discard();
+    }
+
+private:
+    std::string bbsDirPath(const std::string &name) const { return m_bbsDir + name; }
+
+    std::string m_bbsDir;
+    const DosFile &m_base;
+    std::string m_linked;
+    AtomicFileWriter m_copy;
+};
+
+RewriteResult CommitUserBase(
+    const std::string &boardFolder, const std::string &bbsDir, const FlagsPlan &plan, const DosFile *backupOf)
 {
     RewriteResult result;
     result.outcome = RewriteOutcome::Done;
@@ -409,24 +581,27 @@ RewriteResult CommitUserBase(const std::string &programDir, const std::string &b
             result.outcome = RewriteOutcome::FlagsRenameFailed;
             result.renameFrom = plan.moves.front().from;
             result.renameTo = plan.moves.front().to;
+            result.cause = LastFailureCause();
             return result;
         }
         MaintenanceStep();
-        if (writeJournal(programDir, journal) != DosOk) {
+        if (writeJournal(boardFolder, journal) != DosOk) {
             result.outcome = RewriteOutcome::BaseRenameFailed;
+            result.cause = LastFailureCause();
             return result;
         }
     }
     const auto rollBack = [&](std::size_t made) {
         const std::vector<FlagsStep> madeSteps(journal.steps.begin(), journal.steps.begin() + made);
         if (undoSteps(folder, madeSteps)) {
-            removeJournal(programDir);
+            removeJournal(boardFolder);
         }
     };
     for (std::size_t i = 0; i < journal.steps.size(); ++i) {
         const FlagsStep &step = journal.steps[i];
         MaintenanceStep();
         if (folder.rename(step.from, step.to) != DosOk) {
+            result.cause = LastFailureCause();
             rollBack(i);
             // The database the sysop is told about: the one whose rename failed.
             for (const FlagsMove &m : plan.moves) {
@@ -440,46 +615,62 @@ RewriteResult CommitUserBase(const std::string &programDir, const std::string &b
         }
     }
     folder.sync();
+    // Only now, with every database renamed, is the old base given its second
+    // name: a failure before leaves the older backup as it was.
+    std::optional<PendingBackup> backup;
+    if (backupOf) {
+        backup.emplace(bbsDir, *backupOf);
+        MaintenanceStep();
+        if (backup->prepare() != DosOk) {
+            result.cause = LastFailureCause();
+            backup->abandon();
+            rollBack(journal.steps.size());
+            result.outcome = RewriteOutcome::BaseRenameFailed;
+            return result;
+        }
+    }
     MaintenanceStep();
     if (DosReplace(NewUserBasePath(bbsDir), UserBasePath(bbsDir)) != DosOk) {
+        result.cause = LastFailureCause();
+        if (backup) {
+            backup->abandon();
+        }
         rollBack(journal.steps.size());
         result.outcome = RewriteOutcome::BaseRenameFailed;
         return result;
+    }
+    if (backup) {
+        backup->commit();
     }
     // The new base is in place: the databases of dropped users go.
     finishSteps(folder, journal.steps);
     if (moving) {
         MaintenanceStep();
-        removeJournal(programDir);
+        removeJournal(boardFolder);
     }
     return result;
 }
 
 } // namespace
 
-RewriteResult ReplaceUserBase(const std::string &programDir, const std::string &bbsDir,
-    const std::vector<std::int32_t> &newNumberOf, const std::function<bool()> &beforeChanges)
+RewriteResult ReplaceUserBase(const std::string &boardFolder, const std::string &bbsDir,
+    const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf)
 {
     const FlagsPlan plan = PlanFlagsRenumbering(bbsDir, newNumberOf);
     if (plan.blocked) {
         DosErase(NewUserBasePath(bbsDir));
-        return CommitUserBase(programDir, bbsDir, plan);
     }
-    if (beforeChanges && !beforeChanges()) {
-        RewriteResult result;
-        result.outcome = RewriteOutcome::BaseRenameFailed;
-        return result;
-    }
-    return CommitUserBase(programDir, bbsDir, plan);
+    return CommitUserBase(boardFolder, bbsDir, plan, backupOf);
 }
 
-bool RecoverUserBaseMaintenance(const std::string &programDir)
+bool RecoverUserBaseMaintenance(const std::string &boardFolder)
 {
-    if (!FileExists(MaintenanceJournalPath(programDir))) {
-        return true;
+    if (!FileStamp::ofPath(MaintenanceJournalPath(boardFolder)).known()
+        && DosCheckReplaceable(MaintenanceJournalPath(boardFolder)) == DosOk) {
+        return true; // no journal (a dangling link is one, and is told)
     }
     Journal journal;
-    if (!readJournal(programDir, journal)) {
+    if (!readJournal(boardFolder, journal)) {
         return false;
     }
     DosFileIdentity current;
@@ -491,7 +682,7 @@ bool RecoverUserBaseMaintenance(const std::string &programDir)
     }
     const bool complete = newInPlace ? finishSteps(folder, journal.steps) : undoSteps(folder, journal.steps);
     if (complete) {
-        removeJournal(programDir);
+        removeJournal(boardFolder);
     }
     return complete;
 }

@@ -11,7 +11,7 @@ namespace korvale {
 // each user's flagged-files database FLAGS\<n>.DAT must follow its user. The
 // new base is written completely beside USERS.DAT first; then the databases are
 // renamed and the new base replaces USERS.DAT, all or nothing. A journal in the
-// program folder, written before the first change, lists every rename in its
+// board's folder in the program folder, written before the first change, lists every rename in its
 // order with the file it moves (its inode), so that the next start can tell
 // how far a crash let it get, and finish or undo it: the databases always
 // agree with the base that is in place.
@@ -22,7 +22,7 @@ using MaintenanceStepHook = std::function<void()>;
 void SetMaintenanceStepHook(MaintenanceStepHook hook);
 void MaintenanceStep();
 
-std::string MaintenanceJournalPath(const std::string &programDir);
+std::string MaintenanceJournalPath(const std::string &boardFolder);
 // The temporary and backup user bases beside USERS.DAT.
 std::string NewUserBasePath(const std::string &bbsDir);
 std::string BackupUserBasePath(const std::string &bbsDir);
@@ -32,12 +32,27 @@ class DosFile;
 // Whether USERS.BAK is only a second name of USERS.DAT (the crunch's backup of
 // a base that was not replaced after all), and so no backup of anything.
 bool BackupIsUserBase(const std::string &bbsDir);
+// The name under which the crunch gives the base it replaces a second name until
+// the new base is in place; only then does it become USERS.BAK, so that the
+// older backup stays until there is a newer one.
+std::string PendingBackupName(long pid);
+// After a crash: a pending backup of a process that is gone becomes USERS.BAK
+// when the base it kept was replaced (it is the previous base), and goes when it
+// is still only a second name of USERS.DAT; a USERS.BAK that is a second name of
+// USERS.DAT goes too, since a write to it would change the base.
+void RecoverUserBaseBackup(const std::string &bbsDir);
 
 // The start of a crunch or a sort: a journal an earlier one left is brought to
 // its end, then USERS.DAT is opened exclusively (40 attempts while a node holds
-// it). False when either fails; nothing has changed then.
-bool HoldUserBase(const std::string &programDir, const std::string &bbsDir, DosFile &base);
-// Creates USERS.$$$ empty and holds it; throws IoError when it cannot be made.
+// it, never through a link). False when that fails, when the base holds more
+// records than a user base can, or when USERS.$$$ (and USERS.BAK, for a run
+// that keeps a backup) is a link or no regular file; the cause is noted
+// (LastDosFailure) and nothing has changed.
+bool HoldUserBase(
+    const std::string &boardFolder, const std::string &bbsDir, DosFile &base, bool keepsBackup = false);
+// Creates USERS.$$$ anew (a regular leftover is removed first; it is made
+// exclusively, never through a link) with the owner, group and mode of
+// USERS.DAT, and holds it; throws IoError when it cannot be made.
 void CreateNewUserBase(const std::string &bbsDir, DosFile &out);
 
 // One flagged-files database that changes its name. Numbers are 1-based user
@@ -81,22 +96,27 @@ struct RewriteResult
     RewriteOutcome outcome = RewriteOutcome::Aborted;
     std::int32_t renameFrom = 0; // 1-based numbers of the database that failed
     std::int32_t renameTo = 0;
+    // Why it failed, for the sysop, where there is more to say than the
+    // outcome: a link, missing rights, a base too large. Empty for a lock.
+    std::string cause;
 };
 
 // The end of a crunch or a sort, once the new base is complete in USERS.$$$
 // and while the caller still holds USERS.DAT exclusively, so that no node can
 // write the old base in between: plans the renames for newNumberOf; when a
 // database is in the way, USERS.$$$ is removed and nothing has changed.
-// Otherwise beforeChanges runs (false ends with BaseRenameFailed), the
-// databases are renamed and the new base replaces USERS.DAT. On any failure
-// everything is put back: the databases keep their names and USERS.DAT stays
-// the old base (the new one stays in USERS.$$$).
-RewriteResult ReplaceUserBase(const std::string &programDir, const std::string &bbsDir,
-    const std::vector<std::int32_t> &newNumberOf, const std::function<bool()> &beforeChanges = {});
+// Otherwise the databases are renamed and the new base replaces USERS.DAT; with
+// backupOf (the held old base) the old base becomes USERS.BAK once the new one
+// is in place (a second name of it, or where the file system has none, a copy),
+// and until then the older USERS.BAK is left as it is. On any failure
+// everything is put back: the databases keep their names, USERS.DAT stays the
+// old base (the new one stays in USERS.$$$) and USERS.BAK is untouched.
+RewriteResult ReplaceUserBase(const std::string &boardFolder, const std::string &bbsDir,
+    const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf = nullptr);
 
 // Finishes or undoes a crunch or a sort that a crash cut short: with the new
 // base in place the databases get their new names, with the old base their old
 // ones. True when no journal is left.
-bool RecoverUserBaseMaintenance(const std::string &programDir);
+bool RecoverUserBaseMaintenance(const std::string &boardFolder);
 
 } // namespace korvale

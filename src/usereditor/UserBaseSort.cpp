@@ -174,11 +174,12 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
 }
 
 SortResult SortUserBase(
-    const std::string &programDir, const std::string &bbsDir, SortOrder order, const SortProgress &progress)
+    const std::string &boardFolder, const std::string &bbsDir, SortOrder order, const SortProgress &progress)
 {
     SortResult result;
     DosFile base;
-    if (!HoldUserBase(programDir, bbsDir, base)) {
+    if (!HoldUserBase(boardFolder, bbsDir, base)) {
+        result.cause = LastFailureCause();
         return result;
     }
     const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
@@ -237,7 +238,7 @@ SortResult SortUserBase(
         }
         out.sync();
     }
-    static_cast<RewriteResult &>(result) = ReplaceUserBase(programDir, bbsDir, result.newNumberOf);
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(boardFolder, bbsDir, result.newNumberOf);
     return result;
 }
 

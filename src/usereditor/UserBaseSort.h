@@ -65,7 +65,7 @@ using SortProgress = std::function<void(std::int32_t done, const std::string &la
 // replace, so that no node's write in between is lost. Each record is read
 // once for its key and once to be written. An I/O error throws IoError and
 // leaves USERS.DAT and the databases unchanged.
-SortResult SortUserBase(const std::string &programDir, const std::string &bbsDir, SortOrder order,
+SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDir, SortOrder order,
     const SortProgress &progress = {});
 
 } // namespace korvale

@@ -3,6 +3,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
 #include "dos/Helpers.h"
 #include "usereditor/AnswerFile.h"
 #include "usereditor/ConferencePage.h"
@@ -14,6 +15,7 @@
 #include "usereditor/UserListRows.h"
 #include "usereditor/UserMainPage.h"
 #include "usereditor/UserMaintenanceGui.h"
+#include "usereditor/UserMaintenanceText.h"
 #include "usereditor/UserPresets.h"
 #include "usereditor/UserPrintGui.h"
 #include "usereditor/UserSettingsPage.h"
@@ -279,7 +281,10 @@ bool UserEditorWidget::saveForm()
         return code == 0;
     }
     if (code != 0) {
-        MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
+        // The cause (missing rights, a read-only board) below the message; a
+        // lock the wait window has named.
+        MessageBoxGui::warning(
+            window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
     } else {
         m_state.currentUser = merge.merged;
         m_readRecord = merge.merged;
@@ -287,7 +292,7 @@ bool UserEditorWidget::saveForm()
             MessageBoxGui::information(window(), QString::fromLatin1(NodeChangeNotice(merge.overwritten)));
         }
         if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
-            BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
+            BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
             DisplayUsersList();
             OpenUser(m_state.currentUserNumber);
         }
@@ -372,7 +377,7 @@ int UserEditorWidget::UpdateIndex()
 {
     bool reread = false;
     const int code = UpdateIndexEntry(
-        m_state.programDir, m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser, &reread);
+        m_state.boardFolder, m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser, &reread);
     if (reread && formHoldsUser() && m_shownNumber == m_state.currentUserNumber) {
         m_readRecord = m_state.currentUser;
     }

@@ -63,7 +63,7 @@ int AppendUserRecord(const std::string &bbsDir, const UserRecord &user, std::int
     const std::string path = UserBasePath(bbsDir);
     return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         DosFile file;
-        const int code = file.open(path, ShareMode::ReadWrite);
+        const int code = file.open(path, ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
         if (code != DosOk) {
             return code;
         }
@@ -75,8 +75,11 @@ int AppendUserRecord(const std::string &bbsDir, const UserRecord &user, std::int
         } catch (const IoError &error) {
             return error.code();
         }
-        if (records >= 0x7FFFFFFF) {
-            return DosWriteError;
+        // The format counts users in 16 bits: a base that holds as many gets
+        // no record more, and nothing lands behind records never loaded.
+        if (records >= MaxUserRecords) {
+            return NoteDosFailure(DosWriteError, DosCause::TooLarge, path, true,
+                path + " holds as many users as it can (" + std::to_string(MaxUserRecords) + ")");
         }
         const int written = file.tryWriteAt(
             records * static_cast<std::int64_t>(UserRecord::Size), user.data(), UserRecord::Size);

@@ -20,7 +20,9 @@ std::string CopiedUserName(const std::string &name);
 // Writes user after the last whole record USERS.DAT holds at the moment of the
 // write, taken under the lock of the write itself, so that a record a node
 // appended meanwhile is never overwritten. 0 and number = the new record's
-// number, or the DOS code (a lock held longer than the retry rule: 5).
+// number, or the DOS code (a lock held longer than the retry rule: 5; a base
+// that holds MaxUserRecords already: 101, cause TooLarge). A write that fails
+// leaves the file at its old length.
 int AppendUserRecord(const std::string &bbsDir, const UserRecord &user, std::int32_t &number);
 
 } // namespace korvale

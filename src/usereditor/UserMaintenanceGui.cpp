@@ -8,17 +8,20 @@
 #include "usereditor/ShownUser.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
+#include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMaintenance.h"
 #include "usereditor/UserMaintenanceText.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/OwnerChangeGui.h"
 
 #include <QPushButton>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace korvale {
 
@@ -30,7 +33,7 @@ UserMaintenanceGui::UserMaintenanceGui(
     , m_list(list)
     , m_form(form)
 {
-    m_sortDialog = new TTUserSortDlg(state.programDir, &list);
+    m_sortDialog = new TTUserSortDlg(state, &list);
     connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::TUAddNewUserClick);
     connect(&list, &UserListPage::deleteMarkedUserClicked, this,
         &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
@@ -55,12 +58,20 @@ bool UserMaintenanceGui::readMarkedUser(std::int32_t row, UserRecord &user) cons
     return false;
 }
 
+void UserMaintenanceGui::showWriteFailed()
+{
+    // Right after the failed write: its cause (missing rights, a read-only
+    // board) is told below the message; a lock the wait window has named.
+    MessageBoxGui::warning(
+        window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+}
+
 bool UserMaintenanceGui::appendUser(const UserRecord &user)
 {
     std::int32_t number = 0;
     if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
         // Nothing was written: the form keeps the user and what was typed.
-        MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
+        showWriteFailed();
         return false;
     }
     ReloadBbsData(m_state);
@@ -97,7 +108,7 @@ void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
     }
     MakeDeletedUser(user);
     if (WriteUserRecord(m_state.bbsDir, row, user) != DosOk) {
-        MessageBoxGui::warning(window(), QString::fromLatin1(WriteFailedText));
+        showWriteFailed();
         return;
     }
     ReloadBbsData(m_state);
@@ -129,8 +140,15 @@ void UserMaintenanceGui::SortUserClick()
     if (!m_form.leaveShownUser()) {
         return;
     }
+    // The sorted base and the dialog's backup copy are new files.
+    std::unique_ptr<OwnerChangeConsent> consent;
+    if (!ConfirmOwnerChange(
+            window(), { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
+        return;
+    }
     m_sortDialog->exec();
-    BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
+    consent.reset();
+    BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
     if (m_sortDialog->sorted() && m_sortDialog->sortDir() == m_state.bbsDir) {
         // The form follows its user to the new number.
         const std::vector<std::int32_t> &moved = m_sortDialog->newNumberOf();
@@ -153,27 +171,33 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     if (!m_form.leaveShownUser()) {
         return;
     }
+    // The crunched base is a new file; the backup is the old base itself.
+    std::unique_ptr<OwnerChangeConsent> consent;
+    if (!ConfirmOwnerChange(window(), { UserBasePath(m_state.bbsDir) }, consent)) {
+        return;
+    }
     UserListPage *list = &m_list;
     std::int32_t savedRow = list->selectedRow();
     if (savedRow < 0) {
         savedRow = INT32_MAX; // no selection: the last row afterwards
     }
     const CrunchResult result
-        = CrunchUserBase(m_state.programDir, m_state.bbsDir, [list](std::int32_t readCount) {
+        = CrunchUserBase(m_state.boardFolder, m_state.bbsDir, [list](std::int32_t readCount) {
               list->selectRow(std::min(readCount, list->model()->rowCount() - 1));
           });
     QString report;
     switch (result.outcome) {
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(window(),
-            QString::fromLocal8Bit(
-                FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo)));
+            QString::fromLocal8Bit(WithCause(
+                FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo), result.cause)
+                                       .c_str()));
         return;
     case RewriteOutcome::Aborted:
-        report = QString::fromLatin1(CrunchAbortedText);
+        report = QString::fromLocal8Bit(WithCause(CrunchAbortedText, result.cause).c_str());
         break;
     case RewriteOutcome::BaseRenameFailed:
-        report = QString::fromLatin1(BaseRenameFailedText);
+        report = QString::fromLocal8Bit(WithCause(BaseRenameFailedText, result.cause).c_str());
         break;
     case RewriteOutcome::Done:
         report = QString::fromLocal8Bit(CrunchedText(result.deletedCount));

@@ -37,6 +37,8 @@ private:
     // Reads the marked user (row) into user; false, with the error box, when
     // the record cannot be read.
     bool readMarkedUser(std::int32_t row, UserRecord &user) const;
+    // "Error during writing!", with the cause of the write that just failed.
+    void showWriteFailed();
     // Writes user behind the last record and shows it; false (with the error
     // box) when the write failed.
     bool appendUser(const UserRecord &user);

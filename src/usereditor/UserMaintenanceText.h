@@ -20,6 +20,13 @@ inline std::string CrunchedText(std::int32_t deletedCount)
         + IntToText(deletedCount) + " User deleted >>>";
 }
 
+// A report with the cause of a failure on a line of its own, when there is one
+// to tell (a link, missing rights; not a lock, which the wait window named).
+inline std::string WithCause(const std::string &report, const std::string &cause)
+{
+    return cause.empty() ? report : report + "\n" + cause;
+}
+
 inline std::string FlagsRenameFailedText(const std::string &bbsDir, std::int32_t from, std::int32_t to)
 {
     return "<<< Error: RENAME " + bbsDir + "FLAGS\\" + IntToText(from) + ".DAT to " + bbsDir + "FLAGS\\"

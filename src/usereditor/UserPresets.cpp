@@ -26,7 +26,8 @@ struct EraseOnExit
 bool WritePresetChoice(const std::string &path, int choice)
 {
     DosFile file;
-    if (file.open(path, ShareMode::ReadWrite, CreateMode::Truncate) != DosOk) {
+    // Korvale's own file: never written through a link planted at its name.
+    if (file.open(path, ShareMode::ReadWrite, CreateMode::Truncate, LinkPolicy::Refuse) != DosOk) {
         return false;
     }
     const std::string line = IntToText(choice) + "\r\n";

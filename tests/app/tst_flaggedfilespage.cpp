@@ -128,12 +128,15 @@ private slots:
     void gridShowsTheDatabase();
     void deleteSelectsTheRowAbove();
     void deleteKeepsAnEntryTheBbsAppended();
+    void entryTheBbsChangedIsNotChanged_data();
+    void entryTheBbsChangedIsNotChanged();
     void deleteWaitsForANodeWhileInputArrives();
     void changesWaitForANode_data();
     void changesWaitForANode();
     void lockedDatabaseCannotBeListed();
     void freeSwitchAndDeleteAll();
     void addFile();
+    void addFileWithoutACodePageName();
     void answerView();
     void noAnswers();
 };
@@ -218,6 +221,37 @@ void TestFlaggedFilesPage::deleteKeepsAnEntryTheBbsAppended()
     s.click("TUButtonDelSelectedFile");
     QCOMPARE(s.fileNames(), (QStringList { "FILE1.ZIP", "FILE3.ZIP", "NEW.ZIP" }));
     QCOMPARE(s.cell(2, 1).trimmed(), QStringLiteral("NEW.ZIP"));
+}
+
+void TestFlaggedFilesPage::entryTheBbsChangedIsNotChanged_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("delete selected file") << "TUButtonDelSelectedFile";
+    QTest::newRow("free/pay") << "TUButtonFlaggedFree";
+}
+
+void TestFlaggedFilesPage::entryTheBbsChangedIsNotChanged()
+{
+    // The BBS changes the chosen entry while the page shows it: nothing is
+    // changed, the sysop is told so, and the list shows the database as it is.
+    QFETCH(QString, button);
+    Session s;
+    s.writeEntries(numbered(3));
+    s.key(Qt::Key_F8);
+    std::vector<FlaggedFileRecord> now = numbered(3);
+    now[1].set(F::FlaggedSize, 4242);
+    s.writeEntries(now);
+    const QByteArray before = test::readFile(s.database());
+    s.clickRow(1);
+    s.click(button.toLatin1().constData());
+    QCOMPARE(test::readFile(s.database()), before);
+    QCOMPARE(s.messages,
+        QStringList {
+            QStringLiteral("ERROR: FILE2.ZIP was changed or removed by the BBS meanwhile; nothing was "
+                           "changed. The list shows ")
+            + QString::fromStdString(s.window->state().bbsDir)
+            + QStringLiteral("FLAGS\\1.DAT as it is now.") });
+    QCOMPARE(s.cell(1, 2).trimmed(), QStringLiteral("4242"));
 }
 
 void TestFlaggedFilesPage::deleteWaitsForANodeWhileInputArrives()
@@ -384,6 +418,21 @@ void TestFlaggedFilesPage::addFile()
     QCOMPARE(s.messages.last(), QStringLiteral("Select only files from File-Directorys!"));
     QCOMPARE(s.fileNames(), QStringList { "TOOL.ZIP" });
     QCOMPARE(s.grid()->rowCount(), 11);
+}
+
+void TestFlaggedFilesPage::addFileWithoutACodePageName()
+{
+    // A host file whose name code page 437 cannot hold is refused, and said so.
+    Session s;
+    const QString file = s.board + QString::fromUtf8("/FILES/UTILS/€uro.zip");
+    test::writeFile(file, "zz");
+    FileDialogGui::setHandler([&file](const FileDialogGui::Request &) { return file; });
+    s.key(Qt::Key_F8);
+    s.click("TUButtonAddFlaggedFile");
+    QCOMPARE(s.messages,
+        QStringList { QString::fromUtf8(
+            "ERROR: €URO.ZIP has characters the BBS cannot store in a file name (code page 437)!") });
+    QVERIFY(!QFile::exists(s.database()));
 }
 
 void TestFlaggedFilesPage::answerView()

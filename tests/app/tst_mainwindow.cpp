@@ -76,7 +76,7 @@ public:
     void key(Qt::Key key, const char *control = "CancelBtn") { QTest::keyClick(find(control), key); }
     int selectedRow() const { return window->userEditor()->listPage()->selectedRow(); }
     QByteArray usersFile() const { return test::fileBytes(board + QStringLiteral("/USERS.DAT")); }
-    QString indexPath() const { return environment->programDir() + QStringLiteral("KORVALE.IDX"); }
+    QString indexPath() const { return environment->boardFolder() + QStringLiteral("KORVALE.IDX"); }
     void clickTab(const char *notebook, int index)
     {
         QTabBar *bar = find<QTabWidget>(notebook)->tabBar();
@@ -141,7 +141,7 @@ void TestMainWindow::startBuildsTheFirstState()
     QTRY_VERIFY(window.started());
     QCOMPARE(window.windowTitle(), QStringLiteral("  Velmora Korvale v.1.14"));
     QVERIFY(!QFile::exists(ini.fileName()));
-    QVERIFY(QFile::exists(environment.programDir() + QStringLiteral("KORVALE.IDX")));
+    QVERIFY(QFile::exists(environment.boardFolder() + QStringLiteral("KORVALE.IDX")));
     auto *outer = window.findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"));
     QVERIFY(outer->isVisible());
     QCOMPARE(outer->tabText(outer->currentIndex()), QStringLiteral("Tools"));

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,7 +251,9 @@ void TestOperationGuard::escDuringALongStartUpWaitEndsTheProcess()
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(!QFile::exists(state + QStringLiteral("/korvale/KORVALE.IDX")));
+    QDirIterator indexes(state + QStringLiteral("/korvale"), { QStringLiteral("KORVALE.IDX") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    QVERIFY(!indexes.hasNext());
 }
 
 void TestOperationGuard::exitDuringAWait_data()
@@ -269,7 +272,7 @@ void TestOperationGuard::exitDuringAWait()
     s.press(Qt::Key_F5);
     s.retype("TULocation", QStringLiteral("Moonbase"));
     const QByteArray before = test::fileBytes(s.usersPath());
-    const QString index = s.environment->programDir() + QStringLiteral("KORVALE.IDX");
+    const QString index = s.environment->boardFolder() + QStringLiteral("KORVALE.IDX");
     QVERIFY(QFile::exists(index));
     QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
     test::ChildLock node(s.usersPath(), 20000);
@@ -618,7 +621,7 @@ void TestOperationGuard::backgroundRefreshesTryOnce_data()
         "USERS.DAT") << BoardSteps([](const test::Board &board) {
         QFile::remove(QString::fromStdString(board.programDir) + QStringLiteral("KORVALE.IDX"));
     }) << WindowCheck([](test::RunningWindow &s) {
-        return QFile(s.environment->programDir() + QStringLiteral("KORVALE.IDX")).size() > 0;
+        return QFile(s.environment->boardFolder() + QStringLiteral("KORVALE.IDX")).size() > 0;
     });
 }
 
@@ -633,7 +636,7 @@ void TestOperationGuard::backgroundRefreshesTryOnce()
     test::RunningWindow s;
     s.start(board.dir);
     // The index as the window keeps it, for the row that deletes it.
-    board.programDir = s.environment->programDir().toStdString();
+    board.programDir = s.environment->boardFolder().toStdString();
     change(board);
     const QString path = board.dir + lockedFile;
     if (!QFile::exists(path)) {

@@ -11,10 +11,12 @@
 #include "TestSupport.h"
 
 #include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/BbsHome.h"
 #include "widgets/MessageBoxGui.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLayout>
 #include <QProcess>
 #include <QPushButton>
@@ -195,7 +197,9 @@ void TestRealInput::exitDuringAWait()
     const QString users = m_board + QStringLiteral("/USERS.DAT");
     const QByteArray before = test::fileBytes(users);
     const QString state = test::makeTempDir();
-    const QString index = state + QStringLiteral("/korvale/KORVALE.IDX");
+    const QString index = state + QStringLiteral("/korvale/")
+        + QString::fromStdString(BoardFolderName(QFileInfo(m_board).canonicalFilePath().toStdString()))
+        + QStringLiteral("/KORVALE.IDX");
     std::unique_ptr<test::ChildLock> node;
     if (when == QLatin1String("start-up")) {
         node = std::make_unique<test::ChildLock>(users);

@@ -7,17 +7,24 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
+#include "dos/FolderClaim.h"
 #include "dos/Helpers.h"
 #include "dos/LockRetry.h"
-
-
+#include "dos/WriteGate.h"
+#include "usereditor/UserBaseCrunch.h"
+#include "usereditor/UserMaintenance.h"
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvale;
 using namespace korvale::test;
@@ -40,6 +47,15 @@ private slots:
     void cancelEndsTheReload();
     void indexWriteErrorAtStartUp();
     void boardPathAsWrittenFirst();
+    void userBaseBeyondTheFormat_data();
+    void userBaseBeyondTheFormat();
+    void boardFolderNames_data();
+    void boardFolderNames();
+    void longBoardPathsKeepTheirOwnFolder();
+    void twoBoardsTwoIndexes();
+    void secondKorvaleOnTheBoard_data();
+    void secondKorvaleOnTheBoard();
+    void leftoversOfACrash();
 
 private:
     WaitCounter m_waits;
@@ -130,7 +146,7 @@ void TestStartup::reloadReadsEverything()
     QCOMPARE(state.sysopName(), std::string("QeVoRiN"));
     QCOMPARE(state.protocols.name(1), std::string("Zmodem"));
     QCOMPARE(state.conferences.name(1), std::string("Main"));
-    QCOMPARE(FindUserInIndex(state.programDir, "bob"), 1);
+    QCOMPARE(FindUserInIndex(state.boardFolder, "bob"), 1);
     QCOMPARE(state.currentUser, editing);
     QCOMPARE(m_waits.count(), 0);
 }
@@ -148,7 +164,7 @@ void TestStartup::reloadOnAnEmptyBoard()
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 0);
     QCOMPARE(state.sysopName(), std::string("previous")); // a missing configuration changes nothing
-    QVERIFY(QFile::exists(prog + "/KORVALE.IDX"));
+    QVERIFY(QFile::exists(QString::fromStdString(state.boardFolder) + "KORVALE.IDX"));
 }
 
 void TestStartup::reloadWithALockedUserBase()
@@ -213,13 +229,15 @@ void TestStartup::indexWriteErrorAtStartUp()
     QVERIFY(!outcome.indexError.empty());
     QVERIFY(!outcome.cancelled);
     QCOMPARE(state.userCount, 200);
-    const QByteArray index = readFile(prog + "/KORVALE.IDX");
+    const QString folder = QString::fromStdString(state.boardFolder);
+    const QByteArray index = readFile(folder + "KORVALE.IDX");
     QVERIFY(index.isEmpty()); // the empty index of the wait, never a partial one
-    QCOMPARE(QDir(prog).entryList(QDir::Files | QDir::Hidden).size(), QFile::exists(prog + "/KORVALE.IDX") ? 1 : 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
+        QFile::exists(folder + "KORVALE.IDX") ? 1 : 0);
     // With room again, the next rebuild writes it whole.
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(state.programDir, state.bbsDir, fresh), 0);
-    QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 200 * 46);
+    QCOMPARE(BuildUserIndex(state.boardFolder, state.bbsDir, fresh), 0);
+    QCOMPARE(readFile(folder + "KORVALE.IDX").size(), 200 * 46);
 }
 
 void TestStartup::boardPathAsWrittenFirst()
@@ -240,6 +258,274 @@ void TestStartup::boardPathAsWrittenFirst()
     QVERIFY(ReadUserRecord(dir, 0, user));
     QCOMPARE(user.get(UserRecord::UserName), std::string("Written"));
     DosPath::preferSpelling({}, {});
+}
+
+void TestStartup::userBaseBeyondTheFormat_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("as many records as a user base holds") << qint64(65535) * 1781;
+    QTest::newRow("one record more") << qint64(65536) * 1781;
+    QTest::newRow("a sparse file of 64 GB") << (qint64(64) << 30);
+    QTest::newRow("a sparse file of 1 TB") << (qint64(1) << 40);
+}
+
+void TestStartup::userBaseBeyondTheFormat()
+{
+    // Whatever its size, at most 65,535 records are loaded, a larger file is
+    // reported, and no record lands behind the ones loaded.
+    QFETCH(qint64, bytes);
+    const QString bbs = makeTempDir();
+    writeUsers(bbs, { makePatternUser("First") });
+    const QString users = bbs + "/USERS.DAT";
+    if (::truncate(QFile::encodeName(users).constData(), bytes) != 0) {
+        QSKIP("the file system holds no file of that size");
+    }
+    BbsState state;
+    state.programDir = dosDir(makeTempDir());
+    state.bbsDir = dosDir(bbs);
+    const ReloadOutcome outcome = ReloadBbsData(state);
+    const qint64 records = bytes / 1781;
+    QCOMPARE(state.userCount, std::int32_t(std::min<qint64>(records, MaxUserRecords)));
+    QCOMPARE(qint64(LoadUserIndex(state.boardFolder)->entries().size()), qint64(state.userCount));
+    QCOMPARE(FindUserInIndex(state.boardFolder, "first"), 0);
+    QCOMPARE(outcome.userBaseTooLarge.empty(), records <= MaxUserRecords);
+    if (records > MaxUserRecords) {
+        QVERIFY(QString::fromStdString(outcome.userBaseTooLarge).contains(QString::number(records)));
+    }
+    // A full base takes no record more, neither added nor written at its end.
+    std::int32_t number = -1;
+    QCOMPARE(AppendUserRecord(state.bbsDir, makePatternUser("New"), number), int(DosWriteError));
+    QCOMPARE(int(LastDosFailure().cause), int(DosCause::TooLarge));
+    QCOMPARE(WriteUserRecord(state.bbsDir, MaxUserRecords, makePatternUser("New")), int(DosWriteError));
+    QCOMPARE(QFileInfo(users).size(), bytes);
+    UserRecord last;
+    QVERIFY(ReadUserRecord(state.bbsDir, MaxUserRecords - 1, last));
+    QVERIFY(!ReadUserRecord(state.bbsDir, MaxUserRecords, last));
+}
+
+void TestStartup::boardFolderNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a board") << "/srv/bbs"
+                             << "%2Fsrv%2Fbbs";
+    QTest::newRow("a percent sign") << "/srv/100%"
+                                    << "%2Fsrv%2F100%25";
+    QTest::newRow("the name of another board's folder") << "/srv%2Fbbs"
+                                                        << "%2Fsrv%252Fbbs";
+    QTest::newRow("a line feed") << "/a\nb"
+                                 << "%2Fa%0Ab";
+    QTest::newRow("letters beyond ASCII")
+        << QString::fromUtf8("/srv/Mäx") << QString::fromUtf8("%2Fsrv%2FMäx");
+}
+
+void TestStartup::boardFolderNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(BoardFolderName(path.toStdString())), name);
+}
+
+void TestStartup::longBoardPathsKeepTheirOwnFolder()
+{
+    // Two long paths that differ only at their end share no folder, and a
+    // folder name never outgrows what a folder name may hold.
+    const std::string stem = "/" + std::string(300, 'b');
+    const std::string a = BoardFolderName(stem + "/one");
+    const std::string b = BoardFolderName(stem + "/two");
+    QVERIFY(a != b);
+    QVERIFY(a.size() <= 255 && b.size() <= 255);
+}
+
+void TestStartup::twoBoardsTwoIndexes()
+{
+    // Two boards, one program folder: each has its index, and neither finds the
+    // other's users.
+    const QString prog = makeTempDir();
+    const QString one = makeTempDir();
+    const QString two = makeTempDir();
+    writeUsers(one, { makePatternUser("Anna"), makePatternUser("Bert") });
+    writeUsers(two, { makePatternUser("Carl"), makePatternUser("Anna") });
+    BbsState a;
+    a.programDir = dosDir(prog);
+    a.bbsDir = dosDir(one);
+    BbsState b;
+    b.programDir = dosDir(prog);
+    b.bbsDir = dosDir(two);
+    ReloadBbsData(a);
+    ReloadBbsData(b);
+    QVERIFY(a.boardFolder != b.boardFolder);
+    QVERIFY(QString::fromStdString(a.boardFolder).startsWith(prog + "/"));
+    QCOMPARE(FindUserInIndex(a.boardFolder, "anna"), 0);
+    QCOMPARE(FindUserInIndex(b.boardFolder, "anna"), 1);
+    QCOMPARE(FindUserInIndex(a.boardFolder, "carl"), -1);
+    // The same board under another name (a link) is the same board.
+    const QString alias = makeTempDir() + "/alias";
+    QVERIFY(QFile::link(one, alias));
+    QCOMPARE(BoardFolderFor(a.programDir, dosDir(alias)), a.boardFolder);
+}
+
+namespace {
+
+// Another Korvale on the board: a child process that holds its folder.
+class OtherKorvale
+{
+public:
+    explicit OtherKorvale(const std::string &folder)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            FolderClaim claim;
+            const char answer = claim.claim(folder) == DosOk ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1) {
+                ::_exit(1);
+            }
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        m_held = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherKorvale()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool held() const { return m_held; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+// A process id that no process has (one that just ended).
+long deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
+void TestStartup::secondKorvaleOnTheBoard_data()
+{
+    QTest::addColumn<bool>("readOnly"); // the sysop's answer
+    QTest::newRow("opened read-only") << true;
+    QTest::newRow("not opened") << false;
+}
+
+void TestStartup::secondKorvaleOnTheBoard()
+{
+    QFETCH(bool, readOnly);
+    const QString prog = makeTempDir();
+    const QString bbs = makeTempDir();
+    writeBoard(bbs, { makePatternUser("Anna"), makePatternUser("Bert") });
+    const QByteArray before = readFile(bbs + "/USERS.DAT");
+    OtherKorvale other(BoardFolderFor(dosDir(prog), dosDir(bbs)));
+    QVERIFY(other.held());
+    const QByteArray old = qgetenv("VELMORA");
+    qputenv("VELMORA", bbs.toLocal8Bit());
+    BbsState state;
+    long asked = 0;
+    BoardAccess access = BoardAccess::Writing;
+    const ReloadOutcome outcome = StartProgram(
+        state, dosDir(prog),
+        [&](long pid) {
+            asked = pid;
+            return readOnly;
+        },
+        &access);
+    qputenv("VELMORA", old);
+    QCOMPARE(asked, long(other.pid()));
+    if (!readOnly) {
+        QCOMPARE(int(access), int(BoardAccess::Declined));
+        QVERIFY(state.boardFolder.empty());
+        QCOMPARE(state.userCount, 0); // nothing read
+        QVERIFY(!BoardReadOnly());
+        return;
+    }
+    QCOMPARE(int(access), int(BoardAccess::ReadOnly));
+    QVERIFY(BoardReadOnly());
+    // The board is read, into an index of this process's own.
+    QCOMPARE(state.userCount, 2);
+    QCOMPARE(FindUserInIndex(state.boardFolder, "bert"), 1);
+    QVERIFY(
+        !QFile::exists(QString::fromStdString(BoardFolderFor(dosDir(prog), dosDir(bbs))) + "KORVALE.IDX"));
+    // Nothing that writes the board runs, and each refusal says why.
+    QCOMPARE(WriteUserRecord(state.bbsDir, 0, makePatternUser("Changed")), int(DosAccessDenied));
+    QVERIFY2(LastFailureCause().find("process " + std::to_string(other.pid())) != std::string::npos,
+        LastFailureCause().c_str());
+    std::int32_t number = 0;
+    QCOMPARE(AppendUserRecord(state.bbsDir, makePatternUser("New"), number), int(DosAccessDenied));
+    QCOMPARE(int(CrunchUserBase(state.boardFolder, state.bbsDir).outcome), int(RewriteOutcome::Aborted));
+    QCOMPARE(m_waits.count(), 0);
+    QCOMPARE(readFile(bbs + "/USERS.DAT"), before);
+    QCOMPARE(QDir(bbs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 4);
+    ClearReadOnlyBoard();
+}
+
+void TestStartup::leftoversOfACrash()
+{
+    // Korvale's own temporary files of a process that is gone go at the next
+    // start; another program's files, a live process's temporaries and
+    // anything that only looks like one stay.
+    const QString prog = makeTempDir();
+    const QString bbs = makeTempDir();
+    writeBoard(bbs, { makePatternUser("Anna") });
+    QDir().mkpath(bbs + "/FLAGS");
+    const std::string folder = BoardFolderFor(dosDir(prog), dosDir(bbs));
+    const QString board = QString::fromStdString(folder);
+    const long dead = deadPid();
+    const long alive = ::getppid();
+    const auto temporary = [](const QString &dir, const char *name, long pid) {
+        const QString path = dir + "/" + QString::fromStdString(TemporaryNameFor(name, pid, 0));
+        writeFile(path, "left");
+        return path;
+    };
+    const QStringList gone = { temporary(board, "KORVALE.IDX", dead),
+        temporary(bbs + "/FLAGS", "1.DAT", dead), temporary(bbs, "USERS.BAK", dead) };
+    const QStringList kept
+        = { temporary(board, "KORVALE.IDX", alive), temporary(bbs + "/FLAGS", "2.DAT", alive),
+              bbs + "/FLAGS/.1.DAT.other-new-1-0", bbs + "/FLAGS/1.DAT" };
+    writeFile(kept[2], "other");
+    writeFile(kept[3], "database");
+    // A folder of that name is nobody's temporary file.
+    QDir().mkpath(bbs + "/" + QString::fromStdString(TemporaryNameFor("FOLDER", dead, 0)));
+    // The folder of a read-only Korvale that is gone, and of one that runs.
+    QDir().mkpath(board + QStringLiteral("viewer-%1").arg(dead));
+    writeFile(board + QStringLiteral("viewer-%1/KORVALE.IDX").arg(dead), "index");
+    QDir().mkpath(board + QStringLiteral("viewer-%1").arg(alive));
+
+    const QByteArray old = qgetenv("VELMORA");
+    qputenv("VELMORA", bbs.toLocal8Bit());
+    BbsState state;
+    StartProgram(state, dosDir(prog));
+    qputenv("VELMORA", old);
+    for (const QString &path : gone) {
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    }
+    for (const QString &path : kept) {
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+    QVERIFY(QFileInfo(bbs + "/" + QString::fromStdString(TemporaryNameFor("FOLDER", dead, 0))).isDir());
+    QVERIFY(!QFileInfo::exists(board + QStringLiteral("viewer-%1").arg(dead)));
+    QVERIFY(QFileInfo(board + QStringLiteral("viewer-%1").arg(alive)).isDir());
+    QCOMPARE(RemovedLeftovers().size(), std::size_t(gone.size() + 1));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -564,7 +564,7 @@ void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()
     test::writeFile(board + "/FLAGS/3.DAT", "Bert");
     const QByteArray before = test::fileBytes(board + "/USERS.DAT");
     test::BoardEnvironment environment(board);
-    QDir().mkpath(environment.programDir());
+    const QString journalFolder = environment.boardFolder();
 
     // A crunch dies after its first rename.
     const QByteArray moved = QFile::encodeName(board + "/FLAGS/1.DAT");
@@ -575,13 +575,13 @@ void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()
                 ::kill(::getpid(), SIGKILL);
             }
         });
-        CrunchUserBase(environment.programDir().toStdString(), test::dosDir(board));
+        CrunchUserBase(journalFolder.toStdString(), test::dosDir(board));
         ::_exit(0);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
-    QVERIFY(QFile::exists(environment.programDir() + "KORVALE.JNL"));
+    QVERIFY(QFile::exists(journalFolder + "KORVALE.JNL"));
 
     QStringList messages;
     MessageBoxGui::setHandler([&](MessageBoxGui::Kind, const QString &, const QString &text) {
@@ -600,7 +600,7 @@ void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()
     QCOMPARE(test::fileBytes(board + "/USERS.DAT"), before);
     QCOMPARE(QDir(board + "/FLAGS").entryList(QDir::Files), (QStringList { "2.DAT", "3.DAT" }));
     QCOMPARE(test::fileBytes(board + "/FLAGS/2.DAT"), QByteArray("Anna"));
-    QVERIFY(!QFile::exists(environment.programDir() + "KORVALE.JNL"));
+    QVERIFY(!QFile::exists(journalFolder + "KORVALE.JNL"));
     QVERIFY(messages.isEmpty());
 }
 

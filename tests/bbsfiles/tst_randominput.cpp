@@ -57,22 +57,23 @@ void TestRandomInput::readersSurviveRandomFiles()
         }
         QVERIFY(state.config.answerDir().size() <= 255);
 
-        const auto index = LoadUserIndex(state.programDir);
+        const auto index = LoadUserIndex(state.boardFolder);
         QCOMPARE(int(index->entries().size()), state.userCount);
         for (std::size_t i = 0; i < index->entries().size(); ++i) {
             UserRecord user;
             QVERIFY(ReadUserRecord(state.bbsDir, std::int32_t(i), user));
             const std::string name = index->entries()[i].get(UserIndexRecord::IndexName);
             QCOMPARE(name, user.get(UserRecord::UserName));
-            QCOMPARE(FindUserInIndex(state.programDir, name) <= std::int32_t(i), true);
+            QCOMPARE(FindUserInIndex(state.boardFolder, name) <= std::int32_t(i), true);
         }
 
         // A damaged index (length bytes beyond their room, a partial entry) is read safely too.
-        writeFile(prog + "/KORVALE.IDX", randomBytes(int(random.bounded(46 * 8))));
-        const auto damaged = LoadUserIndex(state.programDir);
+        writeFile(QString::fromStdString(state.boardFolder) + "KORVALE.IDX",
+            randomBytes(int(random.bounded(46 * 8))));
+        const auto damaged = LoadUserIndex(state.boardFolder);
         for (const UserIndexRecord &e : damaged->entries()) {
             QVERIFY(e.get(UserIndexRecord::IndexName).size() <= 35);
-            FindUserInIndex(state.programDir, e.get(UserIndexRecord::IndexName));
+            FindUserInIndex(state.boardFolder, e.get(UserIndexRecord::IndexName));
         }
     }
 }

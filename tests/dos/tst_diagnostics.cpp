@@ -11,6 +11,11 @@
 #include <QtTest>
 
 #include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace korvale;
 using namespace korvale::test;
@@ -79,6 +84,7 @@ private slots:
     void sinkChoosesWhatIsFormatted();
     void refusalNamesFileAndHolder_data();
     void refusalNamesFileAndHolder();
+    void holderNamedAfterAMiss();
     void waitsAndTheirEnd_data();
     void waitsAndTheirEnd();
     void renames();
@@ -150,6 +156,57 @@ void TestDiagnostics::refusalNamesFileAndHolder()
     QCOMPARE(file.open(dosDir(dir) + "node.cfg", ShareMode::ReadShared), int(DosOk));
     QCOMPARE(capture.find(LogArea::Files, QStringLiteral("opened ")).size(), 1);
     QVERIFY(capture.find(LogArea::Files, QStringLiteral("read-shared")).size() == 1);
+}
+
+void TestDiagnostics::holderNamedAfterAMiss()
+{
+    // A lock that no process shows: its open file is on its way through a
+    // socket, as a node's short lock is gone or changes hands while the
+    // processes are looked through. It cannot be named; but the next holder
+    // must be, at once: a search that found nobody is never remembered.
+    const QString dir = makeTempDir();
+    writeFile(dir + "/NODE.CFG", QByteArray(346, 0));
+    int sockets[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sockets), 0);
+    {
+        const int fd = ::open(QFile::encodeName(dir + "/NODE.CFG").constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        char byte = 'x';
+        iovec data { &byte, 1 };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr *rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &fd, sizeof(int));
+        QCOMPARE(::sendmsg(sockets[0], &message, 0), ssize_t(1));
+        ::close(fd);
+    }
+    LogCapture capture;
+    DosFile file;
+    QCOMPARE(file.open(dosDir(dir) + "NODE.CFG", ShareMode::ReadShared), int(DosAccessDenied));
+    QCOMPARE(capture.find(LogArea::Files, QStringLiteral("not visible here")).size(), 1);
+
+    // The file on its way is dropped, and a node takes the lock.
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    ChildLock node(dir + "/NODE.CFG");
+    QVERIFY(node.held());
+    QCOMPARE(file.open(dosDir(dir) + "NODE.CFG", ShareMode::ReadShared), int(DosAccessDenied));
+    const QStringList named
+        = capture.find(LogArea::Files, QStringLiteral("a write lock held by process %1 (").arg(node.pid()));
+    QCOMPARE(named.size(), 1);
 }
 
 void TestDiagnostics::waitsAndTheirEnd_data()

@@ -1,10 +1,15 @@
+#include "ChildLock.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileOwner.h"
 #include "dos/Helpers.h"
+#include "dos/LockRetry.h"
+#include "dos/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -37,6 +44,14 @@ private slots:
     void retrySucceedsWhenLockGoesAway();
     void openErrors_data();
     void openErrors();
+    void onlyLocksAreWaitedFor_data();
+    void onlyLocksAreWaitedFor();
+    void failedWriteKeepsTheLength_data();
+    void failedWriteKeepsTheLength();
+    void replacementsKeepTheOwner();
+    void readOnlyBoardRefusesEveryWrite();
+    void temporaryNames_data();
+    void temporaryNames();
     void renameNeverReplaces();
     void atomicReplace();
     void truncateWaitsForTheLock();
@@ -163,30 +178,333 @@ void TestDosFile::openErrors_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("create");
+    QTest::addColumn<int>("links");
     QTest::addColumn<int>("code");
+    QTest::addColumn<int>("cause");
 
-    QTest::newRow("missing file") << "missing.dat" << int(ShareMode::ReadShared) << int(DosFileNotFound);
-    QTest::newRow("missing folder") << "nowhere/missing.dat" << int(ShareMode::ReadShared) << int(DosPathNotFound);
-    QTest::newRow("folder as a file") << "adir" << int(ShareMode::ReadShared) << int(DosAccessDenied);
-    QTest::newRow("folder opened for writing") << "adir" << int(ShareMode::ReadWrite) << int(DosAccessDenied);
-    QTest::newRow("empty name") << "" << int(ShareMode::ReadShared) << int(DosFileNotFound);
+    const int read = int(ShareMode::ReadShared);
+    const int write = int(ShareMode::ReadWrite);
+    const int existing = int(CreateMode::OpenExisting);
+    const int follow = int(LinkPolicy::Follow);
+    const int refuse = int(LinkPolicy::Refuse);
+    QTest::newRow("missing file") << "missing.dat" << read << existing << follow << int(DosFileNotFound)
+                                  << int(DosCause::NotFound);
+    QTest::newRow("missing folder") << "nowhere/missing.dat" << read << existing << follow
+                                    << int(DosPathNotFound) << int(DosCause::FolderNotFound);
+    QTest::newRow("folder as a file")
+        << "adir" << read << existing << follow << int(DosAccessDenied) << int(DosCause::Directory);
+    QTest::newRow("folder opened for writing")
+        << "adir" << write << existing << follow << int(DosAccessDenied) << int(DosCause::Directory);
+    QTest::newRow("empty name") << "" << read << existing << follow << int(DosFileNotFound)
+                                << int(DosCause::NotFound);
     // A FIFO where a file should be is refused at once instead of blocking the open.
-    QTest::newRow("fifo read") << "apipe" << int(ShareMode::ReadShared) << int(DosAccessDenied);
-    QTest::newRow("fifo write") << "apipe" << int(ShareMode::ReadWrite) << int(DosAccessDenied);
+    QTest::newRow("fifo read") << "apipe" << read << existing << follow << int(DosAccessDenied)
+                               << int(DosCause::Fifo);
+    QTest::newRow("fifo write") << "apipe" << write << existing << follow << int(DosAccessDenied)
+                                << int(DosCause::Fifo);
+    // A link planted where Korvale writes is never written through; reading follows.
+    QTest::newRow("link read") << "alink" << read << existing << refuse << int(DosOk) << int(DosCause::None);
+    QTest::newRow("link written") << "alink" << write << existing << refuse << int(DosAccessDenied)
+                                  << int(DosCause::Link);
+    QTest::newRow("link of a node's file written")
+        << "alink" << write << existing << follow << int(DosOk) << int(DosCause::None);
+    QTest::newRow("link emptied") << "alink" << write << int(CreateMode::Truncate) << refuse
+                                  << int(DosAccessDenied) << int(DosCause::Link);
+    QTest::newRow("made anew over a dangling link")
+        << "dangling" << write << int(CreateMode::CreateNew) << follow << int(DosAccessDenied)
+        << int(DosCause::Exists);
+    QTest::newRow("made anew over a file") << "afile" << write << int(CreateMode::CreateNew) << follow
+                                           << int(DosAccessDenied) << int(DosCause::Exists);
 }
 
 void TestDosFile::openErrors()
 {
     QFETCH(QString, name);
     QFETCH(int, mode);
+    QFETCH(int, create);
+    QFETCH(int, links);
     QFETCH(int, code);
+    QFETCH(int, cause);
     const QString dir = test::makeTempDir();
+    const QString outside = test::makeTempDir();
     QDir().mkpath(dir + "/adir");
     QCOMPARE(::mkfifo(QFile::encodeName(dir + "/apipe").constData(), 0600), 0);
+    writeFile(outside + "/target", "outside");
+    writeFile(dir + "/afile", "inside");
+    QVERIFY(QFile::link(outside + "/target", dir + "/alink"));
+    QVERIFY(QFile::link(outside + "/made", dir + "/dangling"));
+    ClearDosFailure();
     DosFile file;
     const std::string path = name.isEmpty() ? std::string() : dosDir(dir) + name.toStdString();
-    QCOMPARE(file.open(path, static_cast<ShareMode>(mode)), code);
-    QVERIFY(!file.isOpen());
+    QCOMPARE(file.open(path, static_cast<ShareMode>(mode), static_cast<CreateMode>(create),
+                 static_cast<LinkPolicy>(links)),
+        code);
+    QCOMPARE(file.isOpen(), code == DosOk);
+    if (code != DosOk) {
+        QCOMPARE(int(LastDosFailure().cause), cause);
+        QCOMPARE(LastDosFailure().path, path);
+    }
+    file.close();
+    // Nothing outside the folder changed, nothing was made there.
+    QCOMPARE(readFile(outside + "/target"), QByteArray("outside"));
+    QVERIFY(!QFile::exists(outside + "/made"));
+    QCOMPARE(readFile(dir + "/afile"), QByteArray("inside"));
+}
+
+void TestDosFile::onlyLocksAreWaitedFor_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("waits");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a node's lock") << "lock" << 39 << int(DosCause::Locked) << "a node holds %1 locked";
+    QTest::newRow("a folder") << "folder" << 0 << int(DosCause::Directory) << "%1 is a folder, not a file";
+    QTest::newRow("a FIFO") << "fifo" << 0 << int(DosCause::Fifo) << "%1 is a named pipe (FIFO), not a file";
+    QTest::newRow("a read-only file system")
+        << "read-only" << 0 << int(DosCause::ReadOnlyFileSystem) << "%1 lies on a read-only file system";
+    QTest::newRow("no permission") << "permission" << 0 << int(DosCause::NoPermission)
+                                   << "no permission to write %1";
+}
+
+void TestDosFile::onlyLocksAreWaitedFor()
+{
+    // The user base opened for writing, 40 attempts: only a node's lock is worth
+    // a wait; everything else fails at once and says what it is.
+    QFETCH(QString, what);
+    QFETCH(int, waits);
+    QFETCH(int, cause);
+    QFETCH(QString, told);
+    QString dir = what == "permission" ? test::makeSharedTempDir() : test::makeTempDir();
+    std::unique_ptr<test::SmallDisk> disk;
+    if (what == "read-only") {
+        disk = std::make_unique<test::SmallDisk>(64 * 1024);
+        if (!disk->mounted()) {
+            QSKIP("no file system of its own can be mounted here");
+        }
+        dir = disk->path();
+    }
+    const QString users = dir + "/USERS.DAT";
+    if (what == "folder") {
+        QDir().mkpath(users);
+    } else if (what == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(users).constData(), 0666), 0);
+    } else {
+        writeFile(users, QByteArray(1781, 'u'));
+        ::chmod(QFile::encodeName(users).constData(), 0644);
+    }
+    if (disk) {
+        QVERIFY(disk->makeReadOnly());
+    }
+    std::unique_ptr<test::ChildLock> node;
+    if (what == "lock") {
+        node = std::make_unique<test::ChildLock>(users);
+        QVERIFY(node->held());
+    }
+    const std::string path = dosDir(dir) + "USERS.DAT";
+    const auto attempt = [&]() {
+        int counted = 0;
+        SetDelayHandler([&](int) { ++counted; });
+        DosFile file;
+        const int code = OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenExisting, 40);
+        SetDelayHandler(nullptr);
+        return std::tuple { code, counted, LastDosFailure() };
+    };
+    if (what == "permission") {
+        if (::geteuid() != 0) {
+            QSKIP("another user's process needs root to make");
+        }
+        // The file belongs to root: another user may read it, not write it.
+        const int answer = test::runAsUser(4343, 4343, [&]() {
+            const auto [code, counted, failure] = attempt();
+            const bool right = code == DosAccessDenied && counted == waits && int(failure.cause) == cause
+                && DescribeDosFailure(failure) == told.arg(QString::fromStdString(path)).toStdString();
+            return right ? 0 : 1;
+        });
+        QCOMPARE(answer, 0);
+        return;
+    }
+    const auto [code, counted, failure] = attempt();
+    QCOMPARE(code, int(DosAccessDenied));
+    QCOMPARE(counted, waits);
+    QCOMPARE(int(failure.cause), cause);
+    QCOMPARE(QString::fromStdString(DescribeDosFailure(failure)), told.arg(QString::fromStdString(path)));
+    QCOMPARE(QString::fromStdString(LastFailureCause()).isEmpty(), what == "lock");
+}
+
+void TestDosFile::failedWriteKeepsTheLength_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else a file size limit
+    QTest::newRow("a file size limit") << false;
+    QTest::newRow("a full disk") << true;
+}
+
+void TestDosFile::failedWriteKeepsTheLength()
+{
+    // Two records, then a third that does not fit whole: the part that fitted
+    // goes again, and the file is two whole records as before.
+    QFETCH(bool, fullDisk);
+    std::unique_ptr<test::SmallDisk> disk;
+    QString dir = test::makeTempDir();
+    if (fullDisk) {
+        disk = std::make_unique<test::SmallDisk>(256 * 1024);
+        if (!disk->mounted()) {
+            QSKIP("no file system of its own can be mounted here");
+        }
+        dir = disk->path();
+    }
+    const QByteArray two(2 * 1781, 'o');
+    writeFile(dir + "/USERS.DAT", two);
+    DosFile file;
+    QCOMPARE(file.open(dosDir(dir) + "USERS.DAT", ShareMode::ReadWrite), int(DosOk));
+    const QByteArray third(1781, 'n');
+    int code = DosOk;
+    if (fullDisk) {
+        // 3562 bytes take one page of 4096: 534 bytes of the record fit.
+        disk->fill();
+        code = file.tryWriteAt(2 * 1781, third.constData(), 1781);
+    } else {
+        const test::FileSizeLimit full(2 * 1781 + 1000);
+        code = file.tryWriteAt(2 * 1781, third.constData(), 1781);
+    }
+    QCOMPARE(code, int(DosWriteError));
+    QCOMPARE(int(LastDosFailure().cause), int(DosCause::DiskFull));
+    file.close();
+    QCOMPARE(readFile(dir + "/USERS.DAT"), two);
+}
+
+void TestDosFile::replacementsKeepTheOwner()
+{
+    if (::geteuid() != 0) {
+        QSKIP("a file of another owner needs root to make");
+    }
+    // The board belongs to the BBS account (4242:4242, 0664).
+    const QString dir = test::makeSharedTempDir();
+    const QString db = dir + "/1.DAT";
+    writeFile(db, "old");
+    const QByteArray host = QFile::encodeName(db);
+    QCOMPARE(::chown(host.constData(), 4242, 4242), 0);
+    QCOMPARE(::chmod(host.constData(), 0664), 0);
+    const auto replace = [&](const QByteArray &bytes) {
+        AtomicFileWriter writer;
+        int code = writer.open(dosDir(dir) + "1.DAT");
+        if (code == DosOk) {
+            writer.write(bytes.constData(), std::size_t(bytes.size()));
+            code = writer.commit();
+        }
+        return code;
+    };
+    const auto ownerOf = [](const QString &path) {
+        struct stat st
+        {
+        };
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return std::tuple { st.st_uid, st.st_gid, st.st_mode & 07777 };
+    };
+    // Root can give the new file its owner: it is kept.
+    QCOMPARE(replace("new"), int(DosOk));
+    QCOMPARE(readFile(db), QByteArray("new"));
+    QCOMPARE(ownerOf(db), std::tuple(uid_t(4242), gid_t(4242), mode_t(0664)));
+    // A copy made anew takes its source's owner.
+    CopyDataFile(dosDir(dir) + "1.DAT", dosDir(dir) + "1.BAK");
+    QCOMPARE(ownerOf(dir + "/1.BAK"), std::tuple(uid_t(4242), gid_t(4242), mode_t(0664)));
+
+    // The sysop (4343, not in the BBS group) cannot: without consent nothing is
+    // replaced, and the failure says so; with it, the mode is kept at least.
+    const int refused = test::runAsUser(4343, 4343, [&]() {
+        const int code = replace("sysop");
+        return code == DosAccessDenied && LastDosFailure().cause == DosCause::OwnerNotKept
+                && !OwnersNotKept({ dosDir(dir) + "1.DAT" }).empty()
+            ? 0
+            : 1;
+    });
+    QCOMPARE(refused, 0);
+    QCOMPARE(readFile(db), QByteArray("new"));
+    QCOMPARE(ownerOf(db), std::tuple(uid_t(4242), gid_t(4242), mode_t(0664)));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+    const int agreed = test::runAsUser(4343, 4343, [&]() {
+        const OwnerChangeConsent consent;
+        return replace("sysop") == DosOk ? 0 : 1;
+    });
+    QCOMPARE(agreed, 0);
+    QCOMPARE(readFile(db), QByteArray("sysop"));
+    QCOMPARE(ownerOf(db), std::tuple(uid_t(4343), gid_t(4343), mode_t(0664)));
+}
+
+void TestDosFile::readOnlyBoardRefusesEveryWrite()
+{
+    // While another Korvale works on the board, nothing here writes it: every
+    // kind of write is refused at once with the reason; reading goes on, and
+    // the program's own folder stays writable.
+    const QString board = test::makeTempDir();
+    const QString elsewhere = test::makeTempDir();
+    QDir().mkpath(board + "/flags");
+    writeFile(board + "/USERS.DAT", "users");
+    writeFile(board + "/flags/1.DAT", "flags");
+    QDir().mkpath(elsewhere + "/linked");
+    writeFile(elsewhere + "/linked/2.DAT", "linked");
+    QVERIFY(QFile::link(elsewhere + "/linked", board + "/LINKED"));
+    const std::string bbs = dosDir(board);
+    SetReadOnlyBoard(bbs, "read only here");
+    const auto refused = [&](int code) {
+        return code == DosAccessDenied && LastDosFailure().cause == DosCause::ReadOnlyBoard
+            && LastFailureCause() == "read only here";
+    };
+    DosFile file;
+    QVERIFY(refused(file.open(bbs + "USERS.DAT", ShareMode::ReadWrite)));
+    QVERIFY(refused(file.open(bbs + "USERS.DAT", ShareMode::Exclusive)));
+    QVERIFY(refused(file.open(bbs + "NEW.DAT", ShareMode::ReadWrite, CreateMode::OpenOrCreate)));
+    QVERIFY(refused(file.open(bbs + "LINKED\\2.DAT", ShareMode::ReadWrite)));
+    QVERIFY(refused(DosErase(bbs + "FLAGS\\1.DAT")));
+    QVERIFY(refused(DosRename(bbs + "USERS.DAT", bbs + "USERS.OLD")));
+    QVERIFY(refused(DosLink(bbs + "USERS.DAT", bbs + "USERS.BAK")));
+    QVERIFY(refused(DosMakeDirectory(bbs + "MORE")));
+    AtomicFileWriter writer;
+    QVERIFY(refused(writer.open(bbs + "USERS.DAT")));
+    DosFolder flags;
+    QCOMPARE(flags.open(bbs + "FLAGS"), int(DosOk));
+    QVERIFY(refused(flags.rename("1.DAT", "2.DAT")));
+    QVERIFY(refused(flags.erase("1.DAT")));
+    QCOMPARE(file.open(bbs + "USERS.DAT", ShareMode::ReadShared), int(DosOk));
+    file.close();
+    QCOMPARE(writer.open(dosDir(elsewhere) + "KORVALE.IDX"), int(DosOk));
+    writer.discard();
+    ClearReadOnlyBoard();
+    QCOMPARE(readFile(board + "/USERS.DAT"), QByteArray("users"));
+    QCOMPARE(readFile(board + "/flags/1.DAT"), QByteArray("flags"));
+    QCOMPARE(readFile(elsewhere + "/linked/2.DAT"), QByteArray("linked"));
+    QCOMPARE(QDir(board).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+    QCOMPARE(file.open(bbs + "USERS.DAT", ShareMode::ReadWrite), int(DosOk));
+}
+
+void TestDosFile::temporaryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<long>("pid"); // 0: not one of Korvale's temporary names
+    QTest::newRow("the index's") << ".KORVALE.IDX.korvale-new-4242-0" << 4242L;
+    QTest::newRow("a database's") << ".1.DAT.korvale-new-17-3" << 17L;
+    QTest::newRow("the file itself") << "1.DAT" << 0L;
+    QTest::newRow("no dot in front") << "1.DAT.korvale-new-17-3" << 0L;
+    QTest::newRow("no number") << ".1.DAT.korvale-new--3" << 0L;
+    QTest::newRow("letters for the number") << ".1.DAT.korvale-new-abc-3" << 0L;
+    QTest::newRow("no attempt") << ".1.DAT.korvale-new-17" << 0L;
+    QTest::newRow("another program's") << ".1.DAT.other-new-17-3" << 0L;
+    QTest::newRow("process 0") << ".1.DAT.korvale-new-0-1" << 0L;
+}
+
+void TestDosFile::temporaryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(long, pid);
+    long parsed = 0;
+    QCOMPARE(ParseTemporaryName(name.toStdString(), parsed), pid != 0);
+    if (pid != 0) {
+        QCOMPARE(parsed, pid);
+        QCOMPARE(QString::fromStdString(
+                     TemporaryNameFor(name.mid(1, name.indexOf(".korvale-new-") - 1).toStdString(), pid,
+                         name.section('-', -1).toInt())),
+            name);
+    }
 }
 
 void TestDosFile::renameNeverReplaces()

@@ -41,6 +41,7 @@ struct Monitor
     {
         state.bbsDir = board.path;
         state.programDir = board.programDir;
+        state.boardFolder = board.programDir; // the index the fixture builds
         state.setSysopName("Sysop");
         state.config.set(BbsConfig::BbsName, "Test Board");
         state.shownNodeActions.fill(199);

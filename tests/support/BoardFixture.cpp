@@ -1,6 +1,7 @@
 #include "BoardFixture.h"
 
 #include "TestSupport.h"
+#include "bbsfiles/BbsHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,9 +191,16 @@ BoardEnvironment::BoardEnvironment(const QString &boardDir)
     : m_oldVelmora(qgetenv("VELMORA"))
     , m_oldState(qgetenv("XDG_STATE_HOME"))
     , m_stateHome(makeTempDir())
+    , m_board(boardDir)
 {
     qputenv("VELMORA", boardDir.toLocal8Bit());
     qputenv("XDG_STATE_HOME", m_stateHome.toLocal8Bit());
+}
+
+QString BoardEnvironment::boardFolder() const
+{
+    QDir().mkpath(programDir());
+    return QString::fromStdString(BoardFolderFor(programDir().toStdString(), dosDir(m_board)));
 }
 
 BoardEnvironment::~BoardEnvironment()

@@ -44,11 +44,14 @@ public:
     explicit BoardEnvironment(const QString &boardDir);
     ~BoardEnvironment();
     QString programDir() const { return m_stateHome + QStringLiteral("/korvale/"); }
+    // The board's own folder in the program folder: its name index and journal.
+    QString boardFolder() const;
 
 private:
     QByteArray m_oldVelmora;
     QByteArray m_oldState;
     QString m_stateHome;
+    QString m_board;
 };
 
 } // namespace korvale::test

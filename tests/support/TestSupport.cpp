@@ -11,9 +11,13 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace korvale::test {
 
@@ -59,6 +63,76 @@ FileSizeLimit::~FileSizeLimit()
     limit.rlim_cur = static_cast<rlim_t>(m_old);
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, m_oldSignal);
+}
+
+SmallDisk::SmallDisk(long bytes)
+    : m_path(makeTempDir())
+{
+    const QByteArray where = QFile::encodeName(m_path);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted) {
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+}
+
+void SmallDisk::fill() const
+{
+    const int fd = ::open(QFile::encodeName(m_path + QStringLiteral("/filler")).constData(),
+        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::vector<char> block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) { }
+    // The last page may take a part of a block.
+    while (::write(fd, block.data(), 1) > 0) { }
+    ::close(fd);
+}
+
+bool SmallDisk::makeReadOnly() const
+{
+    return m_mounted
+        && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr)
+        == 0;
+}
+
+QString makeSharedTempDir()
+{
+    const QString dir = makeTempDir();
+    // The test run's own temporary root above it may be passed by another user.
+    QDir root(dir);
+    root.cdUp();
+    const QByteArray rootPath = QFile::encodeName(root.absolutePath());
+    struct stat st
+    {
+    };
+    if (::stat(rootPath.constData(), &st) == 0) {
+        ::chmod(rootPath.constData(), (st.st_mode & 07777) | 0711);
+    }
+    ::chmod(QFile::encodeName(dir).constData(), 0777);
+    return dir;
+}
+
+int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(255);
+        }
+        ::_exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
+        || WEXITSTATUS(status) == 255) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

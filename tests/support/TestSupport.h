@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,36 @@ private:
     long m_old = -1;
     void (*m_oldSignal)(int) = nullptr;
 };
+
+// A small file system of its own (a tmpfs of `bytes`) in a fresh folder, where
+// the test may mount one (as root); mounted() is false elsewhere, and the test
+// then uses FileSizeLimit or skips. Unmounted when destroyed.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(long bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_path; }
+    // Fills what room is left with one file.
+    void fill() const;
+    // Makes the file system read-only; false when it cannot be.
+    bool makeReadOnly() const;
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+// A fresh folder every user may write, for tests that run a part as another user.
+QString makeSharedTempDir();
+// Runs body in a child process that has become uid and gid (the test must run
+// as root) and answers what body returned (0..255); -1 when the child could
+// not become that user or did not end normally.
+int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body);
 
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);

@@ -118,6 +118,12 @@ private slots:
     void findFileRules();
     void findFileCreatesOnlyAMissingDatabase();
     void findFileWithoutConferences();
+    void findFileStoresCodePage437_data();
+    void findFileStoresCodePage437();
+    void databaseNeverWrittenThroughALink_data();
+    void databaseNeverWrittenThroughALink();
+    void databaseBeyondItsBound_data();
+    void databaseBeyondItsBound();
 };
 
 void TestFlagDatabase::rowCells_data()
@@ -397,6 +403,128 @@ void TestFlagDatabase::findFileWithoutConferences()
     QCOMPARE(int(found.result), int(FindFileResult::Added));
     QCOMPARE(found.fileName, std::string("X.ZIP"));
     QCOMPARE(int(FindFile(b.bbsDir, 0, "C:\\BBS\\FILES").result), int(FindFileResult::NotInArea));
+}
+
+void TestFlagDatabase::findFileStoresCodePage437_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("stored"); // empty: refused
+    QTest::newRow("a capital umlaut") << QString::fromUtf8("ÜBER.ZIP")
+                                      << QByteArray("\x9A"
+                                                    "BER.ZIP");
+    // Only 'a'..'z' are upper-cased, as everywhere.
+    QTest::newRow("a small umlaut") << QString::fromUtf8("über.zip")
+                                    << QByteArray("\x81"
+                                                  "BER.ZIP");
+    QTest::newRow("twelve characters, more bytes") << QString::fromUtf8("ÄÖÜABCDE.ZIP")
+                                                   << QByteArray("\x8E\x99\x9A"
+                                                                 "ABCDE.ZIP");
+    QTest::newRow("a character code page 437 lacks") << QString::fromUtf8("€URO.ZIP") << QByteArray();
+}
+
+void TestFlagDatabase::findFileStoresCodePage437()
+{
+    // The BBS stores names in code page 437; the host names files in UTF-8.
+    QFETCH(QString, file);
+    QFETCH(QByteArray, stored);
+    FlagBoard b;
+    const QString chosen = b.addFile(QStringLiteral("files"), file, 12);
+    b.writeConferences({ { b.dosFolder(QStringLiteral("files")) } });
+    const FoundFile found = FindFile(b.bbsDir, 0, QFile::encodeName(chosen).toStdString());
+    if (stored.isEmpty()) {
+        QCOMPARE(int(found.result), int(FindFileResult::NameNotInCodePage));
+        QVERIFY(!QFile::exists(b.database(0)));
+        return;
+    }
+    QCOMPARE(int(found.result), int(FindFileResult::Added));
+    QCOMPARE(QByteArray::fromStdString(found.fileName), stored);
+    QCOMPARE(names(test::readFile(b.database(0))), std::vector<std::string> { stored.toStdString() });
+    QCOMPARE(test::readFile(b.database(0)).mid(15, 4), QByteArray("\x0C\x00\x00\x00", 4)); // its size
+    // Chosen again, it is found as flagged.
+    QCOMPARE(int(FindFile(b.bbsDir, 0, QFile::encodeName(chosen).toStdString()).result),
+        int(FindFileResult::AlreadyFlagged));
+}
+
+void TestFlagDatabase::databaseNeverWrittenThroughALink_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("delete an entry") << "delete";
+    QTest::newRow("switch free and pay") << "switch";
+    QTest::newRow("add a file") << "add";
+    QTest::newRow("add a file through a dangling link") << "add-dangling";
+}
+
+void TestFlagDatabase::databaseNeverWrittenThroughALink()
+{
+    // FLAGS\1.DAT is a link planted to a file outside the board: every change
+    // is refused and says why; the file outside stays as it was, and nothing
+    // is made where a dangling link points.
+    QFETCH(QString, change);
+    FlagBoard b;
+    const QString outside = test::makeTempDir();
+    const QByteArray victim = entriesBytes({ entry("A.ZIP", 1) });
+    test::writeFile(outside + "/victim", victim);
+    const bool dangling = change == "add-dangling";
+    QVERIFY(QFile::link(outside + (dangling ? "/made" : "/victim"), b.database(0)));
+    const QString chosen = b.addFile(QStringLiteral("files"), QStringLiteral("b.zip"), 3);
+    b.writeConferences({ { b.dosFolder(QStringLiteral("files")) } });
+    int code = DosOk;
+    if (change == "delete") {
+        code = DeleteFlaggedFile(b.dbPath(0), 1, entry("A.ZIP", 1));
+    } else if (change == "switch") {
+        code = SwitchFlaggedFree(b.dbPath(0), 1, entry("A.ZIP", 1));
+    } else {
+        const FoundFile found = FindFile(b.bbsDir, 0, chosen.toStdString());
+        QCOMPARE(int(found.result), int(FindFileResult::DatabaseUnreadable));
+        code = found.code;
+    }
+    QCOMPARE(code, int(DosAccessDenied));
+    QCOMPARE(int(LastDosFailure().cause), int(DosCause::Link));
+    QVERIFY(QString::fromStdString(LastFailureCause())
+                .endsWith("is a symbolic link; Korvale does not write through links"));
+    QCOMPARE(test::readFile(outside + "/victim"), victim);
+    QVERIFY(!QFile::exists(outside + "/made"));
+    QVERIFY(QFileInfo(b.database(0)).isSymLink());
+}
+
+void TestFlagDatabase::databaseBeyondItsBound_data()
+{
+    QTest::addColumn<qint64>("entries");
+    QTest::newRow("one entry more than the bound") << qint64(MaxFlagEntries + 1);
+    QTest::newRow("a sparse file of 92 MB") << qint64(92) * 1000 * 1000 / 23;
+}
+
+void TestFlagDatabase::databaseBeyondItsBound()
+{
+    // A database far beyond what a user flags is shown in part, never read
+    // whole, and changed only as a whole (deleted).
+    QFETCH(qint64, entries);
+    FlagBoard b;
+    const QByteArray first = entriesBytes({ entry("FIRST.ZIP", 1) });
+    test::writeFile(b.database(0), first);
+    QVERIFY(::truncate(QFile::encodeName(b.database(0)).constData(), entries * 23) == 0);
+    const FlagListing listing = ReadFlagListing(b.dbPath(0));
+    QCOMPARE(listing.code, int(DosOk));
+    QVERIFY(listing.partial);
+    QCOMPARE(listing.entries, entries);
+    QCOMPARE(qint64(listing.shown.size()), qint64(MaxFlagEntries));
+    QCOMPARE(listing.shown.front().get(F::FlaggedName), std::string("FIRST.ZIP"));
+
+    QCOMPARE(DeleteFlaggedFile(b.dbPath(0), 1, listing.shown.front()), int(DosAccessDenied));
+    QCOMPARE(int(LastDosFailure().cause), int(DosCause::TooLarge));
+    QVERIFY(QString::fromStdString(LastFailureCause()).contains(QString::number(entries) + " entries"));
+    QCOMPARE(SwitchFlaggedFree(b.dbPath(0), 1, listing.shown.front()), int(DosAccessDenied));
+    const QString chosen = b.addFile(QStringLiteral("files"), QStringLiteral("b.zip"), 3);
+    b.writeConferences({ { b.dosFolder(QStringLiteral("files")) } });
+    QCOMPARE(
+        int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::DatabaseUnreadable));
+    QCOMPARE(QFileInfo(b.database(0)).size(), entries * 23);
+    QFile stored(b.database(0));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.read(23), first);
+    stored.close();
+    QCOMPARE(DeleteFlagDatabase(b.dbPath(0)), int(DosOk));
+    QVERIFY(!QFile::exists(b.database(0)));
 }
 
 QTEST_GUILESS_MAIN(TestFlagDatabase)

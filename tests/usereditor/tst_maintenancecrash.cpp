@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "demoboard/DemoBoard.h"
+#include "dos/DosFolder.h"
+#include "dos/Helpers.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ void copyBoard(const QString &from, const QString &to)
 {
     QDir().mkpath(to + "/FLAGS");
     QFile::copy(from + "/USERS.DAT", to + "/USERS.DAT");
+    QFile::copy(from + "/USERS.BAK", to + "/USERS.BAK");
     const QDir flags(from + "/FLAGS");
     for (const QString &name : flags.entryList(QDir::Files)) {
         QFile::copy(flags.filePath(name), to + "/FLAGS/" + name);
@@ -64,6 +68,7 @@ private slots:
     void initTestCase();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
+    void backupCopyKilledMidway();
 
 private:
     QString m_board;
@@ -89,6 +94,7 @@ void TestMaintenanceCrash::initTestCase()
         }
     }
     writeFile(m_board + "/USERS.DAT", users);
+    writeFile(m_board + "/USERS.BAK", "the backup of an earlier crunch");
 }
 
 void TestMaintenanceCrash::killedAtEveryStep_data()
@@ -102,6 +108,7 @@ void TestMaintenanceCrash::killedAtEveryStep()
 {
     QFETCH(int, op);
     const QByteArray oldBase = readFile(m_board + "/USERS.DAT");
+    const QByteArray oldBackup = readFile(m_board + "/USERS.BAK");
     const Files oldFlags = flagsOf(m_board);
 
     // A run to the end gives the new base and its databases, and the steps.
@@ -140,20 +147,62 @@ void TestMaintenanceCrash::killedAtEveryStep()
 
         // The next start.
         QVERIFY(RecoverUserBaseMaintenance(programDir));
+        RecoverUserBaseBackup(dosDir(board));
         QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(programDir))));
         const QByteArray base = readFile(board + "/USERS.DAT");
         Files flags = flagsOf(board);
+        // USERS.BAK is never a second name of the live base (a write to it
+        // would change the base), and the older backup stays until the new
+        // base is in place; then the crunch's backup is the previous base.
+        QVERIFY2(!BackupIsUserBase(dosDir(board)), qPrintable(QStringLiteral("alias, step %1").arg(stop)));
+        QCOMPARE(QDir(board).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
+        const QByteArray backup = readFile(board + "/USERS.BAK");
         if (base == oldBase) {
             ++sawOld;
             QVERIFY2(flags == oldFlags, qPrintable(QStringLiteral("old base, step %1").arg(stop)));
+            QVERIFY2(backup == oldBackup, qPrintable(QStringLiteral("backup, step %1").arg(stop)));
         } else {
             ++sawNew;
             QVERIFY2(base == newBase, qPrintable(QStringLiteral("step %1").arg(stop)));
             QVERIFY2(flags == newFlags, qPrintable(QStringLiteral("new base, step %1").arg(stop)));
+            QVERIFY2(backup == (op == 0 ? oldBase : oldBackup),
+                qPrintable(QStringLiteral("backup, step %1").arg(stop)));
         }
     }
     QVERIFY(sawOld > 0);
     QVERIFY(sawNew > 0);
+}
+
+void TestMaintenanceCrash::backupCopyKilledMidway()
+{
+    // The sort dialog's copy of the base dies halfway (its file size limit
+    // ends it as a full disk would a node's emulator): the older USERS.BAK
+    // stays whole, and the next start takes away the part of the copy.
+    const QString board = test::makeTempDir();
+    copyBoard(m_board, board);
+    const QByteArray oldBackup = readFile(board + "/USERS.BAK");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit
+        {
+        };
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 20 * UserRecord::Size;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CopyDataFile(dosDir(board) + "USERS.DAT", dosDir(board) + "USERS.BAK");
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    QCOMPARE(readFile(board + "/USERS.BAK"), oldBackup);
+    const QStringList parts = QDir(board).entryList(QDir::Files | QDir::Hidden).filter("korvale-new");
+    QCOMPARE(parts.size(), 1);
+    DosFolder folder;
+    QCOMPARE(folder.open(dosDir(board)), 0);
+    QCOMPARE(folder.removeDeadTemporaries(), std::vector<std::string> { parts[0].toStdString() });
+    QCOMPARE(readFile(board + "/USERS.BAK"), oldBackup);
 }
 
 QTEST_GUILESS_MAIN(TestMaintenanceCrash)

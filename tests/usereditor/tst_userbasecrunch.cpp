@@ -91,7 +91,8 @@ private slots:
     void interferenceIsUndone_data();
     void interferenceIsUndone();
     void lockedBaseAborts();
-    void countsBeyond16Bits();
+    void countsUpTo16Bits_data();
+    void countsUpTo16Bits();
 };
 
 void TestUserBaseCrunch::normalizeDate_data()
@@ -215,6 +216,7 @@ void TestUserBaseCrunch::interferenceIsUndone()
     QFETCH(bool, vanishingBase);
     QFETCH(int, outcome);
     Board b = makeBoard({ "-Xena", "Anna", "-Yves", "Bert" }, { "-Yves", "Anna", "Bert" });
+    writeFile(b.dir + "/USERS.BAK", "an older backup");
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     const QString journal = QString::fromStdString(MaintenanceJournalPath(b.programDir));
     SetMaintenanceStepHook([&]() {
@@ -239,8 +241,10 @@ void TestUserBaseCrunch::interferenceIsUndone()
     }
     QCOMPARE(flagsIn(b), flags);
     QVERIFY(!QFile::exists(journal));
-    QVERIFY(!BackupIsUserBase(b.bbsDir)); // no second name of the unchanged base is left as backup
-    QVERIFY(!QFile::exists(b.dir + "/USERS.BAK"));
+    // The older backup is untouched, and no second name of the unchanged base is left.
+    QVERIFY(!BackupIsUserBase(b.bbsDir));
+    QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
+    QCOMPARE(QDir(b.dir).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
 }
 
 void TestUserBaseCrunch::lockedBaseAborts()
@@ -260,19 +264,36 @@ void TestUserBaseCrunch::lockedBaseAborts()
     QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
 }
 
-void TestUserBaseCrunch::countsBeyond16Bits()
+void TestUserBaseCrunch::countsUpTo16Bits_data()
 {
-    // 65,537 records: the first is dropped, so the last user's database goes
-    // from 65537 to 65536 (16-bit counters would have wrapped to 0 and 1).
+    QTest::addColumn<qint64>("records");
+    QTest::newRow("as many as the format holds") << qint64(65535);
+    QTest::newRow("one more") << qint64(65536);
+}
+
+void TestUserBaseCrunch::countsUpTo16Bits()
+{
+    // A full user base is crunched to its end: the first record is dropped, so
+    // the last user's database goes from 65535 to 65534. One record more, and
+    // the base is no user base: it is refused as it is, and nothing changes.
+    QFETCH(qint64, records);
     Board b = makeBoard({ "-Xena" }, {});
     const QString users = b.dir + "/USERS.DAT";
-    QVERIFY(::truncate(QFile::encodeName(users).constData(), 65537LL * UserRecord::Size) == 0);
-    writeFile(b.flag(65537), "last");
+    QVERIFY(::truncate(QFile::encodeName(users).constData(), records * UserRecord::Size) == 0);
+    writeFile(b.flag(std::int32_t(records)), "last");
     const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
-    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
-    QCOMPARE(result.keptCount, 65536);
-    QCOMPARE(QFileInfo(users).size(), 65536LL * UserRecord::Size);
-    QCOMPARE(flagsIn(b), QStringList { "65536.DAT=last" });
+    if (records <= MaxUserRecords) {
+        QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+        QCOMPARE(result.keptCount, std::int32_t(records - 1));
+        QCOMPARE(QFileInfo(users).size(), (records - 1) * UserRecord::Size);
+        QCOMPARE(flagsIn(b), QStringList { QStringLiteral("%1.DAT=last").arg(records - 1) });
+    } else {
+        QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
+        QVERIFY2(QString::fromStdString(result.cause).contains("more than the 65535"), result.cause.c_str());
+        QCOMPARE(QFileInfo(users).size(), records * UserRecord::Size);
+        QCOMPARE(flagsIn(b), QStringList { QStringLiteral("%1.DAT=last").arg(records) });
+        QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUserBaseCrunch)
