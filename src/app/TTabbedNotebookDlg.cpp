@@ -411,7 +411,7 @@ void TTabbedNotebookDlg::runTimerTick()
 {
     RunTimerSteps(m_state,
         { [this]() { refreshStatistics(); }, [this]() { m_nodeWatcher->refreshNodes(); },
-            [this]() { refreshLastCallers(); } });
+            [this]() { refreshLastCallers(); }, [this]() { m_editor->checkSavedUser(); } });
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)

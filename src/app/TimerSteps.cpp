@@ -19,6 +19,9 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
     if (!state.lastCallersLoaded) {
         targets.refreshLastCallers();
     }
+    if (targets.checkSavedUser) {
+        targets.checkSavedUser();
+    }
 }
 
 } // namespace korvale

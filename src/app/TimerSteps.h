@@ -12,10 +12,12 @@ struct TimerStepTargets
     std::function<void()> refreshStatistics;
     std::function<void()> refreshNodes;
     std::function<void()> refreshLastCallers;
+    std::function<void()> checkSavedUser;
 };
 
 // The steps of one timer tick: rebuild a missing name index, arm the statistics
-// warnings once, refresh the nodes, load the last callers until they are loaded.
+// warnings once, refresh the nodes, load the last callers until they are loaded,
+// and look whether a node wrote an older copy back over the last save.
 void RunTimerSteps(BbsState &state, const TimerStepTargets &targets);
 
 } // namespace korvale

@@ -140,7 +140,8 @@ FlagListing ReadFlagListing(const std::string &path)
     return listing;
 }
 
-int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
+int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen,
+    const MayChangeFlagDatabase &mayChange)
 {
     // The lock is held until the new file is in place.
     ChosenEntry change;
@@ -164,6 +165,9 @@ int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFile
     if (!kept.empty()) {
         writer.write(kept.data(), kept.size());
     }
+    if (mayChange && !mayChange()) {
+        return FlagDatabaseInUse; // the writer is dropped: the database stays as it is
+    }
     const int commitCode = writer.commit();
     if (commitCode != DosOk) {
         throw IoError(DosWriteError, path);
@@ -185,13 +189,16 @@ int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFile
     return DosOk;
 }
 
-int DeleteFlagDatabase(const std::string &path)
+int DeleteFlagDatabase(const std::string &path, const MayChangeFlagDatabase &mayChange)
 {
     // A node that is writing the file finishes first; its lock is waited for.
     DosFile file;
     const int code = openForChange(file, path);
     if (code == DosAccessDenied) {
         return code;
+    }
+    if (mayChange && !mayChange()) {
+        return FlagDatabaseInUse;
     }
     return DosErase(path);
 }

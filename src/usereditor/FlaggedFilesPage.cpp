@@ -4,6 +4,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "usereditor/FlagDatabase.h"
+#include "usereditor/NodeUseGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
@@ -153,6 +154,11 @@ std::string FlaggedFilesPage::databasePath() const
     return FlaggedFilesPath(m_state.bbsDir, m_state.currentUserNumber);
 }
 
+std::string FlaggedFilesPage::databaseName() const
+{
+    return "FLAGS\\" + std::to_string(m_state.currentUserNumber + 1) + ".DAT";
+}
+
 QString FlaggedFilesPage::databaseText() const
 {
     return QString::fromLocal8Bit(databasePath());
@@ -237,7 +243,30 @@ int FlaggedFilesPage::changeSelectedEntry(const EntryChange &change)
 
 void FlaggedFilesPage::TUButtonDelSelectedFileClick()
 {
-    const int k = changeSelectedEntry(DeleteFlaggedFile);
+    // The rewrite replaces the database: a node that has it open would go on
+    // writing to the old one.
+    const int chosen = selectedEntry();
+    if (chosen < 1 || chosen > static_cast<int>(m_shown.size())) {
+        return;
+    }
+    FileUseCheck use(databasePath());
+    if (!WatchForNodes(window(), use, databaseName(), NodeUseAction::DeleteFlaggedFile)) {
+        return;
+    }
+    int code = DosOk;
+    const int k
+        = changeSelectedEntry([&](const std::string &path, int shownIndex, const FlaggedFileRecord &entry) {
+              code = DeleteFlaggedFile(path, shownIndex, entry, [&use]() { return !use.recheck().inUse(); });
+              return code;
+          });
+    if (code == FlagDatabaseInUse) {
+        ShowFileInUse(window(), use.use(), databaseName(), NodeUseAction::DeleteFlaggedFile);
+        selectEntry(k);
+        return;
+    }
+    if (code == DosOk && k > 0) {
+        WarnOldFileHolders(window(), use, databaseName(), NodeUseAction::DeleteFlaggedFile);
+    }
     if (k > 1) {
         selectEntry(k - 1);
     }
@@ -250,8 +279,17 @@ void FlaggedFilesPage::TUButtonFlaggedFreeClick()
 
 void FlaggedFilesPage::TUButtonDelFlagBaseClick()
 {
-    if (DeleteFlagDatabase(databasePath()) != DosOk) {
-        MessageBoxGui::warning(window(), QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!'));
+    FileUseCheck use(databasePath());
+    if (WatchForNodes(window(), use, databaseName(), NodeUseAction::DeleteFlagDatabase)) {
+        const int code = DeleteFlagDatabase(databasePath(), [&use]() { return !use.recheck().inUse(); });
+        if (code == FlagDatabaseInUse) {
+            ShowFileInUse(window(), use.use(), databaseName(), NodeUseAction::DeleteFlagDatabase);
+        } else if (code != DosOk) {
+            MessageBoxGui::warning(
+                window(), QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!'));
+        } else {
+            WarnOldFileHolders(window(), use, databaseName(), NodeUseAction::DeleteFlagDatabase);
+        }
     }
     ReadFlagDb();
 }

@@ -57,6 +57,8 @@ public:
 
 private:
     std::string databasePath() const;
+    // The database as the sysop knows it: "FLAGS\12.DAT".
+    std::string databaseName() const;
     QString databaseText() const;
     // The selected row counted from 1 as the shown entries are; 0 for none.
     int selectedEntry() const;

@@ -67,8 +67,8 @@ bool CrunchDropsRecord(const UserRecord &user)
     return user.get(UserRecord::Deleted) && !user.get(UserRecord::NoKill);
 }
 
-CrunchResult CrunchUserBase(
-    const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress)
+CrunchResult CrunchUserBase(const std::string &programDir, const std::string &bbsDir,
+    const CrunchProgress &progress, const MayReplaceUserBase &mayReplace)
 {
     CrunchResult result;
     DosFile base;
@@ -120,8 +120,15 @@ CrunchResult CrunchUserBase(
         out.sync();
     }
 
-    static_cast<RewriteResult &>(result)
-        = ReplaceUserBase(programDir, bbsDir, newNumberOf, [&]() { return backUpUserBase(bbsDir, base); });
+    bool inUse = false;
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(programDir, bbsDir, newNumberOf, [&]() {
+        inUse = mayReplace && !mayReplace();
+        return !inUse && backUpUserBase(bbsDir, base);
+    });
+    if (inUse) {
+        DosErase(NewUserBasePath(bbsDir));
+        result.outcome = RewriteOutcome::InUse;
+    }
     if (result.outcome != RewriteOutcome::Done && BackupIsUserBase(bbsDir)) {
         // The base stays as it was: a second name of it is no backup, and a
         // node's write would change both.

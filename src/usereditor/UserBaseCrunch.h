@@ -36,8 +36,9 @@ using CrunchProgress = std::function<void(std::int32_t readCount)>;
 // flagged-files database follows its user to its new number (that of a dropped
 // user is deleted). USERS.DAT is held exclusively from the first read to the
 // replace; the previous base stays as USERS.BAK. An I/O error while copying
-// throws IoError and leaves USERS.DAT and the databases unchanged.
-CrunchResult CrunchUserBase(
-    const std::string &programDir, const std::string &bbsDir, const CrunchProgress &progress = {});
+// throws IoError and leaves USERS.DAT and the databases unchanged. mayReplace
+// is asked once the new base is complete, before anything changes.
+CrunchResult CrunchUserBase(const std::string &programDir, const std::string &bbsDir,
+    const CrunchProgress &progress = {}, const MayReplaceUserBase &mayReplace = {});
 
 } // namespace korvale

@@ -173,8 +173,8 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     return order;
 }
 
-SortResult SortUserBase(
-    const std::string &programDir, const std::string &bbsDir, SortOrder order, const SortProgress &progress)
+SortResult SortUserBase(const std::string &programDir, const std::string &bbsDir, SortOrder order,
+    const SortProgress &progress, const MayReplaceUserBase &mayReplace)
 {
     SortResult result;
     DosFile base;
@@ -237,7 +237,15 @@ SortResult SortUserBase(
         }
         out.sync();
     }
-    static_cast<RewriteResult &>(result) = ReplaceUserBase(programDir, bbsDir, result.newNumberOf);
+    bool inUse = false;
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(programDir, bbsDir, result.newNumberOf, [&]() {
+        inUse = mayReplace && !mayReplace();
+        return !inUse;
+    });
+    if (inUse) {
+        DosErase(NewUserBasePath(bbsDir));
+        result.outcome = RewriteOutcome::InUse;
+    }
     return result;
 }
 

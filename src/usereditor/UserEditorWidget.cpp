@@ -180,10 +180,12 @@ void UserEditorWidget::ButtonUserSaveClick()
     if (code != 0) {
         MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
     } else {
+        const std::string notice
+            = m_savedCheck.noteSave(m_state.bbsDir, m_state.currentUserNumber, m_readRecord, merge);
         m_state.currentUser = merge.merged;
         m_readRecord = merge.merged;
-        if (!merge.overwritten.empty()) {
-            MessageBoxGui::information(window(), QString::fromLatin1(NodeChangeNotice(merge.overwritten)));
+        if (!notice.empty()) {
+            MessageBoxGui::information(window(), QString::fromLatin1(notice));
         }
         if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
             BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
@@ -193,6 +195,14 @@ void UserEditorWidget::ButtonUserSaveClick()
         UserDisplay();
     }
     UpdateIndex();
+}
+
+void UserEditorWidget::checkSavedUser()
+{
+    const std::string warning = m_savedCheck.tick();
+    if (!warning.empty()) {
+        MessageBoxGui::notice(window(), fromCp437(warning));
+    }
 }
 
 void UserEditorWidget::ButtonUserRestoreClick()

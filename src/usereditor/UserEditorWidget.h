@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bbsfiles/UserRecord.h"
+#include "usereditor/SavedUserCheck.h"
 
 #include <QTabWidget>
 
@@ -61,6 +62,9 @@ public:
     void UserGet();
 
     void ButtonUserSaveClick();
+    // At each tick of the main timer: whether a node wrote an older copy of the
+    // record saved last back over the save (a notice then says so).
+    void checkSavedUser();
     void ButtonUserRestoreClick();
     void ButtonUserRightClick();
     void ButtonUserLeftClick();
@@ -101,6 +105,8 @@ private:
     // The record as last read from the file into the form: what a save
     // compares with to tell the sysop's changes from a node's.
     UserRecord m_readRecord;
+    // The last save, read again after it while nodes have the user base open.
+    SavedUserCheck m_savedCheck;
 };
 
 } // namespace korvale

@@ -5,6 +5,8 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
+#include "dos/OpenFiles.h"
+#include "usereditor/NodeUseGui.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserEditorWidget.h"
@@ -117,6 +119,14 @@ void UserMaintenanceGui::SortUserClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    // A node that keeps the base open is told at once; the dialog's "Sort"
+    // watches for the others.
+    FileUse use;
+    use.holders = FindFileHolders(UserBasePath(m_state.bbsDir)).holdersOf(0);
+    if (use.inUse()) {
+        ShowFileInUse(window(), use, "USERS.DAT", NodeUseAction::Sort);
+        return;
+    }
     m_sortDialog->exec();
     BuildUserIndex(m_state.programDir, m_state.bbsDir, m_state.newUserCount);
     if (m_sortDialog->sorted() && m_sortDialog->sortDir() == m_state.bbsDir) {
@@ -139,17 +149,28 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
         return;
     }
+    // NODE.CFG tells only of users online: a node that runs in an emulator
+    // taking no locks is seen by its open file, and must not keep writing to
+    // a base that the crunch replaces.
+    FileUseCheck use(UserBasePath(m_state.bbsDir));
+    if (!WatchForNodes(window(), use, "USERS.DAT", NodeUseAction::Crunch)) {
+        return;
+    }
     UserListPage *list = m_editor.listPage();
     std::int32_t savedRow = list->selectedRow();
     if (savedRow < 0) {
         savedRow = INT32_MAX; // no selection: the last row afterwards
     }
-    const CrunchResult result
-        = CrunchUserBase(m_state.programDir, m_state.bbsDir, [list](std::int32_t readCount) {
-              list->selectRow(std::min(readCount, list->model()->rowCount() - 1));
-          });
+    const CrunchResult result = CrunchUserBase(
+        m_state.programDir, m_state.bbsDir,
+        [list](
+            std::int32_t readCount) { list->selectRow(std::min(readCount, list->model()->rowCount() - 1)); },
+        [&use]() { return !use.recheck().inUse(); });
     QString report;
     switch (result.outcome) {
+    case RewriteOutcome::InUse:
+        ShowFileInUse(window(), use.use(), "USERS.DAT", NodeUseAction::Crunch);
+        return;
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(window(),
             QString::fromLocal8Bit(
@@ -185,6 +206,9 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     m_editor.DisplayUsersList();
     list->selectRow(savedRow);
     MessageBoxGui::information(window(), report);
+    if (result.outcome == RewriteOutcome::Done) {
+        WarnOldFileHolders(window(), use, "USERS.DAT", NodeUseAction::Crunch);
+    }
 }
 
 } // namespace korvale

@@ -61,7 +61,7 @@ public:
                         watcher->refreshNodes();
                     }
                 },
-                [this]() { refreshLastCallers(); } });
+                [this]() { refreshLastCallers(); }, {} });
     }
     void refreshStatistics() override
     {
