@@ -145,9 +145,9 @@ bool FirstTimeProcessesHidden(const FileUse &use)
     return true;
 }
 
-void ResetProcessesHiddenNotice()
+void SetProcessesHiddenNoticeGiven(bool given)
 {
-    hiddenNoticeGiven() = false;
+    hiddenNoticeGiven() = given;
 }
 
 } // namespace korvale

@@ -81,7 +81,7 @@ private:
 // seen: true the first time it is asked in this run of the program, when
 // Korvale could not look at every process, so that it is said once.
 bool FirstTimeProcessesHidden(const FileUse &use);
-// Forgets that it was said (tests).
-void ResetProcessesHiddenNotice();
+// Whether it counts as said (tests: windows that are not about it).
+void SetProcessesHiddenNoticeGiven(bool given);
 
 } // namespace korvale

@@ -291,10 +291,10 @@ void TestOpenFiles::otherUsersProcessesAreNotCalledFree()
 
     FileUse use;
     use.hiddenProcesses = result[1];
-    ResetProcessesHiddenNotice();
+    SetProcessesHiddenNoticeGiven(false);
     QVERIFY(FirstTimeProcessesHidden(use)); // said once
     QVERIFY(!FirstTimeProcessesHidden(use));
-    ResetProcessesHiddenNotice();
+    SetProcessesHiddenNoticeGiven(false);
     QVERIFY(!FirstTimeProcessesHidden(FileUse())); // nothing hidden: nothing to say
 }
 
