@@ -3,7 +3,9 @@
 #include "dos/DosPath.h"
 #include "dos/Helpers.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,11 +32,14 @@ FileUseCheck::~FileUseCheck()
     if (m_notify >= 0) {
         ::close(m_notify);
     }
+    if (m_pin >= 0) {
+        ::close(m_pin);
+    }
 }
 
-void FileUseCheck::look(const std::string &why)
+void FileUseCheck::look()
 {
-    const OpenFileScan scan = FindFileHolders(m_identity, m_path + why);
+    const OpenFileScan scan = FindFileHolders(m_identity, m_path);
     for (const OpenFileHolder &holder : scan.holdersOf(0)) {
         const bool known = std::any_of(m_use.holders.begin(), m_use.holders.end(),
             [&holder](const OpenFileHolder &h) { return h.pid == holder.pid; });
@@ -72,10 +77,23 @@ int FileUseCheck::drainOpens()
 const FileUse &FileUseCheck::watch(int windowMs, int stepMs)
 {
     m_use = FileUse();
-    m_stamp = FileStamp::ofPath(m_path);
-    if (!m_stamp.known()) {
+    if (m_pin >= 0) {
+        ::close(m_pin);
+    }
+    // A descriptor that can neither read nor write (and takes no lock, and
+    // is no open a watch reports) keeps the file itself alive: after a
+    // replace or a delete its inode number cannot go to another file, so the
+    // programs that still have the old file open are told apart from those
+    // that have a new file of the same number open.
+    m_pin = ::open(DosPath::resolve(m_path).c_str(), O_PATH | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (m_pin < 0 || ::fstat(m_pin, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_stamp = FileStamp();
         return m_use; // nothing there that a program could be cut off from
     }
+    m_stamp = FileStamp::of(st);
     m_use.exists = true;
     m_identity = { m_stamp.dev, m_stamp.ino };
     if (m_notify >= 0) {
@@ -89,7 +107,7 @@ const FileUse &FileUseCheck::watch(int windowMs, int stepMs)
         ::close(m_notify);
         m_notify = -1;
     }
-    look(std::string());
+    look();
     const int steps = stepMs > 0 ? windowMs / stepMs : 0;
     for (int step = 0; step < steps && !m_use.inUse(); ++step) {
         Delay(static_cast<std::int16_t>(stepMs));
@@ -100,7 +118,7 @@ const FileUse &FileUseCheck::watch(int windowMs, int stepMs)
         const int opens = drainOpens();
         if (opens > 0) {
             const std::size_t before = m_use.holders.size();
-            look(" (opened meanwhile)");
+            look();
             if (m_use.holders.size() == before) {
                 m_use.unseenOpens += opens;
             }
@@ -121,7 +139,7 @@ const FileUse &FileUseCheck::recheck()
     if (!m_use.exists) {
         return m_use;
     }
-    look(" (before the change)");
+    look();
     if (FileStamp::ofPath(m_path) != m_stamp) {
         m_use.changed = true;
     }
@@ -133,7 +151,7 @@ std::vector<OpenFileHolder> FileUseCheck::oldFileHolders() const
     if (!m_use.exists) {
         return {};
     }
-    return FindFileHolders(m_identity, m_path + " (the file replaced)").holdersOf(0);
+    return FindFileHolders(m_identity, m_path).holdersOf(0);
 }
 
 bool FirstTimeProcessesHidden(const FileUse &use)

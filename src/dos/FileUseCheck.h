@@ -67,13 +67,14 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
-    void look(const std::string &why);
+    void look();
     int drainOpens();
 
     std::string m_path;
     FileIdentity m_identity;
     FileStamp m_stamp;
     int m_notify = -1;
+    int m_pin = -1; // the watched file, held so that its identity stays its own
     FileUse m_use;
 };
 

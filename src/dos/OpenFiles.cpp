@@ -1,19 +1,24 @@
 #include "dos/OpenFiles.h"
 
 #include "dos/Diagnostics.h"
+#include "dos/DosPath.h"
 #include "dos/FileStamp.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace korvale {
@@ -166,6 +171,7 @@ bool scanProcess(
             for (std::size_t i = 0; i < query.files.size(); ++i) {
                 if (query.files[i].ino == target.stx_ino && query.files[i].dev == dev) {
                     found.holds[i] = true;
+                    found.descriptors.push_back(std::atoi(entry->d_name));
                 }
             }
             if (!query.folder.empty() && !found.inFolder
@@ -203,8 +209,13 @@ void logScan(const OpenFileQuery &query, const OpenFileScan &scan)
         const std::vector<OpenFileHolder> users = scan.users();
         line += users.empty() ? std::string("no other program") : HoldersText(users);
         char figures[96];
-        std::snprintf(figures, sizeof figures, "; %d processes looked at in %.2f ms", scan.processesLooked,
-            scan.seconds * 1e3);
+        if (scan.remembered) {
+            std::snprintf(figures, sizeof figures, "; as at the last look, nobody opened it since (%.3f ms)",
+                scan.seconds * 1e3);
+        } else {
+            std::snprintf(figures, sizeof figures, "; %d processes looked at in %.2f ms",
+                scan.processesLooked, scan.seconds * 1e3);
+        }
         line += figures;
         if (scan.hiddenProcesses > 0) {
             line += "; " + std::to_string(scan.hiddenProcesses) + " processes of other users not visible";
@@ -217,6 +228,89 @@ void logScan(const OpenFileQuery &query, const OpenFileScan &scan)
         }
         return line;
     });
+}
+
+// The last looks at single files, each with a watch on its file.
+struct RememberedLook
+{
+    FileIdentity file;
+    int watch = -1;
+    bool valid = false;
+    OpenFileScan scan;
+    std::uint64_t used = 0;
+};
+
+struct LookMemory
+{
+    std::mutex mutex;
+    int notify = -1;
+    std::vector<RememberedLook> looks;
+    std::uint64_t clock = 0;
+};
+
+constexpr std::size_t RememberedLooks = 8;
+
+LookMemory &lookMemory()
+{
+    static LookMemory memory;
+    return memory;
+}
+
+// Every open of a watched file since the last look makes that look stale.
+void readOpens(LookMemory &memory)
+{
+    alignas(struct inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(memory.notify, events, sizeof events);
+        if (n <= 0) {
+            return;
+        }
+        for (ssize_t offset = 0; offset < n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(events + offset);
+            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            for (RememberedLook &look : memory.looks) {
+                if ((event->mask & IN_Q_OVERFLOW) || look.watch == event->wd) {
+                    look.valid = false;
+                    if (event->mask & IN_IGNORED) {
+                        look.watch = -1; // the file is gone
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Whether every process of the look still has one of its descriptors on the file.
+bool stillHeld(const OpenFileScan &scan, const FileIdentity &file)
+{
+    for (const OpenFileProcess &p : scan.processes) {
+        bool holds = false;
+        for (const int fd : p.descriptors) {
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%ld/fd/%d", p.process.pid, fd);
+            struct statx target
+            {
+            };
+            if (::statx(AT_FDCWD, path, AT_STATX_DONT_SYNC, STATX_INO, &target) == 0
+                && target.stx_ino == file.ino
+                && makedev(target.stx_dev_major, target.stx_dev_minor) == file.dev) {
+                holds = true;
+                break;
+            }
+        }
+        if (!holds) {
+            return false;
+        }
+    }
+    return true;
+}
+
+OpenFileScan lookFor(const FileIdentity &file, const std::string &label)
+{
+    OpenFileQuery query;
+    query.files.push_back(file);
+    query.label = label;
+    return ScanOpenFiles(query);
 }
 
 } // namespace
@@ -294,15 +388,66 @@ FileIdentity IdentityOfPath(const std::string &dosPath)
     return { stamp.dev, stamp.ino };
 }
 
-OpenFileScan FindFileHolders(const FileIdentity &file, const std::string &label)
+OpenFileScan FindFileHolders(const FileIdentity &file, const std::string &dosPath)
 {
     if (!file.known()) {
         return {};
     }
-    OpenFileQuery query;
-    query.files.push_back(file);
-    query.label = label;
-    return ScanOpenFiles(query);
+    if (dosPath.empty() || !(IdentityOfPath(dosPath) == file)) {
+        return lookFor(file, dosPath);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    LookMemory &memory = lookMemory();
+    const std::lock_guard<std::mutex> guard(memory.mutex);
+    if (memory.notify < 0) {
+        memory.notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (memory.notify < 0) {
+            return lookFor(file, dosPath); // no watches left: every look is a whole one
+        }
+    }
+    readOpens(memory);
+    auto look = std::find_if(memory.looks.begin(), memory.looks.end(),
+        [&file](const RememberedLook &l) { return l.file == file; });
+    if (look != memory.looks.end() && look->valid && stillHeld(look->scan, file)) {
+        look->used = ++memory.clock;
+        OpenFileScan scan = look->scan;
+        scan.remembered = true;
+        scan.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        OpenFileQuery query;
+        query.label = dosPath;
+        logScan(query, scan);
+        return scan;
+    }
+    if (look == memory.looks.end()) {
+        if (memory.looks.size() >= RememberedLooks) {
+            auto oldest = std::min_element(memory.looks.begin(), memory.looks.end(),
+                [](const RememberedLook &a, const RememberedLook &b) { return a.used < b.used; });
+            if (oldest->watch >= 0) {
+                ::inotify_rm_watch(memory.notify, oldest->watch);
+            }
+            memory.looks.erase(oldest);
+        }
+        memory.looks.push_back(RememberedLook());
+        look = memory.looks.end() - 1;
+        look->file = file;
+    }
+    look->used = ++memory.clock;
+    look->valid = false;
+    if (look->watch < 0) {
+        // The watch comes first: an open while /proc is looked through makes
+        // the look stale at once.
+        look->watch = ::inotify_add_watch(memory.notify, DosPath::resolve(dosPath).c_str(), IN_OPEN);
+        if (look->watch >= 0 && !(IdentityOfPath(dosPath) == file)) {
+            ::inotify_rm_watch(memory.notify, look->watch); // replaced meanwhile
+            look->watch = -1;
+        }
+        if (look->watch < 0) {
+            return lookFor(file, dosPath);
+        }
+    }
+    look->scan = lookFor(file, dosPath);
+    look->valid = !look->scan.unavailable;
+    return look->scan;
 }
 
 OpenFileScan FindFileHolders(const std::string &dosPath)

@@ -49,6 +49,7 @@ struct OpenFileProcess
     OpenFileHolder process;
     std::vector<bool> holds; // per file of the query
     bool inFolder = false; // has something below the folder open
+    std::vector<int> descriptors; // its descriptors that hold a file of the query
 };
 
 struct OpenFileScan
@@ -64,6 +65,9 @@ struct OpenFileScan
     bool unavailable = false;
     int processesLooked = 0;
     double seconds = 0;
+    // Answered from the last look at the same file: nobody opened it since,
+    // and every process that held it still does.
+    bool remembered = false;
 
     // Whether every process that could hold a file was looked at: only then
     // does "no holder" mean the file is free.
@@ -82,8 +86,18 @@ OpenFileScan ScanOpenFiles(const OpenFileQuery &query);
 FileIdentity IdentityOfPath(const std::string &dosPath);
 // The other processes that have this file open (a path as the BBS names it).
 // Nobody when it does not exist.
+//
+// A look at a file is remembered, with a watch (inotify) on the file: as long
+// as nobody opened the file since (every way to a new descriptor of it but
+// one inherited or handed over by a holder is an open, Korvale's own opens
+// included) and every holder still holds it, the next look is answered from
+// the last one, at the cost of a stat per holder. Otherwise it looks through
+// /proc again.
 OpenFileScan FindFileHolders(const std::string &dosPath);
-OpenFileScan FindFileHolders(const FileIdentity &file, const std::string &label);
+// The same for a file by its identity; dosPath names it in the diagnostics,
+// and the look is remembered only while dosPath still names this file (the
+// file a replace put away is looked for afresh each time).
+OpenFileScan FindFileHolders(const FileIdentity &file, const std::string &dosPath);
 
 // "dosbox (pid 4177)".
 std::string HolderText(const OpenFileHolder &holder);

@@ -81,7 +81,8 @@ void TestDosboxNode::initTestCase()
     QDir().mkpath(NodeDir);
     QProcess assemble;
     assemble.start(nasm,
-        { QStringLiteral("-f"), QStringLiteral("bin"), QStringLiteral("-o"), NodeDir + QStringLiteral("/NODE.COM"),
+        { QStringLiteral("-f"), QStringLiteral("bin"), QStringLiteral("-o"),
+            NodeDir + QStringLiteral("/NODE.COM"),
             QStringLiteral(KORVALE_SOURCE_DIR "/tests/support/DosNode.asm") });
     QVERIFY(assemble.waitForFinished(30000));
     QVERIFY2(assemble.exitCode() == 0, assemble.readAllStandardError().constData());
@@ -104,7 +105,8 @@ void TestDosboxNode::nodeInDosbox()
     dosbox.setWorkingDirectory(home);
     dosbox.setProcessChannelMode(QProcess::MergedChannels);
     dosbox.setStandardOutputFile(home + QStringLiteral("/dosbox.log"));
-    dosbox.start(m_dosbox, { QStringLiteral("-conf"), home + QStringLiteral("/dosbox.conf"), QStringLiteral("-exit") });
+    dosbox.start(m_dosbox,
+        { QStringLiteral("-conf"), home + QStringLiteral("/dosbox.conf"), QStringLiteral("-exit") });
     QVERIFY(dosbox.waitForStarted(10000));
     const qint64 pid = dosbox.processId();
     // The node's session: USERS.DAT stays open, and its first update arrives.
@@ -137,9 +139,10 @@ void TestDosboxNode::nodeInDosbox()
     QTest::qWait(1100);
     s.window->runTimerTick();
     s.window->runTimerTick();
-    QTRY_VERIFY(s.messages.contains(QStringLiteral("A node wrote an older copy of Bert over your save (LOCATION): "
-                                                   "that node keeps the user base open; edit this user when "
-                                                   "they are not online.")));
+    QTRY_VERIFY(
+        s.messages.contains(QStringLiteral("A node wrote an older copy of Bert over your save (LOCATION): "
+                                           "that node keeps the user base open; edit this user when "
+                                           "they are not online.")));
     s.messages.clear();
 
     // The node ends its session; the crunch goes ahead.
@@ -150,7 +153,8 @@ void TestDosboxNode::nodeInDosbox()
     s.window->jumpToPage(4);
     s.click("TUButtonCrunchUserbase");
     QCOMPARE(s.messages.size(), 1);
-    QVERIFY2(s.messages[0].startsWith(QStringLiteral("<<< Userbase Crunched! OK >>>")), qPrintable(s.messages[0]));
+    QVERIFY2(
+        s.messages[0].startsWith(QStringLiteral("<<< Userbase Crunched! OK >>>")), qPrintable(s.messages[0]));
     QCOMPARE(test::fileBytes(s.usersPath()).size(), qsizetype(2 * UserRecord::Size));
 }
 

@@ -203,7 +203,7 @@ void TestFlaggedFilesPage::deleteSelectsTheRowAbove()
     s.click("TUButtonDelSelectedFile");
     QCOMPARE(s.fileNames(), (QStringList { "FILE2.ZIP", "FILE3.ZIP", "FILE4.ZIP", "FILE6.ZIP" }));
     QCOMPARE(s.selectedRow(), 3);
-    QVERIFY(s.messages.isEmpty());
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.messages.join('\n')));
 }
 
 void TestFlaggedFilesPage::deleteKeepsAnEntryTheBbsAppended()

@@ -62,7 +62,9 @@ struct Session : test::BoardWindow
 
 QString inUse(pid_t pid, const QString &file, const QString &then)
 {
-    return QStringLiteral("dosbox (pid %1) has %2 open: end the nodes first, then %3").arg(pid).arg(file, then);
+    return QStringLiteral("dosbox (pid %1) has %2 open: end the nodes first, then %3")
+        .arg(pid)
+        .arg(file, then);
 }
 
 } // namespace
@@ -88,8 +90,10 @@ void TestNodesOpen::crunchAndSortRefuseWhileANodeHasTheBaseOpen_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("then");
-    QTest::newRow("crunch") << "TUButtonCrunchUserbase" << "crunch";
-    QTest::newRow("sort") << "TUButtonSortUser" << "sort";
+    QTest::newRow("crunch") << "TUButtonCrunchUserbase"
+                            << "crunch";
+    QTest::newRow("sort") << "TUButtonSortUser"
+                          << "sort";
 }
 
 void TestNodesOpen::crunchAndSortRefuseWhileANodeHasTheBaseOpen()
@@ -163,8 +167,10 @@ void TestNodesOpen::flaggedFileRewritesRefuse_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("then");
-    QTest::newRow("delete the entry") << "TUButtonDelSelectedFile" << "delete the entry";
-    QTest::newRow("delete all") << "TUButtonDelFlagBase" << "delete the flagged files";
+    QTest::newRow("delete the entry") << "TUButtonDelSelectedFile"
+                                      << "delete the entry";
+    QTest::newRow("delete all") << "TUButtonDelFlagBase"
+                                << "delete the flagged files";
 }
 
 void TestNodesOpen::flaggedFileRewritesRefuse()
@@ -193,8 +199,9 @@ void TestNodesOpen::nodeThatOpensTheOldBaseDuringTheReplace_data()
     QTest::newRow("crunch") << false
                             << "its writes go into the old base, kept as USERS.BAK (untouched until the next "
                                "crunch or sort), not into the new one. End that node now.";
-    QTest::newRow("sort") << true << "its writes go into the old base, which is no longer on disk, not into the "
-                                     "new one. End that node now.";
+    QTest::newRow("sort") << true
+                          << "its writes go into the old base, which is no longer on disk, not into the "
+                             "new one. End that node now.";
 }
 
 void TestNodesOpen::nodeThatOpensTheOldBaseDuringTheReplace()
@@ -217,8 +224,8 @@ void TestNodesOpen::nodeThatOpensTheOldBaseDuringTheReplace()
     s.window->jumpToPage(4);
     s.click(sort ? "TUButtonSortUser" : "TUButtonCrunchUserbase");
     QVERIFY(node && node->opened());
-    const QString warning = QStringLiteral("dosbox (pid %1) still has the old USERS.DAT open: ").arg(node->pid())
-        + afterwards;
+    const QString warning
+        = QStringLiteral("dosbox (pid %1) still has the old USERS.DAT open: ").arg(node->pid()) + afterwards;
     QCOMPARE(s.messages.last(), warning);
     QCOMPARE(s.messages.size(), sort ? 1 : 2); // the crunch's report comes first
 }
@@ -244,8 +251,9 @@ void TestNodesOpen::undoneSaveIsTold()
     QTest::qWait(1100); // a tick later
     s.window->runTimerTick();
     s.window->runTimerTick();
-    const QString told = QStringLiteral("A node wrote an older copy of Bert over your save (LOCATION): that node "
-                                        "keeps the user base open; edit this user when they are not online.");
+    const QString told
+        = QStringLiteral("A node wrote an older copy of Bert over your save (LOCATION): that node "
+                         "keeps the user base open; edit this user when they are not online.");
     QTRY_VERIFY(s.messages.contains(told));
     QCOMPARE(s.messages.count(told), 1);
     // The form still shows what the sysop typed.

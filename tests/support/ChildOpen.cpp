@@ -71,7 +71,12 @@ void ChildOpen::start(const Plan &plan)
         bool haveCopy = false;
         for (;;) {
             const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0 && !haveCopy && !copy.empty()) {
+                haveCopy
+                    = ::pread(fd, copy.data(), copy.size(), plan.offset) == static_cast<ssize_t>(copy.size());
+            }
             if (first) {
+                // Ready once the file is open and the copy is read.
                 const char answer = fd >= 0 ? 'y' : 'n';
                 if (::write(ready[1], &answer, 1) != 1 || fd < 0) {
                     ::_exit(1);
@@ -82,9 +87,6 @@ void ChildOpen::start(const Plan &plan)
             if (fd < 0) {
                 sleepMs(plan.periodMs > 0 ? plan.periodMs : 100);
                 continue;
-            }
-            if (!haveCopy && !copy.empty()) {
-                haveCopy = ::pread(fd, copy.data(), copy.size(), plan.offset) == static_cast<ssize_t>(copy.size());
             }
             const long opened = nowMs();
             for (;;) {
@@ -101,7 +103,8 @@ void ChildOpen::start(const Plan &plan)
                 }
                 sleepMs(step);
                 if (haveCopy && plan.writeMs > 0
-                    && ::pwrite(fd, copy.data(), copy.size(), plan.offset) != static_cast<ssize_t>(copy.size())) {
+                    && ::pwrite(fd, copy.data(), copy.size(), plan.offset)
+                        != static_cast<ssize_t>(copy.size())) {
                     ::_exit(1);
                 }
             }

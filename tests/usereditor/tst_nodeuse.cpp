@@ -158,7 +158,8 @@ void TestNodeUse::flagDatabaseChangesStop()
     ChildOpen node(b.flags(1)); // a node opens the database after the watch
     QVERIFY(node.opened());
     const MayChangeFlagDatabase mayChange = [&use]() { return !use.recheck().inUse(); };
-    const int code = deleteAll ? DeleteFlagDatabase(path, mayChange) : DeleteFlaggedFile(path, 1, entry, mayChange);
+    const int code
+        = deleteAll ? DeleteFlagDatabase(path, mayChange) : DeleteFlaggedFile(path, 1, entry, mayChange);
     QCOMPARE(code, FlagDatabaseInUse);
     QCOMPARE(readFile(b.flags(1)), bytes);
     QCOMPARE(QDir(b.dir + "/FLAGS").entryList(QDir::Files).size(), 3); // no temporary left
@@ -182,9 +183,10 @@ void TestNodeUse::texts_data()
     QTest::newRow("one node, crunch")
         << 1 << 0 << false << int(NodeUseAction::Crunch) << "USERS.DAT"
         << "dosbox (pid 4177) has USERS.DAT open: end the nodes first, then crunch";
-    QTest::newRow("two nodes, sort") << 2 << 0 << false << int(NodeUseAction::Sort) << "USERS.DAT"
-                                     << "dosbox (pid 4177) and dosbox (pid 4178) have USERS.DAT open: end the "
-                                        "nodes first, then sort";
+    QTest::newRow("two nodes, sort")
+        << 2 << 0 << false << int(NodeUseAction::Sort) << "USERS.DAT"
+        << "dosbox (pid 4177) and dosbox (pid 4178) have USERS.DAT open: end the "
+           "nodes first, then sort";
     QTest::newRow("opened now and then")
         << 0 << 3 << false << int(NodeUseAction::DeleteFlaggedFile) << "FLAGS\\12.DAT"
         << "A program opened FLAGS\\12.DAT during the check and closed it again: end the nodes first, then "
@@ -235,8 +237,9 @@ void TestNodeUse::undoneSaveIsTold()
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(300)), std::string());
     QVERIFY(check.pending());
     QCOMPARE(QString::fromStdString(check.tick(saved + std::chrono::milliseconds(1500))),
-        QStringLiteral("A node wrote an older copy of Bert over your save (LOCATION): that node keeps the user "
-                       "base open; edit this user when they are not online."));
+        QStringLiteral(
+            "A node wrote an older copy of Bert over your save (LOCATION): that node keeps the user "
+            "base open; edit this user when they are not online."));
     QVERIFY(!check.pending()); // told once
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(3000)), std::string());
 }
@@ -280,17 +283,22 @@ void TestNodeUse::mergeNoticeTellsAnOlderCopyFromAChange_data()
     QTest::addColumn<QString>("typed"); // the location the sysop saves next
     QTest::addColumn<QString>("notice");
     QTest::newRow("an older copy, typed again")
-        << "Old Town" << "Newer Town"
+        << "Old Town"
+        << "Newer Town"
         << "<<< A node wrote an older copy of this user back over your last save; your values were saved "
            "again in: LOCATION >>>";
     QTest::newRow("an older copy, not typed again")
-        << "Old Town" << "New Town"
+        << "Old Town"
+        << "New Town"
         << "<<< A node wrote an older copy of this user back over your last save; the older values it wrote "
            "were kept in: LOCATION >>>";
-    QTest::newRow("a node's change") << "Node Town" << "Newer Town"
+    QTest::newRow("a node's change") << "Node Town"
+                                     << "Newer Town"
                                      << "<<< A node changed this user while it was open; your values were "
                                         "saved over the node's in: LOCATION >>>";
-    QTest::newRow("nobody") << "New Town" << "Newer Town" << "";
+    QTest::newRow("nobody") << "New Town"
+                            << "Newer Town"
+                            << "";
 }
 
 void TestNodeUse::mergeNoticeTellsAnOlderCopyFromAChange()
@@ -308,7 +316,9 @@ void TestNodeUse::mergeNoticeTellsAnOlderCopyFromAChange()
     // The form now shows the save; meanwhile the file gets fileNow.
     QCOMPARE(WriteUserRecord(b.bbsDir, 0, withLocation(first.merged, fileNow.toStdString())), 0);
     UserRecordMerge second;
-    QCOMPARE(SaveUserRecord(b.bbsDir, 0, first.merged, withLocation(first.merged, typed.toStdString()), second), 0);
+    QCOMPARE(
+        SaveUserRecord(b.bbsDir, 0, first.merged, withLocation(first.merged, typed.toStdString()), second),
+        0);
     QCOMPARE(QString::fromStdString(check.noteSave(b.bbsDir, 0, first.merged, second)), notice);
 }
 
