@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,8 @@ private slots:
     void boardFolder();
     void holdersText_data();
     void holdersText();
+    void aLookIsRememberedUntilTheFileIsOpened();
+    void aDescriptorHandedOnIsFoundOnceItsHolderLetsGo();
     void watchCatchesANodeThatOpensNowAndThen();
     void watchOfAFreeFileTakesItsWindow();
     void recheckSeesNewHoldersAndWrites();
@@ -182,6 +185,70 @@ void TestOpenFiles::holdersText()
         holders.push_back({ 4177 + i, "dosbox", "/srv/bbs" });
     }
     QCOMPARE(QString::fromStdString(HoldersText(holders)), text);
+}
+
+void TestOpenFiles::aLookIsRememberedUntilTheFileIsOpened()
+{
+    QVERIFY(!FindFileHolders(path()).remembered);
+    OpenFileScan scan = FindFileHolders(path());
+    QVERIFY(scan.remembered);
+    QVERIFY(scan.holdersOf(0).empty());
+    {
+        ChildOpen node(m_file);
+        scan = FindFileHolders(path()); // its open makes the last look stale
+        QVERIFY(!scan.remembered);
+        QCOMPARE(pidsOf(scan.holdersOf(0)), QList<long> { node.pid() });
+        scan = FindFileHolders(path());
+        QVERIFY(scan.remembered);
+        QCOMPARE(pidsOf(scan.holdersOf(0)), QList<long> { node.pid() });
+    }
+    scan = FindFileHolders(path()); // the holder let go
+    QVERIFY(!scan.remembered);
+    QVERIFY(scan.holdersOf(0).empty());
+    // Korvale's own open counts as well.
+    QFile own(m_file);
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QVERIFY(!FindFileHolders(path()).remembered);
+}
+
+void TestOpenFiles::aDescriptorHandedOnIsFoundOnceItsHolderLetsGo()
+{
+    // A node opens the file and hands its descriptor to a process it starts
+    // (no open of the file), then ends.
+    int toTest[2];
+    int toNode[2];
+    QVERIFY(::pipe(toTest) == 0 && ::pipe(toNode) == 0);
+    const std::string file = path();
+    const pid_t node = ::fork();
+    if (node == 0) {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        pid_t heir = -1;
+        char go = 0;
+        if (fd < 0 || ::write(toTest[1], &heir, sizeof heir) != sizeof heir || ::read(toNode[0], &go, 1) != 1) {
+            ::_exit(1);
+        }
+        heir = ::fork();
+        if (heir == 0) {
+            ::pause(); // keeps the descriptor
+            ::_exit(0);
+        }
+        const ssize_t told = ::write(toTest[1], &heir, sizeof heir);
+        ::_exit(told == sizeof heir ? 0 : 1);
+    }
+    pid_t heir = 0;
+    QCOMPARE(::read(toTest[0], &heir, sizeof heir), ssize_t(sizeof heir));
+    QCOMPARE(pidsOf(FindFileHolders(path()).holdersOf(0)), QList<long> { node });
+    QVERIFY(FindFileHolders(path()).remembered);
+    QCOMPARE(::write(toNode[1], "g", 1), ssize_t(1));
+    QCOMPARE(::read(toTest[0], &heir, sizeof heir), ssize_t(sizeof heir));
+    ::waitpid(node, nullptr, 0);
+    const OpenFileScan scan = FindFileHolders(path());
+    ::kill(heir, SIGKILL);
+    QVERIFY(!scan.remembered);
+    QCOMPARE(pidsOf(scan.holdersOf(0)), QList<long> { heir });
+    for (const int fd : { toTest[0], toTest[1], toNode[0], toNode[1] }) {
+        ::close(fd);
+    }
 }
 
 void TestOpenFiles::watchCatchesANodeThatOpensNowAndThen()
