@@ -169,6 +169,10 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     QString report;
     switch (result.outcome) {
     case RewriteOutcome::InUse:
+        // Nothing changed: the selection goes back to where the progress found it.
+        if (savedRow != INT32_MAX) {
+            list->selectRow(savedRow);
+        }
         ShowFileInUse(window(), use.use(), "USERS.DAT", NodeUseAction::Crunch);
         return;
     case RewriteOutcome::FlagsRenameFailed:

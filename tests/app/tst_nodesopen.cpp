@@ -79,6 +79,7 @@ private slots:
     void sortLooksAgainAtItsStart();
     void flaggedFileRewritesRefuse_data();
     void flaggedFileRewritesRefuse();
+    void crunchStopsWhenANodeStartsDuringIt();
     void nodeThatOpensTheOldBaseDuringTheReplace_data();
     void nodeThatOpensTheOldBaseDuringTheReplace();
     void undoneSaveIsTold();
@@ -190,6 +191,28 @@ void TestNodesOpen::flaggedFileRewritesRefuse()
     s.click(button.toLatin1().constData());
     QCOMPARE(s.messages, QStringList { inUse(node.pid(), "FLAGS\\1.DAT", then) });
     QCOMPARE(test::fileBytes(s.flags(1)), bytes + bytes);
+}
+
+void TestNodesOpen::crunchStopsWhenANodeStartsDuringIt()
+{
+    Session s;
+    const QByteArray before = s.usersFile();
+    std::unique_ptr<test::ChildOpen> node;
+    // While the new base is written.
+    SetMaintenanceStepHook([&]() {
+        if (!node) {
+            node = std::make_unique<test::ChildOpen>(s.usersPath());
+        }
+    });
+    s.window->jumpToPage(4);
+    s.window->userEditor()->listPage()->selectRow(1);
+    s.click("TUButtonCrunchUserbase");
+    QVERIFY(node && node->opened());
+    QCOMPARE(s.messages, QStringList { inUse(node->pid(), "USERS.DAT", "crunch") });
+    QCOMPARE(s.usersFile(), before);
+    QVERIFY(!QFile::exists(s.board + "/USERS.$$$"));
+    QVERIFY(!QFile::exists(s.board + "/USERS.BAK"));
+    QCOMPARE(s.window->userEditor()->listPage()->selectedRow(), 1);
 }
 
 void TestNodesOpen::nodeThatOpensTheOldBaseDuringTheReplace_data()
