@@ -68,7 +68,11 @@ std::string SavedUserCheck::noteSave(const std::string &bbsDir, std::int32_t num
     m_before = merge.stored;
     m_saved = merge.merged;
     m_savedAt = now;
-    m_checksLeft = FindFileHolders(UserBasePath(bbsDir)).holdersOf(0).empty() ? 0 : Checks;
+    // A node that opens the base for each update may not have it open at
+    // this moment; one that changed this user since the form read it is at
+    // work on it all the same.
+    const bool nodeAtWork = !merge.keptFromNode.empty() || !merge.overwritten.empty();
+    m_checksLeft = nodeAtWork || !FindFileHolders(UserBasePath(bbsDir)).holdersOf(0).empty() ? Checks : 0;
     return notice;
 }
 

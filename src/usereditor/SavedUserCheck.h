@@ -31,7 +31,8 @@ public:
     // the sysop's notice about the merge (empty for none), telling a node that
     // set fields back to their values from before the sysop's last save of
     // this record apart from a node that really changed them. Then remembers
-    // this save, and arms the re-reads when another program has USERS.DAT open.
+    // this save, and arms the re-reads when another program has USERS.DAT open
+    // or a node changed this user since the form read it.
     std::string noteSave(const std::string &bbsDir, std::int32_t number, const UserRecord &base,
         const UserRecordMerge &merge, Clock::time_point now = Clock::now());
     // One tick of the main timer. The warning (code page 437 text) the first

@@ -427,14 +427,18 @@ void TestMonitorLines::boardUseCaptions_data()
     QTest::addColumn<bool>("hiddenByMount");
     QTest::addColumn<QString>("programsText");
     QTest::addColumn<QString>("userBaseText");
-    QTest::newRow("nobody") << 0 << 0 << 0 << false << "0" << "none";
-    QTest::newRow("two nodes, one on the user base")
-        << 2 << 1 << 0 << false << "2" << "dosbox (pid 4177)";
+    QTest::newRow("nobody") << 0 << 0 << 0 << false << "0"
+                            << "none";
+    QTest::newRow("two nodes, one on the user base") << 2 << 1 << 0 << false << "2"
+                                                     << "dosbox (pid 4177)";
     QTest::newRow("processes of other users")
-        << 1 << 0 << 37 << false << "1 (37 processes of other users not visible)" << "none seen";
-    QTest::newRow("one process of another user") << 0 << 0 << 1 << false << "0 (1 process of other users not visible)"
-                                                 << "none seen";
-    QTest::newRow("hidepid") << 0 << 0 << 0 << true << "0 (other users' processes are hidden)" << "none seen";
+        << 1 << 0 << 37 << false << "1 (37 processes of other users not visible)"
+        << "none seen";
+    QTest::newRow("one process of another user")
+        << 0 << 0 << 1 << false << "0 (1 process of other users not visible)"
+        << "none seen";
+    QTest::newRow("hidepid") << 0 << 0 << 0 << true << "0 (other users' processes are hidden)"
+                             << "none seen";
 }
 
 void TestMonitorLines::boardUseCaptions()

@@ -76,7 +76,7 @@ private slots:
     void texts_data();
     void texts();
     void undoneSaveIsTold();
-    void savedRecordIsLeftAloneWithoutNodes();
+    void savedRecordIsWatchedOnlyWithNodes();
     void aNodesOwnChangeIsNoUndo();
     void mergeNoticeTellsAnOlderCopyFromAChange_data();
     void mergeNoticeTellsAnOlderCopyFromAChange();
@@ -244,7 +244,7 @@ void TestNodeUse::undoneSaveIsTold()
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(3000)), std::string());
 }
 
-void TestNodeUse::savedRecordIsLeftAloneWithoutNodes()
+void TestNodeUse::savedRecordIsWatchedOnlyWithNodes()
 {
     const Board b = makeBoard();
     const UserRecord base = readUser(b.dir, 1);
@@ -256,6 +256,17 @@ void TestNodeUse::savedRecordIsLeftAloneWithoutNodes()
     QVERIFY(!check.pending());
     QCOMPARE(WriteUserRecord(b.bbsDir, 1, base), 0);
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(1500)), std::string());
+
+    // A node that changed the user while it was in the form (it opens the base
+    // only for its updates) is watched for all the same.
+    UserRecord byNode = base;
+    byNode.set(UserRecord::Calls, static_cast<std::uint16_t>(base.get(UserRecord::Calls) + 1));
+    QCOMPARE(WriteUserRecord(b.bbsDir, 1, byNode), 0);
+    QCOMPARE(SaveUserRecord(b.bbsDir, 1, base, withLocation(base, "Moved Away"), merge), 0);
+    check.noteSave(b.bbsDir, 1, base, merge, saved);
+    QVERIFY(check.pending());
+    QCOMPARE(WriteUserRecord(b.bbsDir, 1, byNode), 0); // its older copy
+    QVERIFY(!check.tick(saved + std::chrono::milliseconds(1500)).empty());
 }
 
 void TestNodeUse::aNodesOwnChangeIsNoUndo()
