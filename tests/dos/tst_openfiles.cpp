@@ -224,7 +224,8 @@ void TestOpenFiles::aDescriptorHandedOnIsFoundOnceItsHolderLetsGo()
         const int fd = ::open(file.c_str(), O_RDWR);
         pid_t heir = -1;
         char go = 0;
-        if (fd < 0 || ::write(toTest[1], &heir, sizeof heir) != sizeof heir || ::read(toNode[0], &go, 1) != 1) {
+        if (fd < 0 || ::write(toTest[1], &heir, sizeof heir) != sizeof heir
+            || ::read(toNode[0], &go, 1) != 1) {
             ::_exit(1);
         }
         heir = ::fork();
