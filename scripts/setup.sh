@@ -12,10 +12,11 @@ if [ "${1:-}" = "--no-build" ]; then build_it=""; fi
 # desktop-file-utils and appstream validate the desktop entry and the metainfo;
 # dpkg-dev and file are what cpack's dpkg-shlibdeps needs for the Debian package.
 # xvfb, xdotool and libx11-dev let the tests send real input through an X server.
+# dosbox and nasm run a small DOS node beside Korvale in the emulator test.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-dejavu-core fonts-liberation xvfb xdotool libx11-dev
           desktop-file-utils appstream dpkg-dev file man-db
-          clang libclang-rt-dev llvm poppler-utils)
+          clang libclang-rt-dev llvm poppler-utils dosbox nasm)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

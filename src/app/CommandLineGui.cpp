@@ -104,7 +104,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
                 pageKeys(Notebook::UserEditor, QStringLiteral("the user editor's pages"))),
         QStringLiteral("N"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-        QStringLiteral("Logs the file opens, lock waits, renames and index rebuilds to standard error."));
+        QStringLiteral("Logs the file opens, lock waits, renames, index rebuilds and the looks for the "
+                       "nodes' open files to standard error."));
     parser.addOptions({ help, version, board, screenshot, page, verbose });
     for (const QString &name : QtValueOptions) {
         QCommandLineOption passed(name, QString(), QStringLiteral("value"));

@@ -423,7 +423,8 @@ void TTabbedNotebookDlg::runTimerTick()
 {
     RunTimerSteps(m_state,
         { [this]() { refreshStatistics(); }, [this]() { m_nodeWatcher->refreshNodes(); },
-            [this]() { refreshLastCallers(); }, [this]() { return m_systemInfo->statisticsDue(); } });
+            [this]() { refreshLastCallers(); }, [this]() { return m_systemInfo->statisticsDue(); },
+            [this]() { m_editor->checkSavedUser(); } });
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)

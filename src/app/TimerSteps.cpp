@@ -30,6 +30,9 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
     if (!state.lastCallersLoaded || state.lastCallersDue) {
         targets.refreshLastCallers();
     }
+    if (targets.checkSavedUser) {
+        targets.checkSavedUser();
+    }
 }
 
 } // namespace korvale

@@ -14,11 +14,13 @@ struct TimerStepTargets
     std::function<void()> refreshLastCallers;
     // Whether the last statistics refresh could not read them (may be empty).
     std::function<bool()> statisticsDue;
+    std::function<void()> checkSavedUser;
 };
 
 // The steps of one timer tick: rebuild a missing name index, arm the statistics
 // warnings once, refresh the nodes, load the last callers until they are loaded
-// (and while a load that could not read them is due). Each file is tried once.
+// (and while a load that could not read them is due), and look whether a node
+// wrote an older copy back over the last save. Each file is tried once.
 void RunTimerSteps(BbsState &state, const TimerStepTargets &targets);
 
 } // namespace korvale

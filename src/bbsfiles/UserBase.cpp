@@ -158,7 +158,7 @@ int SaveUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &
             if (stored) {
                 result = MergeUserRecord(base, edited, *stored);
             } else {
-                result = UserRecordMerge { edited, {}, {} };
+                result = UserRecordMerge { edited, edited, {}, {} };
             }
             return result.merged;
         });

@@ -53,22 +53,56 @@ void mergeStretch(const UserRecord &base, const UserRecord &edited, const UserRe
     }
 }
 
+// Calls visit(name, offset, size, kind) for every stretch the merge compares:
+// each field of the layout, the conference flags one by one.
+template <typename Visit> void forEachStretch(Visit &&visit)
+{
+    for (const FieldLayoutRow &row : UserRecord::Layout) {
+        if (row.offset == ConferenceOffset) {
+            for (std::size_t i = 0; i < row.size; ++i) {
+                visit(row.name, row.offset + i, std::size_t { 1 }, FieldKind::Flag);
+            }
+            continue;
+        }
+        visit(row.name, row.offset, row.size, row.kind);
+    }
+}
+
 } // namespace
 
 UserRecordMerge MergeUserRecord(const UserRecord &base, const UserRecord &edited, const UserRecord &current)
 {
     UserRecordMerge result;
-    for (const FieldLayoutRow &row : UserRecord::Layout) {
-        if (row.offset == ConferenceOffset) {
-            // One flag per conference: the sysop grants one, a node another.
-            for (std::size_t i = 0; i < row.size; ++i) {
-                mergeStretch(base, edited, current, row.offset + i, 1, FieldKind::Flag, row.name, result);
-            }
-            continue;
-        }
-        mergeStretch(base, edited, current, row.offset, row.size, row.kind, row.name, result);
-    }
+    result.stored = current;
+    // One flag per conference: the sysop grants one, a node another.
+    forEachStretch([&](const char *name, std::size_t offset, std::size_t size, FieldKind kind) {
+        mergeStretch(base, edited, current, offset, size, kind, name, result);
+    });
     return result;
+}
+
+std::vector<std::string> RevertedFields(
+    const UserRecord &before, const UserRecord &saved, const UserRecord &now)
+{
+    std::vector<std::string> names;
+    forEachStretch([&](const char *name, std::size_t offset, std::size_t size, FieldKind kind) {
+        if (kind != FieldKind::Reserved && !same(before, saved, offset, size, kind)
+            && same(now, before, offset, size, kind)) {
+            note(names, name);
+        }
+    });
+    return names;
+}
+
+std::vector<std::string> DifferingFields(const UserRecord &a, const UserRecord &b)
+{
+    std::vector<std::string> names;
+    forEachStretch([&](const char *name, std::size_t offset, std::size_t size, FieldKind kind) {
+        if (!same(a, b, offset, size, kind)) {
+            note(names, name);
+        }
+    });
+    return names;
 }
 
 } // namespace korvale

@@ -11,6 +11,8 @@ namespace korvale {
 struct UserRecordMerge
 {
     UserRecord merged;
+    // The record as the file held it when it was merged.
+    UserRecord stored;
     // Fields (layout names) the node changed and the sysop did not: the node's
     // values were kept.
     std::vector<std::string> keptFromNode;
@@ -26,5 +28,14 @@ struct UserRecordMerge
 // conference flags are merged one conference at a time. A text field counts as
 // changed when its text differs, a flag when it turned on or off.
 UserRecordMerge MergeUserRecord(const UserRecord &base, const UserRecord &edited, const UserRecord &current);
+
+// The fields (layout names) a write of `saved` over `before` changed and that
+// `now` holds with their values from before again: a node wrote an older copy
+// of the record back. Fields compare as the merge compares them; a conference
+// flag that went back names "ConferenceAccess".
+std::vector<std::string> RevertedFields(
+    const UserRecord &before, const UserRecord &saved, const UserRecord &now);
+// The fields in which two records differ, compared the same way.
+std::vector<std::string> DifferingFields(const UserRecord &a, const UserRecord &b);
 
 } // namespace korvale

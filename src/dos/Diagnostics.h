@@ -11,6 +11,7 @@ namespace korvale {
 enum class LogArea {
     Files, // opens, lock refusals and waits, renames and replacements
     Index, // rebuilds of the name index and rebuilds skipped
+    Nodes, // looks through /proc for the programs that have the board's files open
 };
 
 enum class LogLevel {

@@ -1,5 +1,7 @@
 #include "dos/LockHolder.h"
 
+#include "dos/OpenFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +32,6 @@ bool allDigits(const char *s)
     return true;
 }
 
-std::string programName(long pid)
-{
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
 std::string holderText(long pid)
 {
     std::string text = "process " + std::to_string(pid);
@@ -46,11 +40,10 @@ std::string holderText(long pid)
     }
     // The program and the folder it runs in: a node's emulator usually runs in
     // that node's folder, which tells the sysop which node it is.
-    std::string about = programName(pid);
-    char cwd[4096];
-    const ssize_t length = ::readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
-    if (length > 0) {
-        about += (about.empty() ? "in " : ", in ") + std::string(cwd, static_cast<std::size_t>(length));
+    const OpenFileHolder process = DescribeProcess(pid);
+    std::string about = process.program;
+    if (!process.folder.empty()) {
+        about += (about.empty() ? "in " : ", in ") + process.folder;
     }
     return about.empty() ? text : text + " (" + about + ")";
 }

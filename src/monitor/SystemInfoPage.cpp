@@ -2,6 +2,7 @@
 
 #include "bbsfiles/BbsState.h"
 #include "dos/DosError.h"
+#include "monitor/BoardUse.h"
 #include "monitor/MonitorGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
@@ -75,10 +76,44 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     m_privateUL = addValue(panel, QStringLiteral("Today private UL:"), QStringLiteral("TSPrivateUL"));
     m_sysOpPaging = addValue(panel, QStringLiteral("Today SysOp paging:"), QStringLiteral("TSSysOpPaging"));
     panels->addWidget(panel);
-    // Two framed panels that stay empty.
-    panels->addWidget(makePanel(QStringLiteral("Panel17"), group));
-    panels->addWidget(makePanel(QStringLiteral("Panel18"), group));
+    // The nodes that run in an emulator taking no locks are seen by their
+    // open files only.
+    panel = makePanel(QStringLiteral("Panel17"), group);
+    m_boardOpen
+        = addValue(panel, QStringLiteral("Other programs on the board:"), QStringLiteral("TSBoardOpen"));
+    panels->addWidget(panel);
+    panel = makePanel(QStringLiteral("Panel18"), group);
+    m_usersOpen = addValue(panel, QStringLiteral("USERS.DAT open in:"), QStringLiteral("TSUsersOpen"));
+    m_usersOpen->setWordWrap(true);
+    panels->addWidget(panel);
     panels->addStretch(1);
+
+    // A child of the page, and so of the main window: its ticks wait while an
+    // operation waits.
+    m_boardTimer.setParent(this);
+    m_boardTimer.setObjectName(QStringLiteral("BoardUseTimer"));
+    m_boardTimer.setInterval(BoardUseIntervalMs);
+    connect(&m_boardTimer, &QTimer::timeout, this, &SystemInfoPage::refreshBoardUse);
+}
+
+void SystemInfoPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshBoardUse();
+    m_boardTimer.start();
+}
+
+void SystemInfoPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_boardTimer.stop();
+}
+
+void SystemInfoPage::refreshBoardUse()
+{
+    const BoardUseCaptions captions = BoardUseText(ScanBoardUse(m_state.bbsDir));
+    m_boardOpen->setText(QString::fromLocal8Bit(captions.programs));
+    m_usersOpen->setText(QString::fromLocal8Bit(captions.userBase));
 }
 
 QLabel *SystemInfoPage::addValue(

@@ -3,6 +3,7 @@
 #include "bbsfiles/BbsStatsRecord.h"
 #include "monitor/SystemStats.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -12,17 +13,29 @@ namespace korvale {
 struct BbsState;
 class MainFrame;
 
-// The "SystemInfo   F3" page: the day's statistics from BBS.DAT.
+// The "SystemInfo   F3" page: the day's statistics from BBS.DAT, and the
+// other programs that have the board open.
 class SystemInfoPage : public QWidget
 {
     Q_OBJECT
 public:
+    // While the page is shown, the look for the programs that have the board
+    // open is repeated this often (a look through /proc costs a few
+    // milliseconds: not worth each tick of the main timer).
+    static constexpr int BoardUseIntervalMs = 5000;
+
     SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
 
     // Refreshes the labels and shows the warning box when a count changed.
     void refreshStatistics();
     // The last refresh found BBS.DAT held by a node.
     bool statisticsDue() const { return m_statisticsDue; }
+    // Looks again which programs have the board open.
+    void refreshBoardUse();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QLabel *addValue(
@@ -48,6 +61,9 @@ private:
     QLabel *m_todayDL = nullptr;
     QLabel *m_privateUL = nullptr;
     QLabel *m_sysOpPaging = nullptr;
+    QLabel *m_boardOpen = nullptr;
+    QLabel *m_usersOpen = nullptr;
+    QTimer m_boardTimer;
 };
 
 } // namespace korvale

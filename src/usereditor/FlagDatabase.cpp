@@ -164,7 +164,8 @@ std::string FlagDatabaseTooLargeText(const std::string &path, std::int64_t entri
         + std::to_string(MaxFlagEntries) + " a flagged-files database is worked with";
 }
 
-int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen)
+int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen,
+    const MayChangeFlagDatabase &mayChange)
 {
     // The lock is held until the new file is in place.
     ChosenEntry change;
@@ -188,6 +189,9 @@ int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFile
     if (!kept.empty()) {
         writer.write(kept.data(), kept.size());
     }
+    if (mayChange && !mayChange()) {
+        return FlagDatabaseInUse; // the writer is dropped: the database stays as it is
+    }
     const int commitCode = writer.commit();
     if (commitCode != DosOk) {
         throw IoError(DosWriteError, path);
@@ -209,13 +213,16 @@ int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFile
     return DosOk;
 }
 
-int DeleteFlagDatabase(const std::string &path)
+int DeleteFlagDatabase(const std::string &path, const MayChangeFlagDatabase &mayChange)
 {
     // A node that is writing the file finishes first; its lock is waited for.
     DosFile file;
     const int code = openForChange(file, path);
     if (code == DosAccessDenied) {
         return code;
+    }
+    if (mayChange && !mayChange()) {
+        return FlagDatabaseInUse;
     }
     return DosErase(path);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,20 +46,27 @@ std::string FlagDatabaseTooLargeText(const std::string &path, std::int64_t entri
 // Answer of a change when the entry the sysop chose is no longer in the file (a
 // node removed it meanwhile): nothing was written.
 constexpr int FlagEntryGone = -1;
+// Answer of a rewrite or a delete that another program's use of the database
+// stopped right before it (mayChange answered false): nothing was written.
+constexpr int FlagDatabaseInUse = -2;
+// Asked right before a database is replaced or deleted.
+using MayChangeFlagDatabase = std::function<bool()>;
 
 // Removes the entry shown as number `shownIndex` (from 1) that the list read as
 // `chosen`; an entry added since the list was read is kept, entries whose skip
 // byte is not 0 are dropped. The file is replaced as a whole, atomically,
-// keeping its owner, group and mode. 0, FlagEntryGone, or the DOS code of the
-// open that failed (a link at its name, a database beyond MaxFlagEntries, an
-// owner that cannot be kept: 5, with the cause noted); throws IoError when the
-// new file cannot be written.
-int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen);
+// keeping its owner, group and mode. 0, FlagEntryGone, FlagDatabaseInUse, or
+// the DOS code of the open that failed (a link at its name, a database beyond
+// MaxFlagEntries, an owner that cannot be kept: 5, with the cause noted);
+// throws IoError when the new file cannot be written.
+int DeleteFlaggedFile(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen,
+    const MayChangeFlagDatabase &mayChange = {});
 // Turns the chosen entry over between free and pay download, in place; every
 // other byte of the file stays as it is. Same answers.
 int SwitchFlaggedFree(const std::string &path, int shownIndex, const FlaggedFileRecord &chosen);
-// Deletes the whole database once no node holds it. 0 or the DOS code.
-int DeleteFlagDatabase(const std::string &path);
+// Deletes the whole database once no node holds it. 0, FlagDatabaseInUse or
+// the DOS code.
+int DeleteFlagDatabase(const std::string &path, const MayChangeFlagDatabase &mayChange = {});
 
 enum class FindFileResult {
     Added,

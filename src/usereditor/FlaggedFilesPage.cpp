@@ -5,6 +5,7 @@
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
 #include "usereditor/FlagDatabase.h"
+#include "usereditor/NodeUseGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
@@ -152,6 +153,11 @@ std::string FlaggedFilesPage::databasePath() const
     return FlaggedFilesPath(m_state.bbsDir, m_state.currentUserNumber);
 }
 
+std::string FlaggedFilesPage::databaseName() const
+{
+    return "FLAGS\\" + std::to_string(m_state.currentUserNumber + 1) + ".DAT";
+}
+
 QString FlaggedFilesPage::databaseText() const
 {
     return QString::fromLocal8Bit(databasePath());
@@ -274,13 +280,34 @@ QString FlaggedFilesPage::withCause(const QString &text) const
 
 void FlaggedFilesPage::TUButtonDelSelectedFileClick()
 {
-    // The database is replaced by a new file: its owner must be kept, or the
-    // sysop agree.
-    std::unique_ptr<OwnerChangeConsent> consent;
-    if (selectedEntry() > 0 && !ConfirmOwnerChange(window(), { databasePath() }, consent)) {
+    // The rewrite replaces the database: a node that has it open would go on
+    // writing to the old one, and its owner must be kept, or the sysop agree.
+    const int chosen = selectedEntry();
+    if (chosen < 1 || chosen > static_cast<int>(m_shown.size())) {
         return;
     }
-    const int k = changeSelectedEntry(DeleteFlaggedFile);
+    std::unique_ptr<OwnerChangeConsent> consent;
+    if (!ConfirmOwnerChange(window(), { databasePath() }, consent)) {
+        return;
+    }
+    FileUseCheck use(databasePath());
+    if (!WatchForNodes(window(), use, databaseName(), NodeUseAction::DeleteFlaggedFile)) {
+        return;
+    }
+    int code = DosOk;
+    const int k
+        = changeSelectedEntry([&](const std::string &path, int shownIndex, const FlaggedFileRecord &entry) {
+              code = DeleteFlaggedFile(path, shownIndex, entry, [&use]() { return !use.recheck().inUse(); });
+              return code;
+          });
+    if (code == FlagDatabaseInUse) {
+        ShowFileInUse(window(), use.use(), databaseName(), NodeUseAction::DeleteFlaggedFile);
+        selectEntry(k);
+        return;
+    }
+    if (code == DosOk && k > 0) {
+        WarnOldFileHolders(window(), use, databaseName(), NodeUseAction::DeleteFlaggedFile);
+    }
     if (k > 1) {
         selectEntry(k - 1);
     }
@@ -293,9 +320,17 @@ void FlaggedFilesPage::TUButtonFlaggedFreeClick()
 
 void FlaggedFilesPage::TUButtonDelFlagBaseClick()
 {
-    if (DeleteFlagDatabase(databasePath()) != DosOk) {
-        MessageBoxGui::warning(
-            window(), withCause(QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!')));
+    FileUseCheck use(databasePath());
+    if (WatchForNodes(window(), use, databaseName(), NodeUseAction::DeleteFlagDatabase)) {
+        const int code = DeleteFlagDatabase(databasePath(), [&use]() { return !use.recheck().inUse(); });
+        if (code == FlagDatabaseInUse) {
+            ShowFileInUse(window(), use.use(), databaseName(), NodeUseAction::DeleteFlagDatabase);
+        } else if (code != DosOk) {
+            MessageBoxGui::warning(
+                window(), withCause(QStringLiteral("ERROR: Can't delete ") + databaseText() + QLatin1Char('!')));
+        } else {
+            WarnOldFileHolders(window(), use, databaseName(), NodeUseAction::DeleteFlagDatabase);
+        }
     }
     ReadFlagDb();
 }

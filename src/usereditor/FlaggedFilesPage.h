@@ -61,6 +61,8 @@ private:
     // Brings the selected entry into view.
     void scrollToSelection();
     std::string databasePath() const;
+    // The database as the sysop knows it: "FLAGS\12.DAT".
+    std::string databaseName() const;
     QString databaseText() const;
     // The selected row counted from 1 as the shown entries are; 0 for none.
     int selectedEntry() const;

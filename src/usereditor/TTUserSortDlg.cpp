@@ -6,6 +6,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
+#include "usereditor/NodeUseGui.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
 #include "usereditor/UserMaintenanceText.h"
@@ -162,6 +163,12 @@ void TTUserSortDlg::OKBtnClick()
         }
     } finish { this };
 
+    // A node that keeps USERS.DAT open, or opens it now and then, would write
+    // its users' records at their old numbers into the sorted base.
+    FileUseCheck use(UserBasePath(m_sortDir));
+    if (!WatchForNodes(this, use, "USERS.DAT", NodeUseAction::Sort)) {
+        return;
+    }
     const int index = m_order->currentIndex();
     const auto order = static_cast<SortOrder>(index >= 0 && index < SortOrderCount ? index : 0);
     // The gauge ends one record early and stays there: its maximum is the
@@ -178,11 +185,16 @@ void TTUserSortDlg::OKBtnClick()
             } else if (done > maximum) {
                 Change(maximum, done, fromCp437(lastName));
             }
-        });
+        },
+        [&use]() { return !use.recheck().inUse(); });
     switch (result.outcome) {
     case RewriteOutcome::Done:
         m_sorted = true;
         m_newNumberOf = result.newNumberOf;
+        WarnOldFileHolders(this, use, "USERS.DAT", NodeUseAction::Sort);
+        break;
+    case RewriteOutcome::InUse:
+        ShowFileInUse(this, use.use(), "USERS.DAT", NodeUseAction::Sort);
         break;
     case RewriteOutcome::Aborted:
         MessageBoxGui::information(this, QString::fromLocal8Bit(WithCause(SortAbortedText, result.cause)));

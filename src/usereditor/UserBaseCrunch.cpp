@@ -41,8 +41,8 @@ bool CrunchDropsRecord(const UserRecord &user)
     return user.get(UserRecord::Deleted) && !user.get(UserRecord::NoKill);
 }
 
-CrunchResult CrunchUserBase(
-    const std::string &boardFolder, const std::string &bbsDir, const CrunchProgress &progress)
+CrunchResult CrunchUserBase(const std::string &boardFolder, const std::string &bbsDir,
+    const CrunchProgress &progress, const MayReplaceUserBase &mayReplace)
 {
     CrunchResult result;
     DosFile base;
@@ -95,6 +95,12 @@ CrunchResult CrunchUserBase(
         out.sync();
     }
 
+    if (mayReplace && !mayReplace()) {
+        // Another program uses USERS.DAT: it would go on with the old file.
+        DosErase(NewUserBasePath(bbsDir));
+        result.outcome = RewriteOutcome::InUse;
+        return result;
+    }
     static_cast<RewriteResult &>(result) = ReplaceUserBase(boardFolder, bbsDir, newNumberOf, &base);
     return result;
 }

@@ -37,8 +37,9 @@ using CrunchProgress = std::function<void(std::int32_t readCount)>;
 // user is deleted). USERS.DAT is held exclusively from the first read to the
 // replace; the previous base stays as USERS.BAK, and the older USERS.BAK stays
 // until then. An I/O error while copying throws IoError and leaves USERS.DAT
-// and the databases unchanged. boardFolder holds the journal.
-CrunchResult CrunchUserBase(
-    const std::string &boardFolder, const std::string &bbsDir, const CrunchProgress &progress = {});
+// and the databases unchanged. boardFolder holds the journal. mayReplace is
+// asked once the new base is complete, before anything changes.
+CrunchResult CrunchUserBase(const std::string &boardFolder, const std::string &bbsDir,
+    const CrunchProgress &progress = {}, const MayReplaceUserBase &mayReplace = {});
 
 } // namespace korvale

@@ -88,6 +88,7 @@ enum class RewriteOutcome {
     Aborted, // USERS.DAT could not be had exclusively
     FlagsRenameFailed, // a database could not take its new name; nothing changed
     BaseRenameFailed, // the backup or the replace failed: USERS.DAT is the old base
+    InUse, // another program had USERS.DAT open right before the replace; nothing changed
     Done,
 };
 
@@ -113,6 +114,11 @@ struct RewriteResult
 // old base (the new one stays in USERS.$$$) and USERS.BAK is untouched.
 RewriteResult ReplaceUserBase(const std::string &boardFolder, const std::string &bbsDir,
     const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf = nullptr);
+
+// Asked right before a crunch or a sort changes anything, once the new base is
+// complete: false when another program uses USERS.DAT (the outcome is then
+// InUse, USERS.$$$ is removed and nothing has changed).
+using MayReplaceUserBase = std::function<bool()>;
 
 // Finishes or undoes a crunch or a sort that a crash cut short: with the new
 // base in place the databases get their new names, with the old base their old

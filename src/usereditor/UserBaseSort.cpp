@@ -173,8 +173,8 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     return order;
 }
 
-SortResult SortUserBase(
-    const std::string &boardFolder, const std::string &bbsDir, SortOrder order, const SortProgress &progress)
+SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDir, SortOrder order,
+    const SortProgress &progress, const MayReplaceUserBase &mayReplace)
 {
     SortResult result;
     DosFile base;
@@ -237,6 +237,12 @@ SortResult SortUserBase(
                 static_cast<std::int64_t>(first * UserRecord::Size), block.data(), count * UserRecord::Size);
         }
         out.sync();
+    }
+    if (mayReplace && !mayReplace()) {
+        // Another program uses USERS.DAT: it would go on with the old file.
+        DosErase(NewUserBasePath(bbsDir));
+        result.outcome = RewriteOutcome::InUse;
+        return result;
     }
     static_cast<RewriteResult &>(result) = ReplaceUserBase(boardFolder, bbsDir, result.newNumberOf);
     return result;

@@ -64,8 +64,9 @@ using SortProgress = std::function<void(std::int32_t done, const std::string &la
 // sorted one replaces it; it is held exclusively from the first read to the
 // replace, so that no node's write in between is lost. Each record is read
 // once for its key and once to be written. An I/O error throws IoError and
-// leaves USERS.DAT and the databases unchanged.
+// leaves USERS.DAT and the databases unchanged. mayReplace is asked once the
+// sorted base is complete, before anything changes.
 SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDir, SortOrder order,
-    const SortProgress &progress = {});
+    const SortProgress &progress = {}, const MayReplaceUserBase &mayReplace = {});
 
 } // namespace korvale

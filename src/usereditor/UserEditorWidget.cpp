@@ -286,10 +286,12 @@ bool UserEditorWidget::saveForm()
         MessageBoxGui::warning(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
     } else {
+        const std::string notice
+            = m_savedCheck.noteSave(m_state.bbsDir, m_state.currentUserNumber, m_readRecord, merge);
         m_state.currentUser = merge.merged;
         m_readRecord = merge.merged;
-        if (!merge.overwritten.empty()) {
-            MessageBoxGui::information(window(), QString::fromLatin1(NodeChangeNotice(merge.overwritten)));
+        if (!notice.empty()) {
+            MessageBoxGui::information(window(), QString::fromLatin1(notice));
         }
         if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
             BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
@@ -300,6 +302,14 @@ bool UserEditorWidget::saveForm()
     }
     UpdateIndex();
     return code == 0;
+}
+
+void UserEditorWidget::checkSavedUser()
+{
+    const std::string warning = m_savedCheck.tick();
+    if (!warning.empty()) {
+        MessageBoxGui::notice(window(), fromCp437(warning));
+    }
 }
 
 void UserEditorWidget::ButtonUserRestoreClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bbsfiles/UserRecord.h"
+#include "usereditor/SavedUserCheck.h"
 #include "usereditor/ShownUser.h"
 #include "widgets/MainFrame.h"
 
@@ -68,6 +69,9 @@ public:
     void UserGet();
 
     void ButtonUserSaveClick();
+    // At each tick of the main timer: whether a node wrote an older copy of the
+    // record saved last back over the save (a notice then says so).
+    void checkSavedUser();
     void ButtonUserRestoreClick();
     void ButtonUserRightClick();
     void ButtonUserLeftClick();
@@ -120,6 +124,8 @@ private:
     // The users the list's rows were last set for: rows beyond them that a
     // new record needs were appended by a node meanwhile.
     std::int32_t m_listedUsers = 0;
+    // The last save, read again after it while nodes have the user base open.
+    SavedUserCheck m_savedCheck;
 };
 
 } // namespace korvale

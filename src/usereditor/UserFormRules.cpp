@@ -133,14 +133,19 @@ std::string captionOf(const std::string &field)
 
 } // namespace
 
-std::string NodeChangeNotice(const std::vector<std::string> &fields)
+std::string FieldCaptionsText(const std::vector<std::string> &fields)
 {
     std::string names;
     for (const std::string &field : fields) {
         names += (names.empty() ? "" : ", ") + captionOf(field);
     }
+    return names;
+}
+
+std::string NodeChangeNotice(const std::vector<std::string> &fields)
+{
     return "<<< A node changed this user while it was open; your values were saved over the node's in: "
-        + names + " >>>";
+        + FieldCaptionsText(fields) + " >>>";
 }
 
 } // namespace korvale

@@ -44,6 +44,8 @@ std::vector<std::string> ComputerTypeListNames(const BbsConfig &config);
 std::int32_t ListReadBack(
     int selectedPosition, int shownPosition, int offset, std::int32_t stored, std::int32_t limit);
 
+// Fields by their layout names as the form's captions: "LOCATION, SECURITY LEVEL".
+std::string FieldCaptionsText(const std::vector<std::string> &fields);
 // The note after a save that wrote the sysop's values over fields a node had
 // changed since the user was read: fields by their layout names, shown by the
 // form's captions.

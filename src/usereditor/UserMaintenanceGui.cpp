@@ -5,6 +5,8 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
+#include "dos/OpenFiles.h"
+#include "usereditor/NodeUseGui.h"
 #include "usereditor/ShownUser.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
@@ -140,6 +142,14 @@ void UserMaintenanceGui::SortUserClick()
     if (!m_form.leaveShownUser()) {
         return;
     }
+    // A node that keeps the base open is told at once; the dialog's "Sort"
+    // watches for the others.
+    FileUse use;
+    use.holders = FindFileHolders(UserBasePath(m_state.bbsDir)).holdersOf(0);
+    if (use.inUse()) {
+        ShowFileInUse(window(), use, "USERS.DAT", NodeUseAction::Sort);
+        return;
+    }
     // The sorted base and the dialog's backup copy are new files.
     std::unique_ptr<OwnerChangeConsent> consent;
     if (!ConfirmOwnerChange(
@@ -150,7 +160,8 @@ void UserMaintenanceGui::SortUserClick()
     consent.reset();
     BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
     if (m_sortDialog->sorted() && m_sortDialog->sortDir() == m_state.bbsDir) {
-        // The form follows its user to the new number.
+        // The form follows its user to the new number; what it showed under
+        // the old number is never written back over another user.
         const std::vector<std::int32_t> &moved = m_sortDialog->newNumberOf();
         std::int32_t current = m_state.currentUserNumber;
         if (current >= 0 && static_cast<std::size_t>(current) < moved.size()) {
@@ -171,6 +182,13 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     if (!m_form.leaveShownUser()) {
         return;
     }
+    // NODE.CFG tells only of users online: a node that runs in an emulator
+    // taking no locks is seen by its open file, and must not keep writing to
+    // a base that the crunch replaces.
+    FileUseCheck use(UserBasePath(m_state.bbsDir));
+    if (!WatchForNodes(window(), use, "USERS.DAT", NodeUseAction::Crunch)) {
+        return;
+    }
     // The crunched base is a new file; the backup is the old base itself.
     std::unique_ptr<OwnerChangeConsent> consent;
     if (!ConfirmOwnerChange(window(), { UserBasePath(m_state.bbsDir) }, consent)) {
@@ -181,12 +199,20 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     if (savedRow < 0) {
         savedRow = INT32_MAX; // no selection: the last row afterwards
     }
-    const CrunchResult result
-        = CrunchUserBase(m_state.boardFolder, m_state.bbsDir, [list](std::int32_t readCount) {
-              list->selectRow(std::min(readCount, list->model()->rowCount() - 1));
-          });
+    const CrunchResult result = CrunchUserBase(
+        m_state.boardFolder, m_state.bbsDir,
+        [list](
+            std::int32_t readCount) { list->selectRow(std::min(readCount, list->model()->rowCount() - 1)); },
+        [&use]() { return !use.recheck().inUse(); });
     QString report;
     switch (result.outcome) {
+    case RewriteOutcome::InUse:
+        // Nothing changed: the selection goes back to where the progress found it.
+        if (savedRow != INT32_MAX) {
+            list->selectRow(savedRow);
+        }
+        ShowFileInUse(window(), use.use(), "USERS.DAT", NodeUseAction::Crunch);
+        return;
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(window(),
             QString::fromLocal8Bit(WithCause(
@@ -219,6 +245,9 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     m_form.showUserAfterBaseChange(current, renumbered ? BaseChange::Renumbered : BaseChange::Unchanged);
     list->selectRow(savedRow);
     MessageBoxGui::information(window(), report);
+    if (result.outcome == RewriteOutcome::Done) {
+        WarnOldFileHolders(window(), use, "USERS.DAT", NodeUseAction::Crunch);
+    }
 }
 
 } // namespace korvale

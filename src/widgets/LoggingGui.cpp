@@ -5,6 +5,7 @@
 // Info and debug lines are off unless a rule switches them on.
 Q_LOGGING_CATEGORY(lcKorvaleFiles, "korvale.files", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcKorvaleIndex, "korvale.index", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcKorvaleNodes, "korvale.nodes", QtWarningMsg)
 
 namespace korvale {
 
@@ -12,7 +13,15 @@ namespace {
 
 const QLoggingCategory &categoryOf(LogArea area)
 {
-    return area == LogArea::Index ? lcKorvaleIndex() : lcKorvaleFiles();
+    switch (area) {
+    case LogArea::Index:
+        return lcKorvaleIndex();
+    case LogArea::Nodes:
+        return lcKorvaleNodes();
+    case LogArea::Files:
+        break;
+    }
+    return lcKorvaleFiles();
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include <QLoggingCategory>
 
-// The diagnostics of the file layer and the name index as logging categories,
-// silent by default: QT_LOGGING_RULES="korvale.files.info=true" (or
-// "korvale.*=true", or --verbose) switches them on.
+// The diagnostics of the file layer, the name index and the looks for the
+// nodes' open files as logging categories, silent by default:
+// QT_LOGGING_RULES="korvale.files.info=true" (or "korvale.*=true", or
+// --verbose) switches them on.
 Q_DECLARE_LOGGING_CATEGORY(lcKorvaleFiles) // korvale.files: opens, lock refusals and waits, renames
 Q_DECLARE_LOGGING_CATEGORY(lcKorvaleIndex) // korvale.index: rebuilds and rebuilds skipped
+Q_DECLARE_LOGGING_CATEGORY(lcKorvaleNodes) // korvale.nodes: looks for the programs that have the board open
 
 namespace korvale {
 

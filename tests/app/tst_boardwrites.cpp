@@ -11,6 +11,7 @@
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileUseCheck.h"
 #include "dos/FolderClaim.h"
 #include "dos/WriteGate.h"
 #include "usereditor/TTUserSortDlg.h"
@@ -374,7 +375,11 @@ void TestBoardWrites::hostileBoard()
         QVERIFY2(!b.messages.isEmpty() && b.messages.last().startsWith(report), qPrintable(b.told()));
         QVERIFY2(b.messages.last().endsWith(told), qPrintable(b.told()));
     }
-    QCOMPARE(b.delays, 0);
+    // The crunch, the sort and a database's rewrite first watch for nodes that
+    // keep the file open: that look waits, a lock nobody holds is not waited for.
+    const bool watches = action == QLatin1String("crunch") || action == QLatin1String("sort")
+        || action == QLatin1String("delete");
+    QCOMPARE(b.delays, watches ? FileUseWindowMs / FileUseStepMs : 0);
     // Nothing outside the board changed, nothing was made there, and what was
     // planted is still what it was (only a link at the index, Korvale's own,
     // is replaced).

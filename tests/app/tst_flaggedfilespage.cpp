@@ -6,6 +6,7 @@
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "dos/DosError.h"
+#include "dos/FileUseCheck.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListPage.h"
@@ -205,7 +206,7 @@ void TestFlaggedFilesPage::deleteSelectsTheRowAbove()
     s.click("TUButtonDelSelectedFile");
     QCOMPARE(s.fileNames(), (QStringList { "FILE2.ZIP", "FILE3.ZIP", "FILE4.ZIP", "FILE6.ZIP" }));
     QCOMPARE(s.selectedRow(), 3);
-    QVERIFY(s.messages.isEmpty());
+    QVERIFY2(s.messages.isEmpty(), qPrintable(s.messages.join('\n')));
 }
 
 void TestFlaggedFilesPage::deleteKeepsAnEntryTheBbsAppended()
@@ -261,7 +262,9 @@ void TestFlaggedFilesPage::deleteWaitsForANodeWhileInputArrives()
     s.key(Qt::Key_F8);
     s.clickRow(2);
     InstallGuiDelay(); // real waits that keep the window running
-    test::ChildLock node(s.database(), 700);
+    // A node whose process cannot be seen (on another machine): the delete
+    // watches for nodes, then waits for its lock.
+    test::ChildLock node(s.database(), FileUseWindowMs + 700, test::ChildLock::Kind::Unseen);
     QVERIFY(node.held());
     // The sysop clicks another row while the delete waits for the node.
     bool clickedDuringWait = false;
@@ -310,7 +313,11 @@ void TestFlaggedFilesPage::changesWaitForANode()
         s.clickRow(0);
     }
     InstallGuiDelay();
-    test::ChildLock node(s.board + QLatin1Char('/') + locked, 600);
+    // Deleting the database first watches for nodes that cannot be seen by
+    // their locks; this node is seen by its lock only.
+    const bool watched = button == QLatin1String("TUButtonDelFlagBase");
+    test::ChildLock node(s.board + QLatin1Char('/') + locked, (watched ? FileUseWindowMs : 0) + 600,
+        test::ChildLock::Kind::Unseen);
     QVERIFY(node.held());
     // Input arrives while the operation waits for the node.
     bool clicked = false;

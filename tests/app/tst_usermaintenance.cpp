@@ -6,6 +6,7 @@
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/UserRecord.h"
+#include "dos/FileUseCheck.h"
 #include "dos/Helpers.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/TTUserSortDlg.h"
@@ -37,6 +38,9 @@
 using namespace korvale;
 
 namespace {
+
+// The waits of the watch for nodes before a crunch or a sort.
+constexpr int WatchSteps = FileUseWindowMs / FileUseStepMs;
 
 struct Session;
 using Operation = std::function<void(Session &s)>;
@@ -348,7 +352,8 @@ void TestUserMaintenance::crunchWaitsForANode()
 {
     Session s(namedUsers({ "Anna", "-Bert" }));
     const QByteArray before = s.usersFile();
-    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT");
+    // A node on another machine: its lock is seen, its process is not.
+    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
     QVERIFY(node->held());
     int waits = 0;
     auto *search = s.find<QLineEdit>("TUSearchUser");
@@ -357,13 +362,14 @@ void TestUserMaintenance::crunchWaitsForANode()
             // The sysop types while the crunch waits.
             postSearchKey(search);
         }
-        if (waits == 40) {
+        if (waits == WatchSteps + 40) {
             node->release(); // the node lets go once the crunch gave up
         }
     });
     s.onPage1();
     s.click("TUButtonCrunchUserbase");
-    QCOMPARE(waits, 40); // 39 between the crunch's 40 attempts, then one of the reload
+    // The watch for nodes, 39 waits between the crunch's 40 attempts, then one of the reload.
+    QCOMPARE(waits, WatchSteps + 40);
     QCOMPARE(s.messages, QStringList { "<<< Error Crunching ABORTED! >>>" });
     QCOMPARE(s.usersFile(), before);
     QVERIFY(!QFile::exists(s.board + "/USERS.$$$"));
@@ -379,7 +385,7 @@ void TestUserMaintenance::abortedCrunchKeepsNoStaleForm()
     {
         // The node holds the base through the crunch and the reload after it:
         // no user can be counted, and the number falls back to row 0.
-        test::ChildLock node(s.board + "/USERS.DAT");
+        test::ChildLock node(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
         QVERIFY(node.held());
         s.click("TUButtonCrunchUserbase");
     }
@@ -526,7 +532,7 @@ void TestUserMaintenance::sortWaitsForANode()
     Session s(namedUsers({ "Bert", "Anna" }));
     const QByteArray before = s.usersFile();
     auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
-    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT");
+    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
     int waits = 0;
     auto *search = s.find<QLineEdit>("TUSearchUser");
     QTimer::singleShot(0, [&]() {
@@ -538,7 +544,7 @@ void TestUserMaintenance::sortWaitsForANode()
             if (++waits == 1) {
                 postSearchKey(search);
             }
-            if (waits == 40) {
+            if (waits == WatchSteps + 40) {
                 node->release(); // once the sort gave up
             }
         });
@@ -547,7 +553,8 @@ void TestUserMaintenance::sortWaitsForANode()
     s.onPage1();
     // The backup copy made as the dialog is shown cannot read the locked base.
     s.click("TUButtonSortUser");
-    QCOMPARE(waits, 40); // 39 between the sort's 40 attempts, one of the index rebuild after it
+    // The watch for nodes, 39 waits between the sort's 40 attempts, one of the index rebuild after it.
+    QCOMPARE(waits, WatchSteps + 40);
     QCOMPARE(s.messages.last(), QStringLiteral("<<< Error Sorting ABORTED! >>>"));
     QCOMPARE(s.usersFile(), before);
     QVERIFY(!dialog->isVisible());

@@ -2,6 +2,7 @@
 
 #include "MonitorFixture.h"
 
+#include "monitor/BoardUse.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeLines.h"
 #include "monitor/OnlineMessage.h"
@@ -50,6 +51,8 @@ private slots:
 
     void statsCaptions();
     void statsWarnings();
+    void boardUseCaptions_data();
+    void boardUseCaptions();
 
     void onlineMessageLayout();
     void onlineMessageBody_data();
@@ -414,6 +417,48 @@ void TestMonitorLines::statsCaptions()
 
     context.userCount = 123456;
     QCOMPARE(bytes(BuildStatsCaptions(s, context).maxUser), QByteArray("23456"));
+}
+
+void TestMonitorLines::boardUseCaptions_data()
+{
+    QTest::addColumn<int>("programs");
+    QTest::addColumn<int>("holders");
+    QTest::addColumn<int>("hidden");
+    QTest::addColumn<bool>("hiddenByMount");
+    QTest::addColumn<QString>("programsText");
+    QTest::addColumn<QString>("userBaseText");
+    QTest::newRow("nobody") << 0 << 0 << 0 << false << "0"
+                            << "none";
+    QTest::newRow("two nodes, one on the user base") << 2 << 1 << 0 << false << "2"
+                                                     << "dosbox (pid 4177)";
+    QTest::newRow("processes of other users")
+        << 1 << 0 << 37 << false << "1 (37 processes of other users not visible)"
+        << "none seen";
+    QTest::newRow("one process of another user")
+        << 0 << 0 << 1 << false << "0 (1 process of other users not visible)"
+        << "none seen";
+    QTest::newRow("hidepid") << 0 << 0 << 0 << true << "0 (other users' processes are hidden)"
+                             << "none seen";
+}
+
+void TestMonitorLines::boardUseCaptions()
+{
+    QFETCH(int, programs);
+    QFETCH(int, holders);
+    QFETCH(int, hidden);
+    QFETCH(bool, hiddenByMount);
+    QFETCH(QString, programsText);
+    QFETCH(QString, userBaseText);
+    BoardUse use;
+    for (int i = 0; i < programs; ++i) {
+        use.programs.push_back({ 4177 + i, "dosbox", "/srv/bbs" });
+    }
+    use.userBaseHolders.assign(use.programs.begin(), use.programs.begin() + holders);
+    use.hiddenProcesses = hidden;
+    use.hiddenByMount = hiddenByMount;
+    const BoardUseCaptions captions = BoardUseText(use);
+    QCOMPARE(QString::fromStdString(captions.programs), programsText);
+    QCOMPARE(QString::fromStdString(captions.userBase), userBaseText);
 }
 
 void TestMonitorLines::statsWarnings()

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +16,9 @@ ChildLock::ChildLock(const QString &path, Kind kind)
     start(path, kind, -1);
 }
 
-ChildLock::ChildLock(const QString &path, int holdMs)
+ChildLock::ChildLock(const QString &path, int holdMs, Kind kind)
 {
-    start(path, Kind::OpenFileDescription, holdMs);
+    start(path, kind, holdMs);
 }
 
 void ChildLock::start(const QString &path, Kind kind, int holdMs)
@@ -43,7 +44,13 @@ void ChildLock::start(const QString &path, Kind kind, int holdMs)
         };
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
-        const bool locked = fd >= 0 && ::fcntl(fd, kind == Kind::Record ? F_SETLK : F_OFD_SETLK, &fl) == 0;
+        bool locked = fd >= 0 && ::fcntl(fd, kind == Kind::Record ? F_SETLK : F_OFD_SETLK, &fl) == 0;
+        if (locked && kind == Kind::Unseen) {
+            // The mapping keeps the open file description, and with it the
+            // lock, after the descriptor is closed.
+            locked = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+            ::close(fd);
+        }
         const char answer = locked ? 'y' : 'n';
         if (::write(ready[1], &answer, 1) != 1) {
             ::_exit(1);

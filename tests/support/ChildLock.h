@@ -10,16 +10,23 @@ namespace korvale::test {
 // open-file-description write lock (or, for a program of the older kind, a
 // classic record lock). The path may be written as the BBS writes it. The
 // constructor returns once the lock is held.
+//
+// A child that holds a file open is seen by its open files, and the crunch,
+// the sort and the rewrites of a flagged-files database refuse at once. The
+// waits for a lock those operations still have (for a node on another
+// machine, whose process cannot be seen) are tested with an Unseen lock: an
+// open-file-description lock the child keeps through a mapping of the file
+// after it closed the file, so that /proc lists no open file.
 class ChildLock
 {
 public:
-    enum class Kind { OpenFileDescription, Record };
+    enum class Kind { OpenFileDescription, Record, Unseen };
 
     // Held until release() or destruction, which end the child.
     explicit ChildLock(const QString &path, Kind kind = Kind::OpenFileDescription);
     // Held for holdMs milliseconds (or until release() or destruction), then
     // the child lets go and exits.
-    ChildLock(const QString &path, int holdMs);
+    ChildLock(const QString &path, int holdMs, Kind kind = Kind::OpenFileDescription);
     ~ChildLock();
     ChildLock(const ChildLock &) = delete;
     ChildLock &operator=(const ChildLock &) = delete;

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "dos/FileUseCheck.h"
 #include "dos/Helpers.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -18,6 +19,10 @@ void RunningWindow::start(const QString &boardDir)
         return true;
     });
     SetDelayHandler([this](int) { ++delays; });
+    // Run by a user who cannot see other users' processes, the first crunch,
+    // sort or flagged-file delete of a run says so once; the windows of the
+    // tests are not about that notice.
+    SetProcessesHiddenNoticeGiven(true);
     window = std::make_unique<TTabbedNotebookDlg>();
     prepare();
     window->show();

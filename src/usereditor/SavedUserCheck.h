@@ -1,0 +1,61 @@
+#pragma once
+
+#include "bbsfiles/UserRecord.h"
+#include "bbsfiles/UserRecordMerge.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+// A node whose emulator keeps USERS.DAT open and buffers it (DOSBox) may
+// write its older copy of a record back over a save. After a save, while
+// another program has the user base open, the saved record is read again at
+// the next two ticks of the main timer; the sysop is told when fields the save
+// wrote went back. The reads take one attempt each and never wait: a tick
+// whose read is refused by a lock simply counts.
+class SavedUserCheck
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The first re-read comes at the first tick at least this long after the
+    // save: a node writes its copy back at its next update.
+    static constexpr std::chrono::milliseconds FirstCheckAfter { 1000 };
+    static constexpr int Checks = 2;
+
+    // A save of record `number` of the base in bbsDir succeeded. base is the
+    // record as the form read it, merge what the save merged and wrote. Returns
+    // the sysop's notice about the merge (empty for none), telling a node that
+    // set fields back to their values from before the sysop's last save of
+    // this record apart from a node that really changed them. Then remembers
+    // this save, and arms the re-reads when another program has USERS.DAT open
+    // or a node changed this user since the form read it.
+    std::string noteSave(const std::string &bbsDir, std::int32_t number, const UserRecord &base,
+        const UserRecordMerge &merge, Clock::time_point now = Clock::now());
+    // One tick of the main timer. The warning (code page 437 text) the first
+    // time fields the save wrote went back, else empty.
+    std::string tick(Clock::time_point now = Clock::now());
+
+    bool pending() const { return m_checksLeft > 0; }
+
+private:
+    std::string m_bbsDir;
+    std::int32_t m_number = -1;
+    UserRecord m_before; // the record the save found in the file
+    UserRecord m_saved; // the record the save wrote
+    Clock::time_point m_savedAt;
+    int m_checksLeft = 0;
+};
+
+// The notice after a save. previousBefore/previousSaved: the last save of the
+// same record before this one (null when there was none).
+std::string SaveMergeNotice(const UserRecordMerge &merge, const UserRecord &base,
+    const UserRecord *previousBefore, const UserRecord *previousSaved);
+// "A node wrote an older copy of <name> over your save (<fields>): that node
+// keeps the user base open; edit this user when they are not online."
+std::string UndoneSaveText(const std::string &userName, const std::vector<std::string> &fields);
+
+} // namespace korvale
