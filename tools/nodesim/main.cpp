@@ -53,26 +53,6 @@ bool parseNumber(const char *text, double lo, double hi, double &value)
     return true;
 }
 
-// The event lines carry the board's code page 437 names; the terminal wants UTF-8.
-std::string toUtf8(const std::string &cp437)
-{
-    std::string out;
-    for (unsigned char c : cp437) {
-        const char32_t u = c < 0x80 ? c : korvale::Cp437ToUnicode(c);
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,7 +132,7 @@ int main(int argc, char **argv)
         seconds, [] { return g_stop.load(); },
         [quiet](const std::string &line) {
             if (!quiet) {
-                std::printf("%s\n", toUtf8(line).c_str());
+                std::printf("%s\n", korvale::Cp437ToUtf8(line).c_str());
                 std::fflush(stdout);
             }
         });
