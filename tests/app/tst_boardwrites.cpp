@@ -3,6 +3,7 @@
 // belongs to the BBS account, a second Korvale on it) gets an answer that says
 // what stands in the way, and nothing outside the board changes.
 #include "BoardFixture.h"
+#include "OtherKorvale.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
@@ -181,48 +182,6 @@ public:
 
 private:
     bool m_acting = false;
-};
-
-// Another Korvale that works on a board: a child process holding its folder.
-class OtherKorvale
-{
-public:
-    explicit OtherKorvale(const QString &folder)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            FolderClaim claim;
-            const char answer = claim.claim(folder.toStdString()) == DosOk ? 'y' : 'n';
-            if (::write(ready[1], &answer, 1) != 1) {
-                ::_exit(1);
-            }
-            for (;;) {
-                ::pause();
-            }
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_held = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~OtherKorvale()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool held() const { return m_held; }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_held = false;
 };
 
 } // namespace
@@ -543,10 +502,10 @@ void TestBoardWrites::secondKorvaleOnTheBoard()
     {
         ~Reading() { ClearReadOnlyBoard(); }
     } reading;
-    std::unique_ptr<OtherKorvale> other;
+    std::unique_ptr<test::OtherKorvale> other;
     QString asked;
     b.beforeShow = [&]() {
-        other = std::make_unique<OtherKorvale>(b.environment->boardFolder());
+        other = std::make_unique<test::OtherKorvale>(b.environment->boardFolder().toStdString());
         test::writeFile(
             b.environment->boardFolder() + QStringLiteral("KORVALE.IDX"), "the other one's index");
         MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &choice) {

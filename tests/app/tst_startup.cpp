@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 #include "ChildLock.h"
+#include "OtherKorvale.h"
 #include "TestSupport.h"
 
 #include "app/Startup.h"
@@ -366,48 +367,6 @@ void TestStartup::twoBoardsTwoIndexes()
 }
 
 namespace {
-
-// Another Korvale on the board: a child process that holds its folder.
-class OtherKorvale
-{
-public:
-    explicit OtherKorvale(const std::string &folder)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            FolderClaim claim;
-            const char answer = claim.claim(folder) == DosOk ? 'y' : 'n';
-            if (::write(ready[1], &answer, 1) != 1) {
-                ::_exit(1);
-            }
-            for (;;) {
-                ::pause();
-            }
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_held = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~OtherKorvale()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool held() const { return m_held; }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
 
 // A process id that no process has (one that just ended).
 long deadPid()

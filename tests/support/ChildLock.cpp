@@ -3,10 +3,7 @@
 #include "dos/DosPath.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvale::test {
@@ -24,20 +21,9 @@ ChildLock::ChildLock(const QString &path, int holdMs, Kind kind)
 void ChildLock::start(const QString &path, Kind kind, int holdMs)
 {
     const std::string file = DosPath::resolve(path.toStdString());
-    int ready[2];
-    if (::pipe(ready) != 0) {
-        return;
-    }
-    const pid_t parent = ::getpid();
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        // The child: take the lock, say so, and hold it for its time or until
-        // it is ended (or the test process is gone).
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(1);
-        }
-        ::close(ready[0]);
+    // The child takes the lock, says so, and holds it for its time or until it
+    // is ended.
+    const auto lock = [&file, kind]() {
         const int fd = ::open(file.c_str(), O_RDWR);
         struct flock fl
         {
@@ -51,45 +37,23 @@ void ChildLock::start(const QString &path, Kind kind, int holdMs)
             locked = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
             ::close(fd);
         }
-        const char answer = locked ? 'y' : 'n';
-        if (::write(ready[1], &answer, 1) != 1) {
-            ::_exit(1);
-        }
-        if (holdMs >= 0) {
-            ::usleep(static_cast<useconds_t>(holdMs) * 1000);
-            ::_exit(0);
-        }
-        for (;;) {
-            ::pause();
-        }
+        return locked;
+    };
+    if (holdMs < 0) {
+        m_child.start(lock);
+    } else {
+        m_child.start(lock, [holdMs]() { ::usleep(static_cast<useconds_t>(holdMs) * 1000); });
     }
-    ::close(ready[1]);
-    char answer = 'n';
-    m_held = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-}
-
-ChildLock::~ChildLock()
-{
-    release();
 }
 
 void ChildLock::release()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL); // the child holds nothing that needs an orderly end
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    m_held = false;
+    m_child.stop();
 }
 
 void ChildLock::wait()
 {
-    if (m_pid > 0) {
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+    m_child.wait();
 }
 
 } // namespace korvale::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ForkedChild.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -27,13 +29,10 @@ public:
     // Held for holdMs milliseconds (or until release() or destruction), then
     // the child lets go and exits.
     ChildLock(const QString &path, int holdMs, Kind kind = Kind::OpenFileDescription);
-    ~ChildLock();
-    ChildLock(const ChildLock &) = delete;
-    ChildLock &operator=(const ChildLock &) = delete;
 
     // Whether the child took the lock.
-    bool held() const { return m_held; }
-    pid_t pid() const { return m_pid; }
+    bool held() const { return m_child.ready(); }
+    pid_t pid() const { return m_child.pid(); }
     // Ends the child at once.
     void release();
     // Waits until the child has let the file go.
@@ -42,8 +41,7 @@ public:
 private:
     void start(const QString &path, Kind kind, int holdMs);
 
-    pid_t m_pid = -1;
-    bool m_held = false;
+    ForkedChild m_child;
 };
 
 } // namespace korvale::test

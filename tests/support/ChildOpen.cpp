@@ -3,9 +3,7 @@
 #include "dos/DosPath.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,41 +49,29 @@ void ChildOpen::start(const Plan &plan)
     const std::string folder = plan.folder.toStdString();
     const std::string program = plan.program.toStdString();
     std::vector<char> copy(static_cast<std::size_t>(plan.length > 0 ? plan.length : 0));
-    int ready[2];
-    if (::pipe(ready) != 0) {
-        return;
-    }
-    const pid_t parent = ::getpid();
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(1);
+    bool haveCopy = false;
+    int fd = -1;
+    const auto open = [&]() {
+        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && !haveCopy && !copy.empty()) {
+            haveCopy
+                = ::pread(fd, copy.data(), copy.size(), plan.offset) == static_cast<ssize_t>(copy.size());
         }
-        ::close(ready[0]);
+    };
+    // Ready once the file is open and the copy is read.
+    const auto setUp = [&]() {
         ::prctl(PR_SET_NAME, program.c_str());
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-            ::_exit(1);
+            return false;
         }
-        bool first = true;
-        bool haveCopy = false;
+        open();
+        return fd >= 0;
+    };
+    const auto body = [&]() {
         for (;;) {
-            const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd >= 0 && !haveCopy && !copy.empty()) {
-                haveCopy
-                    = ::pread(fd, copy.data(), copy.size(), plan.offset) == static_cast<ssize_t>(copy.size());
-            }
-            if (first) {
-                // Ready once the file is open and the copy is read.
-                const char answer = fd >= 0 ? 'y' : 'n';
-                if (::write(ready[1], &answer, 1) != 1 || fd < 0) {
-                    ::_exit(1);
-                }
-                ::close(ready[1]);
-                first = false;
-            }
             if (fd < 0) {
                 sleepMs(plan.periodMs > 0 ? plan.periodMs : 100);
+                open();
                 continue;
             }
             const long opened = nowMs();
@@ -110,27 +96,15 @@ void ChildOpen::start(const Plan &plan)
             }
             ::close(fd);
             sleepMs(plan.periodMs - plan.openMs);
+            open();
         }
-    }
-    ::close(ready[1]);
-    char answer = 'n';
-    m_opened = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-}
-
-ChildOpen::~ChildOpen()
-{
-    stop();
+    };
+    m_child.start(setUp, body);
 }
 
 void ChildOpen::stop()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    m_opened = false;
+    m_child.stop();
 }
 
 } // namespace korvale::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ForkedChild.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,21 +36,17 @@ public:
     // Keeps the file open as "dosbox".
     explicit ChildOpen(const QString &path);
     explicit ChildOpen(const Plan &plan);
-    ~ChildOpen();
-    ChildOpen(const ChildOpen &) = delete;
-    ChildOpen &operator=(const ChildOpen &) = delete;
 
     // Whether the child opened the file.
-    bool opened() const { return m_opened; }
-    pid_t pid() const { return m_pid; }
+    bool opened() const { return m_child.ready(); }
+    pid_t pid() const { return m_child.pid(); }
     // Ends the child at once.
     void stop();
 
 private:
     void start(const Plan &plan);
 
-    pid_t m_pid = -1;
-    bool m_opened = false;
+    ForkedChild m_child;
 };
 
 } // namespace korvale::test
