@@ -63,7 +63,7 @@ public:
                         watcher->refreshNodes();
                     }
                 },
-                [this]() { refreshLastCallers(); }, {} });
+                [this]() { refreshLastCallers(); }, {}, {} });
     }
     void refreshStatistics() override
     {
