@@ -1,10 +1,10 @@
 #include "usereditor/FlaggedFilesPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/FlagDatabase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
-#include "usereditor/FlagDatabase.h"
 #include "usereditor/NodeUseGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"

@@ -1,11 +1,11 @@
 #include "usereditor/UserEditorWidget.h"
 
+#include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/Helpers.h"
-#include "usereditor/AnswerFile.h"
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/TTPresetsDialog.h"

@@ -4,8 +4,8 @@
 
 #include "FuzzBoard.h"
 
+#include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsConfig.h"
-#include "usereditor/AnswerFile.h"
 
 using namespace korvale;
 

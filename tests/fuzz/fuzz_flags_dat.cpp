@@ -4,8 +4,8 @@
 
 #include "FuzzBoard.h"
 
+#include "bbsfiles/FlagDatabase.h"
 #include "dos/DosError.h"
-#include "usereditor/FlagDatabase.h"
 
 using namespace korvale;
 

@@ -2,10 +2,10 @@
 #include "ChildOpen.h"
 #include "TestSupport.h"
 
+#include "bbsfiles/FlagDatabase.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/FileUseCheck.h"
-#include "usereditor/FlagDatabase.h"
 #include "usereditor/NodeUseText.h"
 #include "usereditor/SavedUserCheck.h"
 #include "usereditor/UserBaseCrunch.h"

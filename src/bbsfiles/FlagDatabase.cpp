@@ -1,4 +1,4 @@
-#include "usereditor/FlagDatabase.h"
+#include "bbsfiles/FlagDatabase.h"
 
 #include "bbsfiles/BbsConfig.h"
 #include "dos/CodePage437.h"

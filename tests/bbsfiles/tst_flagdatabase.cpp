@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/FlagDatabase.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "dos/DosError.h"
 #include "dos/Helpers.h"
-#include "usereditor/FlagDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "usereditor/AnswerFile.h"
+#include "bbsfiles/AnswerFile.h"
 
 #include "bbsfiles/BbsConfig.h"
 #include "dos/DosError.h"

@@ -1,8 +1,8 @@
 #include "BoardFixture.h"
 #include "TestSupport.h"
 
+#include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsConfig.h"
-#include "usereditor/AnswerFile.h"
 
 #include <QDir>
 #include <QFile>
