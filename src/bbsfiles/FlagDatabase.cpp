@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::size_t EntrySize = FlaggedFileRecord::Size;
 
-std::string rightAligned(const std::string &text, std::size_t width)
-{
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 // Upper case without the 255-character cut of the text routines: a host path
 // may be longer.
 std::string upperPath(std::string text)
@@ -117,22 +112,6 @@ void openChosen(ChosenEntry &change, const std::string &path, int shownIndex, co
 }
 
 } // namespace
-
-const std::array<const char *, FlagGridColumns> FlagGridHeadings
-    = { "File #", "Filename", "Filesize", "Conf.#", "Area", "P/F" };
-
-std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRecord &entry)
-{
-    using F = FlaggedFileRecord;
-    return {
-        rightAligned(IntToText(k), 6),
-        rightAligned(entry.get(F::FlaggedName), 13),
-        rightAligned(IntToText(entry.get(F::FlaggedSize)), 10),
-        rightAligned(IntToText(entry.get(F::FlaggedConference)), 6),
-        rightAligned(IntToText(entry.get(F::FlaggedArea)), 4),
-        entry.get(F::FlaggedFree) ? std::string("Free") : std::string(" Pay"),
-    };
-}
 
 FlagListing ReadFlagListing(const std::string &path)
 {

@@ -5,6 +5,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
+#include "usereditor/FlagGrid.h"
 #include "usereditor/NodeUseGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"

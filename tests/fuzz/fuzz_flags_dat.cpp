@@ -5,6 +5,7 @@
 #include "FuzzBoard.h"
 
 #include "bbsfiles/FlagDatabase.h"
+#include "usereditor/FlagGrid.h"
 #include "dos/DosError.h"
 
 using namespace korvale;
