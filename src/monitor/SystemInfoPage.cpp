@@ -1,6 +1,7 @@
 #include "monitor/SystemInfoPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/BbsStatsFile.h"
 #include "dos/DosError.h"
 #include "monitor/BoardUse.h"
 #include "monitor/MonitorGui.h"

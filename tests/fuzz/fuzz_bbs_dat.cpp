@@ -4,6 +4,7 @@
 
 #include "FuzzBoard.h"
 
+#include "bbsfiles/BbsStatsFile.h"
 #include "dos/DosError.h"
 #include "monitor/SystemStats.h"
 

@@ -3,6 +3,7 @@
 
 #include "MonitorFixture.h"
 
+#include "bbsfiles/BbsStatsFile.h"
 #include "bbsfiles/NodeStatus.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"

@@ -1,0 +1,30 @@
+#include "bbsfiles/BbsStatsFile.h"
+
+#include "dos/DosError.h"
+#include "dos/DosFile.h"
+#include "dos/LockRetry.h"
+
+namespace korvale {
+
+std::string BbsStatsPath(const std::string &bbsDir)
+{
+    return bbsDir + "BBS.DAT";
+}
+
+int ReadBbsStats(const std::string &bbsDir, BbsStatsRecord &stats)
+{
+    DosFile file;
+    const int code = OpenWithRetries(file, BbsStatsPath(bbsDir), ShareMode::ReadShared);
+    if (code != DosOk) {
+        return code;
+    }
+    BbsStatsRecord read;
+    if (file.readAt(0, read.data(), BbsStatsRecord::Size) != BbsStatsRecord::Size) {
+        return DosReadError;
+    }
+    file.close();
+    stats = read;
+    return DosOk;
+}
+
+} // namespace korvale
