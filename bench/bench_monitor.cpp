@@ -103,7 +103,7 @@ void windowTicks(TimedApplication &app)
         const double l = app.timeAfterIdle(limit);
         const TimedApplication::Timing t = app.postCall(&window, [&window] { window.runTimerTick(); });
         figures.add(t.handler, t.repaint, l);
-        if (window.state().shownUsersOnline != window.state().usersOnline) {
+        if (window.nodeWatcherPage()->shownUsersOnline() != window.state().usersOnline) {
             std::fprintf(stderr, "the tick did not see the online count\n");
             std::exit(1);
         }
@@ -205,7 +205,6 @@ int main(int argc, char **argv)
     state.programDir = programDir;
     state.boardFolder = programDir; // where the index above was built
     state.userCount = users;
-    state.shownNodeActions.fill(199);
     test::FakeFrame frame(state);
     NodeWatcherPage page(state, frame);
     page.refreshNodes();

@@ -183,10 +183,6 @@ ReloadOutcome StartProgram(
     state.programDir = programDir;
     DosPath::setDeviceRoot(state.programDir);
     CleanProgramDir(state.programDir);
-    state.warningsArmed = false;
-    state.lastCallersDue = true;
-    // No node action has this value: the first pass rebuilds every line.
-    state.shownNodeActions.fill(199);
     state.bbsDir = EnvDirectory("VELMORA");
     const BoardAccess claimed = ClaimBoard(state, busy);
     if (access) {
@@ -256,7 +252,6 @@ Installation SwitchInstallation(
         EraseFile(InstallMarkerPath(state.programDir));
     }
     state.currentUserNumber = 0;
-    state.warningsArmed = false;
     // Another board: claimed as at start, read only when another Korvale has it.
     ClaimBoard(state, [&busy](long pid) {
         if (busy) {
@@ -268,8 +263,6 @@ Installation SwitchInstallation(
     if (reload) {
         *reload = outcome;
     }
-    state.lastCallersDue = true;
-    state.lastCallersLoaded = false;
     return next;
 }
 

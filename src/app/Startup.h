@@ -51,9 +51,9 @@ std::string ReadOnlyBoardText(long pid);
 const std::vector<std::string> &RemovedLeftovers();
 
 // The board-side steps of start-up: the program folder (created, cleaned, and
-// the root of the drive letters), the monitor's flags, the BBS directory from
-// VELMORA, the claim of the board, and the reload of the BBS data. The window
-// shows the result. When the sysop declines a board another Korvale works on,
+// the root of the drive letters), the BBS directory from VELMORA, the claim of
+// the board, and the reload of the BBS data. The window shows the result (the
+// monitor's pages keep their own start-up state). When the sysop declines a board another Korvale works on,
 // nothing is read (access tells).
 ReloadOutcome StartProgram(BbsState &state, const std::string &programDir, const BoardBusyHandler &busy = {},
     BoardAccess *access = nullptr);
@@ -77,8 +77,8 @@ enum class Installation { Configured, Fixed };
 // configured one, "Orvo-BBs" for the fixed one.
 const char *InstallationCaption(Installation installation);
 // The board-side steps of the switch away from `active`: the marker file, the
-// BBS directory, the reload, the flags that make the monitor and the user form
-// start afresh. The new installation is returned; the window shows it.
+// BBS directory, the reload, and no current user. The new installation is
+// returned; the window shows it (and makes the monitor's pages start afresh).
 // The new board is claimed as at start; another Korvale working on it makes
 // this one read it only (busy is told, and its answer does not matter).
 Installation SwitchInstallation(

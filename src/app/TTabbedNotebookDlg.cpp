@@ -422,9 +422,14 @@ void TTabbedNotebookDlg::RestorePage5()
 void TTabbedNotebookDlg::runTimerTick()
 {
     RunTimerSteps(m_state,
-        { [this]() { refreshStatistics(); }, [this]() { m_nodeWatcher->refreshNodes(); },
-            [this]() { refreshLastCallers(); }, [this]() { return m_systemInfo->statisticsDue(); },
-            [this]() { m_editor->checkSavedUser(); } });
+        { .refreshStatistics = [this]() { refreshStatistics(); },
+            .refreshNodes = [this]() { m_nodeWatcher->refreshNodes(); },
+            .refreshLastCallers = [this]() { m_lastCaller->refreshCallers(); },
+            .warningsArmed = [this]() { return m_systemInfo->warningsArmed(); },
+            .armWarnings = [this]() { m_systemInfo->setWarningsArmed(true); },
+            .statisticsDue = [this]() { return m_systemInfo->statisticsDue(); },
+            .lastCallersDue = [this]() { return m_lastCaller->refreshDue(); },
+            .checkSavedUser = [this]() { m_editor->checkSavedUser(); } });
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)
@@ -470,7 +475,7 @@ void TTabbedNotebookDlg::Start()
     m_nodeWatcher->refreshNodes();
     m_startNote->hide();
     m_outer->show();
-    refreshLastCallers();
+    m_lastCaller->refreshCallers();
     focusOn(PageFocus::NodeList);
     reportReload(reload);
 }
@@ -509,15 +514,17 @@ void TTabbedNotebookDlg::showBoardAccess()
 void TTabbedNotebookDlg::switchInstallation()
 {
     ReloadOutcome reload;
+    // The warnings of the new board are armed by its first tick.
+    m_systemInfo->setWarningsArmed(false);
     m_installation = SwitchInstallation(m_state, m_installation, &reload, [this](long pid) {
         MessageBoxGui::information(this, QString::fromLocal8Bit(ReadOnlyBoardText(pid).c_str()));
         return true;
     });
     showBoardAccess();
-    m_lastCaller->clearList();
+    m_lastCaller->startAfresh();
     m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
-    refreshLastCallers();
+    m_lastCaller->refreshCallers();
     m_nodeWatcher->installSwitch()->setText(QString::fromLatin1(InstallationCaption(m_installation)));
     focusOn(PageFocus::NodeList);
     reportReload(reload);
@@ -563,6 +570,7 @@ void TTabbedNotebookDlg::setUserOnlineMark(std::int32_t userNumber, const QStrin
 
 void TTabbedNotebookDlg::refreshLastCallers()
 {
+    m_lastCaller->markDue();
     m_lastCaller->refreshCallers();
 }
 

@@ -21,13 +21,13 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
         // the index is still missing, so the next tick builds it.
         EraseFile(indexPath);
     }
-    if (!state.warningsArmed || (targets.statisticsDue && targets.statisticsDue())) {
-        state.warningsArmed = true;
+    if (!targets.warningsArmed() || (targets.statisticsDue && targets.statisticsDue())) {
+        targets.armWarnings();
         targets.refreshStatistics();
     }
     targets.refreshNodes();
     // Callers that could not be read are still due.
-    if (!state.lastCallersLoaded || state.lastCallersDue) {
+    if (targets.lastCallersDue()) {
         targets.refreshLastCallers();
     }
     if (targets.checkSavedUser) {

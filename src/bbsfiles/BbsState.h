@@ -35,11 +35,6 @@ struct BbsState
     // Monitor.
     std::array<std::string, NodeCount> nodeUsers; // empty or "-": no user
     int usersOnline = 0;
-    int shownUsersOnline = 0;
-    std::array<int, NodeCount> shownNodeActions {};
-    bool lastCallersDue = true;
-    bool lastCallersLoaded = false;
-    bool warningsArmed = false;
 
     std::string sysopName() const { return config.get(BbsConfig::SysopName); }
     void setSysopName(const std::string &name) { config.set(BbsConfig::SysopName, name); }

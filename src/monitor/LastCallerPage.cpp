@@ -66,15 +66,15 @@ bool LastCallerPage::eventFilter(QObject *watched, QEvent *event)
 
 void LastCallerPage::refreshCallers()
 {
-    if (!m_state.lastCallersDue) {
+    if (!m_due) {
         return;
     }
-    m_state.lastCallersDue = false;
-    const bool update = m_state.lastCallersLoaded;
+    m_due = false;
+    const bool update = m_loaded;
     const LastCallLoad load = LoadLastCalls(m_state.bbsDir, update, m_lastTopLine);
     if (!load.opened) {
         // Still due: a tick tries again (a node may hold the file for now).
-        m_state.lastCallersDue = true;
+        m_due = true;
         return;
     }
     for (std::size_t i = 0; i < load.lines.size(); ++i) {
@@ -86,13 +86,15 @@ void LastCallerPage::refreshCallers()
         }
     }
     if (load.complete) {
-        m_state.lastCallersLoaded = true;
+        m_loaded = true;
     }
 }
 
-void LastCallerPage::clearList()
+void LastCallerPage::startAfresh()
 {
     m_list->clear();
+    m_due = true;
+    m_loaded = false;
 }
 
 void LastCallerPage::PickUpCaller()

@@ -125,6 +125,8 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
 
 void NodeWatcherPage::resetForStart()
 {
+    // No node action has this value: the first pass rebuilds every line.
+    m_shownNodeActions.fill(199);
     m_logLabel->setText(LogViewerTitle);
     m_memo->hide();
     m_olmSend->hide();
@@ -172,11 +174,11 @@ void NodeWatcherPage::refreshNodes()
         if (transfersFiles(node.action) && selected == r) {
             ReadDsz(r);
         }
-        if (m_nodeActions[r] != m_state.shownNodeActions[r]
+        if (m_nodeActions[r] != m_shownNodeActions[r]
             || m_nodeActionDetails[r] != m_shownNodeActionDetails[r]) {
             updateNodeLine(r, node.line);
             selectNodeLine(selected);
-            m_state.shownNodeActions[r] = m_nodeActions[r];
+            m_shownNodeActions[r] = m_nodeActions[r];
             m_shownNodeActionDetails[r] = m_nodeActionDetails[r];
         }
     }
@@ -185,7 +187,7 @@ void NodeWatcherPage::refreshNodes()
     if (scan.count < NodeCount) {
         return; // a short NODE.CFG: the online count is not compared
     }
-    const bool countChanged = m_state.usersOnline != m_state.shownUsersOnline;
+    const bool countChanged = m_state.usersOnline != m_shownUsersOnline;
     if (countChanged) {
         m_frame.refreshStatistics();
     }
@@ -196,8 +198,7 @@ void NodeWatcherPage::refreshNodes()
             = BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount) == DosAccessDenied;
     }
     if (countChanged) {
-        m_state.shownUsersOnline = m_state.usersOnline;
-        m_state.lastCallersDue = true;
+        m_shownUsersOnline = m_state.usersOnline;
         m_frame.refreshLastCallers();
     }
 }
@@ -283,7 +284,7 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
         return true;
     }
     if (WriteClearedNode(m_state.bbsDir, row, key == Qt::Key_Insert) == 0) {
-        m_state.shownNodeActions[row] = 2; // the next refresh rewrites the line
+        m_shownNodeActions[row] = 2; // the next refresh rewrites the line
     } else if (const std::string cause = LastFailureCause(); !cause.empty()) {
         // Not a lock, which the next key may outlast: what stands in the way
         // (a read-only board, missing rights), without stopping the timer.

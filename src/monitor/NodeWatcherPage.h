@@ -31,8 +31,10 @@ public:
     // One refresh pass over NODE.CFG.
     void refreshNodes();
     // The start-up state of the page: log label caption, message editor hidden,
-    // transfer log and its button shown.
+    // transfer log and its button shown, every node line to be written anew.
     void resetForStart();
+    // The online count the page last acted on.
+    int shownUsersOnline() const { return m_shownUsersOnline; }
     QPushButton *installSwitch() const { return m_installSwitch; }
     QListWidget *nodeList() const { return m_nodes; }
 
@@ -78,7 +80,9 @@ private:
     // What the last refresh read, and what each list line was built with.
     std::array<int, NodeCount> m_nodeActions {};
     std::array<std::string, NodeCount> m_nodeActionDetails;
+    std::array<int, NodeCount> m_shownNodeActions {};
     std::array<std::string, NodeCount> m_shownNodeActionDetails;
+    int m_shownUsersOnline = 0;
     // Rows of the user list that carry an "N:" mark from the last refresh.
     std::vector<std::int32_t> m_markedRows;
     // Set while the program itself changes the node list, whose row changes then

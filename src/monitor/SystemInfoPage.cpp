@@ -161,7 +161,7 @@ void SystemInfoPage::refreshStatistics()
     m_privateUL->setText(fromCp437(captions.privateUL));
     m_sysOpPaging->setText(fromCp437(captions.sysOpPaging));
 
-    if (!m_state.warningsArmed) {
+    if (!m_warningsArmed) {
         return;
     }
     const std::string warning = m_warnings.check(m_stats, m_state.newUserCount, context.sysopName);

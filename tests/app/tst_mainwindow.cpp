@@ -7,6 +7,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/Helpers.h"
+#include "monitor/SystemInfoPage.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
@@ -780,7 +781,7 @@ void TestMainWindow::timerRebuildsMissingIndex()
     s.window->runTimerTick();
     QVERIFY(QFile::exists(s.indexPath()));
     QCOMPARE(QFile(s.indexPath()).size(), 3 * 46);
-    QVERIFY(s.window->state().warningsArmed);
+    QVERIFY(s.window->systemInfoPage()->warningsArmed());
 
     // Without an index the list cannot be filled: an I/O error for the error
     // box, and the rows keep their text.

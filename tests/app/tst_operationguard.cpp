@@ -11,6 +11,7 @@
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserRecord.h"
+#include "monitor/LastCallerPage.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
@@ -704,8 +705,7 @@ void TestOperationGuard::movingWithUnsavedChangesAsks_data()
         const LastCallRecord call = test::call(1, "Dee Eck");
         test::writeFile(s.board + QStringLiteral("/LASTCALL.DAT"),
             QByteArray(reinterpret_cast<const char *>(call.data()), qsizetype(LastCallRecord::Size)));
-        s.window->state().lastCallersDue = true;
-        s.window->state().lastCallersLoaded = false;
+        s.window->lastCallerPage()->startAfresh();
         s.window->refreshLastCallers();
         s.press(Qt::Key_F2);
         s.find<QListWidget>("ListBox2")->setCurrentRow(0);
