@@ -16,7 +16,7 @@
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeScan.h"
 #include "monitor/NodeWatcherPage.h"

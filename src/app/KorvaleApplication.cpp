@@ -3,7 +3,7 @@
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "widgets/DelayGui.h"
 #include "widgets/MessageBoxGui.h"
 

@@ -6,8 +6,9 @@
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileHelpers.h"
 #include "dos/FolderClaim.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
 #include "dos/WriteGate.h"
 #include "usereditor/UserBaseReplace.h"
 

@@ -6,7 +6,7 @@
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "dos/WriteGate.h"
 #include "monitor/LastCallerPage.h"
 #include "monitor/NodeWatcherPage.h"

@@ -3,7 +3,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "dos/LockRetry.h"
 
 namespace korvale {

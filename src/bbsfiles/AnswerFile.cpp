@@ -3,7 +3,6 @@
 #include "bbsfiles/BbsConfig.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 #include <memory>

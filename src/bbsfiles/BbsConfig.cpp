@@ -2,8 +2,8 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/NumberHelpers.h"
 
 #include <algorithm>
 #include <cstring>

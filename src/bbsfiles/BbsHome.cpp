@@ -7,8 +7,8 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 extern char **environ;
 

@@ -4,9 +4,10 @@
 #include "dos/CodePage437.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileHelpers.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

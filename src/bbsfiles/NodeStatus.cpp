@@ -1,7 +1,6 @@
 #include "bbsfiles/NodeStatus.h"
 
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "bbsfiles/UserBase.h"
 
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 #include <functional>

@@ -6,8 +6,8 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,8 @@
 #include "monitor/LastCalls.h"
 
 #include "bbsfiles/LastCallFile.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 #include "monitor/MonitorText.h"
 
 namespace korvale {

@@ -3,7 +3,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 #include "monitor/MonitorGui.h"
 #include "monitor/NodeLines.h"
 #include "monitor/NodeScan.h"

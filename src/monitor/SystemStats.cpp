@@ -1,6 +1,7 @@
 #include "monitor/SystemStats.h"
 
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 namespace korvale {
 

@@ -2,7 +2,8 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 
 #include "bbsfiles/NodeRecord.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <array>

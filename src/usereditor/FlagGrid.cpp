@@ -1,6 +1,6 @@
 #include "usereditor/FlagGrid.h"
 
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 
 namespace korvale {
 

@@ -8,8 +8,8 @@
 #include "dos/DosPath.h"
 #include "dos/FileOwner.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/TTPresetsDialog.h"

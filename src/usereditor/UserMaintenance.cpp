@@ -2,8 +2,8 @@
 
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 namespace korvale {
 

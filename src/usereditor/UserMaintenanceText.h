@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/PrinterCanvasGui.h"
 #include "usereditor/UserSheet.h"
 #include "widgets/MessageBoxGui.h"

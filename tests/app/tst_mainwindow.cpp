@@ -6,7 +6,6 @@
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "monitor/SystemInfoPage.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserEditorWidget.h"

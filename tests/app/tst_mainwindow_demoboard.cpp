@@ -7,7 +7,7 @@
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"

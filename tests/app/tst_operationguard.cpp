@@ -21,7 +21,7 @@
 #include "widgets/MessageBoxGui.h"
 #include "widgets/OperationGuardGui.h"
 
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,6 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QtTest>

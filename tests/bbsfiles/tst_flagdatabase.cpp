@@ -6,7 +6,6 @@
 #include "bbsfiles/FlagDatabase.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QFile>

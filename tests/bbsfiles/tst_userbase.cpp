@@ -3,7 +3,7 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,8 @@
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QDateTime>

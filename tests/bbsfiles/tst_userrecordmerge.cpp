@@ -3,7 +3,7 @@
 
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecordMerge.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QtTest>
 

@@ -6,9 +6,11 @@
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileHelpers.h"
 #include "dos/FileOwner.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "dos/WriteGate.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "MonitorFixture.h"
 
 #include "dos/DosError.h"
+#include "dos/FileHelpers.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeLines.h"
 #include "monitor/OnlineMessage.h"

@@ -5,7 +5,6 @@
 #include "MonitorFixture.h"
 
 #include "app/TTabbedNotebookDlg.h"
-#include "dos/Helpers.h"
 #include "monitor/LastCalls.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"

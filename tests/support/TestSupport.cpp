@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,8 @@
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -10,7 +10,9 @@
 #include "demoboard/DemoBoard.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "nodesim/NodeSimulator.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "bbsfiles/UserBase.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFolder.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"

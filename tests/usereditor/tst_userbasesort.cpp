@@ -3,7 +3,6 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
 

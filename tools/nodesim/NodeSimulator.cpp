@@ -3,7 +3,6 @@
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/LastCallRecord.h"
 #include "bbsfiles/NodeRecord.h"
-#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
@@ -11,8 +10,10 @@
 #include "demoboard/DszLine.h"
 #include "dos/DosError.h"
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "dos/LockRetry.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <chrono>
