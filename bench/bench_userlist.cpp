@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     }
     TimedApplication::settle(200);
     UserListPage *list = window.userEditor()->listPage();
-    const std::string index = window.state().programDir + "KORVALE.IDX";
+    const std::string index = window.state().board.userIndex();
     if (list->model()->rowCount() != BoardUsers || window.state().usersOnline != 10) {
         fail("the board is not the one expected");
     }

@@ -496,7 +496,8 @@ bool TTabbedNotebookDlg::askOpenBusyBoard(long pid)
     MessageBoxGui::Choice choice;
     choice.text = QString::fromLocal8Bit(("Another Korvale ("
         + (pid > 0 ? "process " + std::to_string(pid) : std::string("its process is not known"))
-        + ") works on " + (m_state.bbsDir.empty() ? std::string("this board") : m_state.bbsDir)
+        + ") works on "
+        + (m_state.board.bbsDir().empty() ? std::string("this board") : m_state.board.bbsDir())
         + ".\nThis one can open the board read-only (it then changes nothing), or not at all.")
                                              .c_str());
     choice.buttons = { QStringLiteral("Open read-only"), QStringLiteral("Quit") };
@@ -536,8 +537,8 @@ void TTabbedNotebookDlg::exitProgram()
     // another; nothing is half written, since no write is under way while a
     // handler waits.
     m_guard->beginExit();
-    if (!m_state.boardFolder.empty()) {
-        EraseFile(UserIndexPath(m_state.boardFolder));
+    if (m_state.board.hasFolder()) {
+        EraseFile(m_state.board.userIndex());
     }
     close();
     emit exitRequested(0);

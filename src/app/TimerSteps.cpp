@@ -14,9 +14,8 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
     // so the window takes the sysop's input at once; what it could not read
     // the next tick reads.
     const SingleAttemptScope background;
-    const std::string indexPath = UserIndexPath(state.boardFolder);
-    if (!FileExists(indexPath)
-        && BuildUserIndex(state.boardFolder, state.bbsDir, state.newUserCount) == DosAccessDenied) {
+    const std::string indexPath = state.board.userIndex();
+    if (!FileExists(indexPath) && BuildUserIndex(state.board, state.newUserCount) == DosAccessDenied) {
         // A rebuild that found USERS.DAT held leaves no empty index behind:
         // the index is still missing, so the next tick builds it.
         EraseFile(indexPath);

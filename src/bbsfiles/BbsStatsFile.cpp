@@ -6,15 +6,10 @@
 
 namespace korvale {
 
-std::string BbsStatsPath(const std::string &bbsDir)
-{
-    return bbsDir + "BBS.DAT";
-}
-
-int ReadBbsStats(const std::string &bbsDir, BbsStatsRecord &stats)
+int ReadBbsStats(const Board &board, BbsStatsRecord &stats)
 {
     DosFile file;
-    const int code = OpenWithRetries(file, BbsStatsPath(bbsDir), ShareMode::ReadShared);
+    const int code = OpenWithRetries(file, board.statistics(), ShareMode::ReadShared);
     if (code != DosOk) {
         return code;
     }

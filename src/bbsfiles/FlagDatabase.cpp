@@ -207,7 +207,7 @@ int DeleteFlagDatabase(const std::string &path, const MayChangeFlagDatabase &may
     return DosErase(path);
 }
 
-FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std::string &fullName)
+FoundFile FindFile(const Board &board, std::int32_t userRecord, const std::string &fullName)
 {
     FoundFile found;
     const std::string name = upperPath(fullName);
@@ -224,7 +224,7 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
     const std::string hostFileName = Cp437ToUtf8(found.fileName);
 
     std::vector<ConferenceRecord> conferences;
-    found.code = ReadConferenceRecords(bbsDir, conferences);
+    found.code = ReadConferenceRecords(board, conferences);
     if (found.code != DosOk) {
         found.result = FindFileResult::ConferencesUnreadable;
         return found;
@@ -255,11 +255,11 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
 
     // The database is created only when it is not there: one that exists but
     // cannot be opened (a node holds it, missing rights) is left alone.
-    const std::string path = FlaggedFilesPath(bbsDir, userRecord);
+    const std::string path = board.flaggedFiles(userRecord);
     DosFile db;
     int code = openForChange(db, path);
     if (code == DosPathNotFound) {
-        DosMakeDirectory(bbsDir + "FLAGS");
+        DosMakeDirectory(board.flagsFolder());
     }
     if (code == DosFileNotFound || code == DosPathNotFound) {
         // Made anew, exclusively: nothing planted at the name meanwhile is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 
 #include <cstdint>
@@ -83,6 +84,6 @@ struct FoundFile
 // database is created only when it does not exist. A host name in UTF-8
 // (ÜBER.ZIP) is stored in its code page 437 form; a name that has none is
 // refused.
-FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std::string &fullName);
+FoundFile FindFile(const Board &board, std::int32_t userRecord, const std::string &fullName);
 
 } // namespace korvale

@@ -14,16 +14,11 @@ constexpr std::int64_t RecordSize = static_cast<std::int64_t>(LastCallRecord::Si
 
 } // namespace
 
-std::string LastCallPath(const std::string &bbsDir)
-{
-    return bbsDir + "LASTCALL.DAT";
-}
-
-LastCallRead ReadNewestCalls(const std::string &bbsDir, std::int64_t count)
+LastCallRead ReadNewestCalls(const Board &board, std::int64_t count)
 {
     LastCallRead read;
     DosFile file;
-    if (file.open(LastCallPath(bbsDir), ShareMode::ReadShared) != DosOk) {
+    if (file.open(board.lastCalls(), ShareMode::ReadShared) != DosOk) {
         return read;
     }
     read.opened = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/LastCallRecord.h"
 
 #include <cstdint>
@@ -8,10 +9,7 @@
 
 namespace korvale {
 
-// LASTCALL.DAT in the BBS directory.
-std::string LastCallPath(const std::string &bbsDir);
-
-// The newest calls of LASTCALL.DAT as one read found them.
+// The newest calls of LASTCALL.DAT (in the BBS directory) as one read found them.
 struct LastCallRead
 {
     bool opened = false; // false: LASTCALL.DAT could not be opened (no retry)
@@ -23,6 +21,6 @@ struct LastCallRead
 
 // Reads the newest `count` calls (all of them when the file holds fewer) in
 // one block, shared with the nodes; a node's lock is not waited for.
-LastCallRead ReadNewestCalls(const std::string &bbsDir, std::int64_t count);
+LastCallRead ReadNewestCalls(const Board &board, std::int64_t count);
 
 } // namespace korvale

@@ -71,7 +71,7 @@ void LastCallerPage::refreshCallers()
     }
     m_due = false;
     const bool update = m_loaded;
-    const LastCallLoad load = LoadLastCalls(m_state.bbsDir, update, m_lastTopLine);
+    const LastCallLoad load = LoadLastCalls(m_state.board, update, m_lastTopLine);
     if (!load.opened) {
         // Still due: a tick tries again (a node may hold the file for now).
         m_due = true;
@@ -104,7 +104,7 @@ void LastCallerPage::PickUpCaller()
         return;
     }
     const std::string name = item->data(CallerNameRole).toByteArray().toStdString();
-    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
+    const std::int32_t found = FindUserInIndex(m_state.board, name);
     if (found < 0) {
         return;
     }

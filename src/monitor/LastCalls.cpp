@@ -39,11 +39,11 @@ std::string LastCallerLine(const LastCallRecord &call)
     return line;
 }
 
-LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &lastTopLine)
+LastCallLoad LoadLastCalls(const Board &board, bool update, std::string &lastTopLine)
 {
     LastCallLoad load;
     // An update uses only the newest call; a full load the newest 101.
-    const LastCallRead read = ReadNewestCalls(bbsDir, update ? 1 : FullLoadLimit + 1);
+    const LastCallRead read = ReadNewestCalls(board, update ? 1 : FullLoadLimit + 1);
     if (!read.opened) {
         return load;
     }

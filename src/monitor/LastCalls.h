@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/LastCallRecord.h"
 
 #include <cstdint>
@@ -30,6 +31,6 @@ constexpr int UpdateLimit = 1;
 // without a name, a line equal to the one above it and lines equal to the newest;
 // an update returns the newest call's line unless it equals lastTopLine. Reads
 // only the records it uses, in one block (ReadNewestCalls). lastTopLine is brought up to date.
-LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &lastTopLine);
+LastCallLoad LoadLastCalls(const Board &board, bool update, std::string &lastTopLine);
 
 } // namespace korvale

@@ -149,7 +149,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 
 void NodeWatcherPage::refreshNodes()
 {
-    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.boardFolder, m_userCache);
+    const NodeScan scan = ScanNodes(m_state.board, m_userCache);
     if (!scan.opened) {
         return;
     }
@@ -194,8 +194,7 @@ void NodeWatcherPage::refreshNodes()
     if (countChanged || m_indexRebuildDue) {
         // A rebuild that found USERS.DAT held (a tick tries each file once)
         // is tried again at the next refresh.
-        m_indexRebuildDue
-            = BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount) == DosAccessDenied;
+        m_indexRebuildDue = BuildUserIndex(m_state.board, m_state.newUserCount) == DosAccessDenied;
     }
     if (countChanged) {
         m_shownUsersOnline = m_state.usersOnline;
@@ -260,7 +259,7 @@ void NodeWatcherPage::PickUpUser()
     if (!NodeHasUser(name)) {
         return;
     }
-    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
+    const std::int32_t found = FindUserInIndex(m_state.board, name);
     if (found < 0) {
         return;
     }
@@ -283,7 +282,7 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
     if (row < 0 || row >= NodeCount) {
         return true;
     }
-    if (WriteClearedNode(m_state.bbsDir, row, key == Qt::Key_Insert) == 0) {
+    if (WriteClearedNode(m_state.board, row, key == Qt::Key_Insert) == 0) {
         m_shownNodeActions[row] = 2; // the next refresh rewrites the line
     } else if (const std::string cause = LastFailureCause(); !cause.empty()) {
         // Not a lock, which the next key may outlast: what stands in the way
@@ -296,7 +295,7 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
 
 void NodeWatcherPage::ReadDsz(int node)
 {
-    const TransferLogView::Update update = m_logView.load(m_state.bbsDir, node);
+    const TransferLogView::Update update = m_logView.load(m_state.board, node);
     if (!update.changed) {
         return;
     }
@@ -328,7 +327,7 @@ void NodeWatcherPage::OlmWrite(int node)
     if (node < 0 || node >= NodeCount || !NodeHasUser(m_state.nodeUsers[node])) {
         return;
     }
-    AppendOnlineMessage(m_state.bbsDir, node, OnlineMessageText(m_state.sysopName(), m_memo->memoLines()));
+    AppendOnlineMessage(m_state.board, node, OnlineMessageText(m_state.sysopName(), m_memo->memoLines()));
     ++m_messagesWritten;
 }
 

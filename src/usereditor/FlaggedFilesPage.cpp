@@ -151,7 +151,7 @@ void FlaggedFilesPage::display()
 
 std::string FlaggedFilesPage::databasePath() const
 {
-    return FlaggedFilesPath(m_state.bbsDir, m_state.currentUserNumber);
+    return m_state.board.flaggedFiles(m_state.currentUserNumber);
 }
 
 std::string FlaggedFilesPage::databaseName() const
@@ -345,7 +345,8 @@ void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
     request.filters = AddFileFilters;
     const QString chosen = FileDialogGui::getOpenFileName(window(), request);
     if (!chosen.isEmpty()) {
-        const FoundFile found = FindFile(m_state.bbsDir, m_state.currentUserNumber, QFile::encodeName(chosen).toStdString());
+        const FoundFile found
+            = FindFile(m_state.board, m_state.currentUserNumber, QFile::encodeName(chosen).toStdString());
         const QString notInArea = QStringLiteral("Select only files from File-Directorys!");
         switch (found.result) {
         case FindFileResult::Added:
@@ -358,7 +359,8 @@ void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
             break;
         case FindFileResult::ConferencesUnreadable:
             MessageBoxGui::warning(window(),
-                QStringLiteral("ERROR: Can't open ") + QString::fromLocal8Bit(m_state.bbsDir) + QStringLiteral("CONFER.CFG!"));
+                QStringLiteral("ERROR: Can't open ") + QString::fromLocal8Bit(m_state.board.bbsDir())
+                    + QStringLiteral("CONFER.CFG!"));
             MessageBoxGui::information(window(), notInArea);
             break;
         case FindFileResult::DatabaseUnreadable:

@@ -108,7 +108,7 @@ QString UserEditorWidget::activeCaption() const
 int UserEditorWidget::OpenUser(std::int32_t n)
 {
     m_state.currentUserNumber = n;
-    if (!ReadUserRecord(m_state.bbsDir, n, m_state.currentUser)) {
+    if (!ReadUserRecord(m_state.board, n, m_state.currentUser)) {
         // The form keeps the user it shows; so does the number a save writes to.
         if (formHoldsUser()) {
             m_state.currentUserNumber = m_shownNumber;
@@ -130,7 +130,7 @@ MainFrame::OpenResult UserEditorWidget::moveToUser(std::int32_t n)
 
 bool UserEditorWidget::formHoldsUser() const
 {
-    return m_shownNumber >= 0 && m_shownBbsDir == m_state.bbsDir;
+    return m_shownNumber >= 0 && m_shownBbsDir == m_state.board.bbsDir();
 }
 
 void UserEditorWidget::readForm(UserRecord &user) const
@@ -175,7 +175,7 @@ void UserEditorWidget::takeShownUser(std::int32_t number)
 {
     m_state.currentUserNumber = number;
     m_shownNumber = number;
-    m_shownBbsDir = m_state.bbsDir;
+    m_shownBbsDir = m_state.board.bbsDir();
     m_readRecord = m_state.currentUser;
 }
 
@@ -261,7 +261,7 @@ bool UserEditorWidget::saveForm()
     }
     // What is written is taken before anything waits: the user base, the
     // number, the record as read and the form's values.
-    const std::string bbsDir = m_state.bbsDir;
+    const Board board = m_state.board;
     const std::int32_t number = m_state.currentUserNumber;
     const UserRecord readRecord = m_readRecord;
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
@@ -272,8 +272,8 @@ bool UserEditorWidget::saveForm()
     // What a node wrote to the record since it was read is kept: only the
     // fields the sysop changed are written over the record as it is now.
     UserRecordMerge merge;
-    const int code = SaveUserRecord(bbsDir, number, readRecord, edited, merge);
-    if (m_state.bbsDir != bbsDir || m_state.currentUserNumber != number) {
+    const int code = SaveUserRecord(board, number, readRecord, edited, merge);
+    if (m_state.board.bbsDir() != board.bbsDir() || m_state.currentUserNumber != number) {
         // The form went on to another user meanwhile: it is not the one saved.
         if (code != 0) {
             MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
@@ -287,14 +287,14 @@ bool UserEditorWidget::saveForm()
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
     } else {
         const std::string notice
-            = m_savedCheck.noteSave(m_state.bbsDir, m_state.currentUserNumber, m_readRecord, merge);
+            = m_savedCheck.noteSave(m_state.board, m_state.currentUserNumber, m_readRecord, merge);
         m_state.currentUser = merge.merged;
         m_readRecord = merge.merged;
         if (!notice.empty()) {
             MessageBoxGui::information(window(), QString::fromLatin1(notice));
         }
         if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
-            BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
+            BuildUserIndex(m_state.board, m_state.newUserCount);
             DisplayUsersList();
             OpenUser(m_state.currentUserNumber);
         }
@@ -386,8 +386,7 @@ void UserEditorWidget::DisplayUsersList()
 int UserEditorWidget::UpdateIndex()
 {
     bool reread = false;
-    const int code = UpdateIndexEntry(
-        m_state.boardFolder, m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser, &reread);
+    const int code = UpdateIndexEntry(m_state.board, m_state.currentUserNumber, m_state.currentUser, &reread);
     if (reread && formHoldsUser() && m_shownNumber == m_state.currentUserNumber) {
         m_readRecord = m_state.currentUser;
     }
@@ -414,7 +413,7 @@ void UserEditorWidget::ShowAnswerFile()
     // The name as the list shows it: a list not rebuilt after a rename still
     // searches for the old name.
     const std::string name = toCp437(m_list->model()->cellText(row, 1));
-    const AnswerBlock block = FindAnswerBlock(m_state.bbsDir, name);
+    const AnswerBlock block = FindAnswerBlock(m_state.board, name);
     if (!block.found) {
         MessageBoxGui::information(
             window(), QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));

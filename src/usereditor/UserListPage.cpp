@@ -207,11 +207,11 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
 
 void UserListPage::fillList()
 {
-    auto snapshot = LoadUserIndex(m_state.boardFolder);
+    auto snapshot = LoadUserIndex(m_state.board);
     if (!snapshot->valid()) {
         // The rows keep their text; the error box tells the sysop. The timer
         // builds a missing index again within one tick.
-        throw IoError(DosFileNotFound, UserIndexPath(m_state.boardFolder));
+        throw IoError(DosFileNotFound, m_state.board.userIndex());
     }
     if (m_searched && m_searched != snapshot) {
         // A new index: what the quick search found in the old one is of no use,
@@ -243,7 +243,7 @@ std::int32_t UserListPage::selectedRow() const
 
 std::int32_t UserListPage::SearchUser(const QString &text)
 {
-    const auto snapshot = LoadUserIndex(m_state.boardFolder);
+    const auto snapshot = LoadUserIndex(m_state.board);
     if (!snapshot->valid()) {
         return -1;
     }

@@ -755,7 +755,7 @@ void TestMainWindow::installSwitch()
     s.key(Qt::Key_PageUp, "TUName");
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("Orvo-BBs"));
-    QCOMPARE(QString::fromStdString(s.window->state().bbsDir), QStringLiteral("N:\\BBS2\\"));
+    QCOMPARE(QString::fromStdString(s.window->state().board.bbsDir()), QStringLiteral("N:\\BBS2\\"));
     QVERIFY(QFile::exists(s.environment->programDir() + QStringLiteral("!TMP!.$$$")));
     QCOMPARE(s.window->state().userCount, 2);
     QCOMPARE(s.text("TUName"), QStringLiteral("Second Board Sysop"));

@@ -100,7 +100,7 @@ void later(int ms, const std::function<void()> &step)
 }
 
 using Steps = std::function<void(Session &s)>;
-using BoardSteps = std::function<void(const test::Board &board)>;
+using BoardSteps = std::function<void(const test::MonitorBoard &board)>;
 using WindowCheck = std::function<bool(test::RunningWindow &s)>;
 
 } // namespace
@@ -381,7 +381,7 @@ void TestOperationGuard::ticksWaitForTheOperation()
 
 void TestOperationGuard::warningBoxDoesNotStopTheMonitor()
 {
-    test::Board board;
+    test::MonitorBoard board;
     test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
     board.writeNodes(test::idleNodes());
     BbsStatsRecord stats;
@@ -599,7 +599,8 @@ void TestOperationGuard::backgroundRefreshesTryOnce_data()
     QTest::addColumn<QString>("lockedFile");
     QTest::addColumn<BoardSteps>("change");
     QTest::addColumn<WindowCheck>("shown");
-    QTest::newRow("the node pass") << QStringLiteral("NODE.CFG") << BoardSteps([](const test::Board &board) {
+    QTest::newRow("the node pass") << QStringLiteral(
+        "NODE.CFG") << BoardSteps([](const test::MonitorBoard &board) {
         std::vector<NodeRecord> nodes = test::idleNodes();
         nodes[3] = test::busyNode("Bob Cole", 1);
         board.writeNodes(nodes);
@@ -607,19 +608,20 @@ void TestOperationGuard::backgroundRefreshesTryOnce_data()
         auto *list = s.find<QListWidget>("ListBox1");
         return list->item(3) && list->item(3)->text().contains(QStringLiteral("Bob Cole"));
     });
-    QTest::newRow("the statistics") << QStringLiteral("BBS.DAT") << BoardSteps([](const test::Board &board) {
+    QTest::newRow("the statistics") << QStringLiteral(
+        "BBS.DAT") << BoardSteps([](const test::MonitorBoard &board) {
         BbsStatsRecord stats;
         stats.set(BbsStatsRecord::TotalCalls, 4321);
         board.writeStats(stats);
     }) << WindowCheck([](test::RunningWindow &s) {
         return s.find<QLabel>("TSTotalCalls")->text().contains(QStringLiteral("4321"));
     });
-    QTest::newRow("the last callers")
-        << QStringLiteral("LASTCALL.DAT")
-        << BoardSteps([](const test::Board &board) { board.writeCalls({ test::call(2, "Ann Berg") }); })
-        << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
+    QTest::newRow("the last callers") << QStringLiteral(
+        "LASTCALL.DAT") << BoardSteps([](const test::MonitorBoard &board) {
+        board.writeCalls({ test::call(2, "Ann Berg") });
+    }) << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
     QTest::newRow("a missing index") << QStringLiteral(
-        "USERS.DAT") << BoardSteps([](const test::Board &board) {
+        "USERS.DAT") << BoardSteps([](const test::MonitorBoard &board) {
         QFile::remove(QString::fromStdString(board.programDir) + QStringLiteral("KORVALE.IDX"));
     }) << WindowCheck([](test::RunningWindow &s) {
         return QFile(s.environment->boardFolder() + QStringLiteral("KORVALE.IDX")).size() > 0;
@@ -631,7 +633,7 @@ void TestOperationGuard::backgroundRefreshesTryOnce()
     QFETCH(QString, lockedFile);
     QFETCH(BoardSteps, change);
     QFETCH(WindowCheck, shown);
-    test::Board board;
+    test::MonitorBoard board;
     test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
     board.writeNodes(test::idleNodes());
     test::RunningWindow s;

@@ -30,7 +30,7 @@ namespace {
 // One board with the three monitor pages on it, in their start-up state.
 struct Monitor
 {
-    Board board;
+    MonitorBoard board;
     BbsState state;
     FakeFrame frame { state };
     std::unique_ptr<NodeWatcherPage> watcher;
@@ -40,9 +40,7 @@ struct Monitor
 
     explicit Monitor(const std::vector<std::string> &users = { "Zed", "Ann", "Bob", "Cy" })
     {
-        state.bbsDir = board.path;
-        state.programDir = board.programDir;
-        state.boardFolder = board.programDir; // the index the fixture builds
+        state.board = board.files(); // the index the fixture builds
         state.setSysopName("Sysop");
         state.config.set(BbsConfig::BbsName, "Test Board");
         board.writeUsers(users);

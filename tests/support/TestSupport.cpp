@@ -35,6 +35,21 @@ std::string dosDir(const QString &dir)
     return dir.toStdString() + "/";
 }
 
+Board bbsBoard(const QString &bbs)
+{
+    return Board::ofBbsDir(dosDir(bbs));
+}
+
+Board boardAt(const QString &folder, const QString &bbs)
+{
+    return Board(dosDir(folder), dosDir(bbs), dosDir(folder));
+}
+
+Board folderBoard(const QString &folder)
+{
+    return Board({}, {}, dosDir(folder));
+}
+
 void WaitCounter::start()
 {
     m_count = 0;
