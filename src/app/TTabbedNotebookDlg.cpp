@@ -274,11 +274,11 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
     if (paging == PagingKeys::StepUsers) {
         switch (key) {
         case Qt::Key_PageUp: // forward
-            m_editor->ButtonUserRightClick();
+            m_editor->stepToNextUser();
             used = true;
             break;
         case Qt::Key_PageDown:
-            m_editor->ButtonUserLeftClick();
+            m_editor->stepToPreviousUser();
             used = true;
             break;
         case Qt::Key_Home:

@@ -57,7 +57,7 @@ LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *paren
 bool LastCallerPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
-        if (KeyPickUpCaller(static_cast<QKeyEvent *>(event)->key())) {
+        if (handleCallerListKey(static_cast<QKeyEvent *>(event)->key())) {
             return true;
         }
     }
@@ -113,7 +113,7 @@ void LastCallerPage::PickUpCaller()
     }
 }
 
-bool LastCallerPage::KeyPickUpCaller(int key)
+bool LastCallerPage::handleCallerListKey(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         PickUpCaller();

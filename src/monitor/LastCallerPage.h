@@ -37,7 +37,7 @@ public:
     void PickUpCaller();
     // Enter opens the caller; every other key goes on to the window. True when
     // the key was used here.
-    bool KeyPickUpCaller(int key);
+    bool handleCallerListKey(int key);
 
     const std::string &lastTopLine() const { return m_lastTopLine; }
     QListWidget *callerList() const { return m_list; }

@@ -96,17 +96,17 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     layout->addLayout(buttons);
 
     connect(m_installSwitch, &QPushButton::clicked, this, [this]() { m_frame.switchInstallation(); });
-    connect(m_olm, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmClick);
-    connect(m_olmSend, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmSendClick);
-    connect(m_olmSendAll, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmSendAllClick);
-    connect(m_olmAbort, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmAbortClick);
+    connect(m_olm, &QPushButton::clicked, this, &NodeWatcherPage::openMessageEditor);
+    connect(m_olmSend, &QPushButton::clicked, this, &NodeWatcherPage::sendMessageToSelectedNode);
+    connect(m_olmSendAll, &QPushButton::clicked, this, &NodeWatcherPage::sendMessageToAllNodes);
+    connect(m_olmAbort, &QPushButton::clicked, this, &NodeWatcherPage::closeMessageEditor);
 
     // A click on a line, or the sysop moving the selection with the keys, shows
     // that node's transfer log; the double click opens its user.
-    connect(m_nodes, &QListWidget::itemClicked, this, [this]() { ListBox1Click(); });
+    connect(m_nodes, &QListWidget::itemClicked, this, [this]() { showSelectedNodeLog(); });
     connect(m_nodes, &QListWidget::currentRowChanged, this, [this]() {
         if (!m_settingNodes) {
-            ListBox1Click();
+            showSelectedNodeLog();
         }
     });
     connect(m_nodes, &QListWidget::itemDoubleClicked, this, [this]() { PickUpUser(); });
@@ -140,7 +140,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nodes && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (DelUserfromNodecfg(key)) {
+        if (handleNodeListKey(key)) {
             return true;
         }
     }
@@ -172,7 +172,7 @@ void NodeWatcherPage::refreshNodes()
             selectNodeLine(0);
         }
         if (transfersFiles(node.action) && selected == r) {
-            ReadDsz(r);
+            showTransferLog(r);
         }
         if (m_nodeActions[r] != m_shownNodeActions[r]
             || m_nodeActionDetails[r] != m_shownNodeActionDetails[r]) {
@@ -241,11 +241,11 @@ void NodeWatcherPage::markOnlineUsers(const std::vector<std::pair<std::int32_t, 
     }
 }
 
-void NodeWatcherPage::ListBox1Click()
+void NodeWatcherPage::showSelectedNodeLog()
 {
     const int row = m_nodes->currentRow();
     if (row >= 0 && row < NodeCount) {
-        ReadDsz(row);
+        showTransferLog(row);
     }
 }
 
@@ -268,7 +268,7 @@ void NodeWatcherPage::PickUpUser()
     }
 }
 
-bool NodeWatcherPage::DelUserfromNodecfg(int key)
+bool NodeWatcherPage::handleNodeListKey(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         PickUpUser();
@@ -293,7 +293,7 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
     return true;
 }
 
-void NodeWatcherPage::ReadDsz(int node)
+void NodeWatcherPage::showTransferLog(int node)
 {
     const TransferLogView::Update update = m_logView.load(m_state.board, node);
     if (!update.changed) {
@@ -322,7 +322,7 @@ void NodeWatcherPage::ReadDsz(int node)
     }
 }
 
-void NodeWatcherPage::OlmWrite(int node)
+void NodeWatcherPage::writeOnlineMessage(int node)
 {
     if (node < 0 || node >= NodeCount || !NodeHasUser(m_state.nodeUsers[node])) {
         return;
@@ -331,7 +331,7 @@ void NodeWatcherPage::OlmWrite(int node)
     ++m_messagesWritten;
 }
 
-void NodeWatcherPage::TButtonOlmClick()
+void NodeWatcherPage::openMessageEditor()
 {
     m_logLabel->setText(EditorTitle);
     m_olmSend->show();
@@ -343,7 +343,7 @@ void NodeWatcherPage::TButtonOlmClick()
     m_memo->setFocus();
 }
 
-void NodeWatcherPage::TButtonOlmAbortClick()
+void NodeWatcherPage::closeMessageEditor()
 {
     m_logLabel->setText(LogViewerTitle);
     m_olmSend->hide();
@@ -355,14 +355,14 @@ void NodeWatcherPage::TButtonOlmAbortClick()
     m_memo->clear();
 }
 
-void NodeWatcherPage::TButtonOlmSendClick()
+void NodeWatcherPage::sendMessageToSelectedNode()
 {
     // No selected line is node 255, as the report then says.
     const int row = m_nodes->currentRow();
     const int node = row < 0 ? 255 : row;
     m_messagesWritten = 0;
     if (node < NodeCount) {
-        OlmWrite(node);
+        writeOnlineMessage(node);
     }
     const std::string report = m_messagesWritten != 0
         ? "<<< Message for " + m_state.nodeUsers[node] + " saved! >>>"
@@ -370,11 +370,11 @@ void NodeWatcherPage::TButtonOlmSendClick()
     MessageBoxGui::information(this, fromCp437(report));
 }
 
-void NodeWatcherPage::TButtonOlmSendAllClick()
+void NodeWatcherPage::sendMessageToAllNodes()
 {
     m_messagesWritten = 0;
     for (int node = 0; node < NodeCount; ++node) {
-        OlmWrite(node);
+        writeOnlineMessage(node);
     }
     const std::string report = m_messagesWritten != 0
         ? "<<< Message for " + IntToText(m_messagesWritten) + " User saved! >>>"

@@ -89,7 +89,7 @@ TTUserSortDlg::TTUserSortDlg(const BbsState &state, QWidget *parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &TTUserSortDlg::OKBtnClick);
+    connect(m_ok, &QPushButton::clicked, this, &TTUserSortDlg::runSort);
     connect(m_cancel, &QPushButton::clicked, this, &TTUserSortDlg::reject);
 }
 
@@ -98,7 +98,7 @@ void TTUserSortDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // Never while a sort runs: the copy would no longer be the base as it was.
     if (!event->spontaneous() && !m_sorting) {
-        Start();
+        prepareSort();
     }
 }
 
@@ -109,7 +109,7 @@ void TTUserSortDlg::reject()
     }
 }
 
-void TTUserSortDlg::Start()
+void TTUserSortDlg::prepareSort()
 {
     if (m_sorting) {
         return;
@@ -126,7 +126,7 @@ void TTUserSortDlg::Start()
         ? m_state.board
         : Board::resolve(m_state.board.programDir(), sortDir);
     m_recordTotal = static_cast<std::uint16_t>(CountUsers(m_board));
-    Change(1, 0, QString());
+    showProgress(1, 0, QString());
     // The copy is written beside USERS.BAK and takes its name when complete:
     // a kill never leaves a part of it in place of the older backup, and a
     // USERS.BAK that is a second name of the base is replaced, not written into.
@@ -137,7 +137,7 @@ void TTUserSortDlg::Start()
     }
 }
 
-void TTUserSortDlg::Change(int maximum, int progress, const QString &caption)
+void TTUserSortDlg::showProgress(int maximum, int progress, const QString &caption)
 {
     m_gauge->setMaximum(maximum);
     if (progress >= m_gauge->minimum() && progress <= maximum) {
@@ -146,7 +146,7 @@ void TTUserSortDlg::Change(int maximum, int progress, const QString &caption)
     m_label->setText(caption);
 }
 
-void TTUserSortDlg::OKBtnClick()
+void TTUserSortDlg::runSort()
 {
     if (m_sorting) {
         return;
@@ -184,10 +184,10 @@ void TTUserSortDlg::OKBtnClick()
             // gauge reaches its end; after that the label still follows, so
             // that it names the last user placed.
             if (done % ProgressStep == 0 || done == maximum) {
-                Change(maximum, done, fromCp437(lastName));
+                showProgress(maximum, done, fromCp437(lastName));
                 Delay(0);
             } else if (done > maximum) {
-                Change(maximum, done, fromCp437(lastName));
+                showProgress(maximum, done, fromCp437(lastName));
             }
         },
         [&use]() { return !use.recheck().inUse(); });

@@ -30,12 +30,12 @@ public:
 
     // The preparation, once each time the dialog is shown: the directory, the
     // record count for the gauge, the backup copy.
-    void Start();
+    void prepareSort();
     // "Sort": one sort; the dialog then closes.
-    void OKBtnClick();
+    void runSort();
     // The gauge's maximum and progress (a progress outside the range leaves the
     // gauge alone) and the label's text.
-    void Change(int maximum, int progress, const QString &caption);
+    void showProgress(int maximum, int progress, const QString &caption);
 
     // The board the dialog sorts: the installation active now.
     const Board &sortedBoard() const { return m_board; }

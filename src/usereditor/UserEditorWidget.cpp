@@ -69,22 +69,22 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
     for (const UserFieldsPage *page : { static_cast<UserFieldsPage *>(m_main),
              static_cast<UserFieldsPage *>(m_conferences), static_cast<UserFieldsPage *>(m_settings) }) {
         const UserFieldsPage::CommonButtons &b = page->commonButtons();
-        connect(b.left, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserLeftClick);
-        connect(b.right, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRightClick);
-        connect(b.presets, &QPushButton::clicked, this, &UserEditorWidget::TUPresetsClick);
-        connect(b.save, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserSaveClick);
-        connect(b.restore, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRestoreClick);
+        connect(b.left, &QPushButton::clicked, this, &UserEditorWidget::stepToPreviousUser);
+        connect(b.right, &QPushButton::clicked, this, &UserEditorWidget::stepToNextUser);
+        connect(b.presets, &QPushButton::clicked, this, &UserEditorWidget::applyPreset);
+        connect(b.save, &QPushButton::clicked, this, &UserEditorWidget::saveUser);
+        connect(b.restore, &QPushButton::clicked, this, &UserEditorWidget::restoreUser);
     }
     connect(m_flagged->stepLeft(), &QPushButton::clicked, this, [this]() {
         RestorePage5();
-        ButtonUserLeftClick();
+        stepToPreviousUser();
     });
     connect(m_flagged->stepRight(), &QPushButton::clicked, this, [this]() {
         RestorePage5();
-        ButtonUserRightClick();
+        stepToNextUser();
     });
     m_flagged->setActiveCheck([this]() { return currentWidget() == m_flagged; });
-    connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::TUButtonShowAnswerFileOkClick);
+    connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::closeAnswers);
     connect(m_list, &UserListPage::showAnswersClicked, this, &UserEditorWidget::ShowAnswerFile);
     connect(m_list, &UserListPage::printClicked, this, &UserEditorWidget::PrintMain);
     m_print = std::make_unique<UserPrintGui>(state, this, [this](std::int32_t n) { return OpenUser(n); });
@@ -239,13 +239,13 @@ void UserEditorWidget::UserDisplay()
     m_flagged->display();
 }
 
-void UserEditorWidget::UserGet()
+void UserEditorWidget::readFormIntoUser()
 {
     readForm(m_state.currentUser);
     m_frame.refreshStatistics();
 }
 
-void UserEditorWidget::ButtonUserSaveClick()
+void UserEditorWidget::saveUser()
 {
     saveForm();
 }
@@ -312,7 +312,7 @@ void UserEditorWidget::checkSavedUser()
     }
 }
 
-void UserEditorWidget::ButtonUserRestoreClick()
+void UserEditorWidget::restoreUser()
 {
     OpenUser(m_state.currentUserNumber);
 }
@@ -325,7 +325,7 @@ void UserEditorWidget::stepTo(std::int32_t number)
     }
 }
 
-void UserEditorWidget::ButtonUserRightClick()
+void UserEditorWidget::stepToNextUser()
 {
     std::int32_t next = m_state.currentUserNumber + 1;
     if (next > m_state.userCount - 1) {
@@ -334,7 +334,7 @@ void UserEditorWidget::ButtonUserRightClick()
     stepTo(next);
 }
 
-void UserEditorWidget::ButtonUserLeftClick()
+void UserEditorWidget::stepToPreviousUser()
 {
     std::int32_t previous = m_state.currentUserNumber - 1;
     if (previous < 0) {
@@ -343,7 +343,7 @@ void UserEditorWidget::ButtonUserLeftClick()
     stepTo(previous);
 }
 
-void UserEditorWidget::TUPresetsClick()
+void UserEditorWidget::applyPreset()
 {
     // A Preset.Tmp left from elsewhere must not pass for this dialog's choice.
     EraseFile(m_presets->presetFilePath());
@@ -352,7 +352,7 @@ void UserEditorWidget::TUPresetsClick()
     if (!accepted || choice < 1 || choice > 5) {
         return;
     }
-    UserGet();
+    readFormIntoUser();
     ApplyUserPreset(m_state.currentUser, m_state.config, choice);
     UserDisplay();
 }
@@ -423,7 +423,7 @@ void UserEditorWidget::ShowAnswerFile()
     m_flagged->showAnswers(block.lines);
 }
 
-void UserEditorWidget::TUButtonShowAnswerFileOkClick()
+void UserEditorWidget::closeAnswers()
 {
     setCurrentWidget(m_list);
     RestorePage5();

@@ -36,12 +36,11 @@ UserMaintenanceGui::UserMaintenanceGui(
     , m_form(form)
 {
     m_sortDialog = new TTUserSortDlg(state, &list);
-    connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::TUAddNewUserClick);
-    connect(&list, &UserListPage::deleteMarkedUserClicked, this,
-        &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
-    connect(&list, &UserListPage::copyMarkedUserClicked, this, &UserMaintenanceGui::TUCopyUserClick);
-    connect(&list, &UserListPage::sortClicked, this, &UserMaintenanceGui::SortUserClick);
-    connect(&list, &UserListPage::crunchClicked, this, &UserMaintenanceGui::TUButtonCrunchUserbaseClick);
+    connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::addNewUser);
+    connect(&list, &UserListPage::deleteMarkedUserClicked, this, &UserMaintenanceGui::deleteMarkedUser);
+    connect(&list, &UserListPage::copyMarkedUserClicked, this, &UserMaintenanceGui::copyMarkedUser);
+    connect(&list, &UserListPage::sortClicked, this, &UserMaintenanceGui::sortUserBase);
+    connect(&list, &UserListPage::crunchClicked, this, &UserMaintenanceGui::crunchUserBase);
 }
 
 QWidget *UserMaintenanceGui::window() const
@@ -81,7 +80,7 @@ bool UserMaintenanceGui::appendUser(const UserRecord &user)
     return true;
 }
 
-void UserMaintenanceGui::TUAddNewUserClick()
+void UserMaintenanceGui::addNewUser()
 {
     if (!m_form.leaveShownUser()) {
         return;
@@ -96,7 +95,7 @@ void UserMaintenanceGui::TUAddNewUserClick()
     }
 }
 
-void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
+void UserMaintenanceGui::deleteMarkedUser()
 {
     const std::int32_t row = m_list.selectedRow();
     if (row < 0 || row >= m_state.userCount || !m_form.leaveShownUser()) {
@@ -117,7 +116,7 @@ void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
     m_form.showUserAfterBaseChange(row, BaseChange::Overwritten, &user);
 }
 
-void UserMaintenanceGui::TUCopyUserClick()
+void UserMaintenanceGui::copyMarkedUser()
 {
     const std::int32_t row = m_list.selectedRow();
     if (row < 0 || row >= m_state.userCount || !m_form.leaveShownUser()) {
@@ -133,7 +132,7 @@ void UserMaintenanceGui::TUCopyUserClick()
     }
 }
 
-void UserMaintenanceGui::SortUserClick()
+void UserMaintenanceGui::sortUserBase()
 {
     if (m_state.usersOnline != 0) {
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
@@ -173,7 +172,7 @@ void UserMaintenanceGui::SortUserClick()
     }
 }
 
-void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
+void UserMaintenanceGui::crunchUserBase()
 {
     if (AnyUserOnline(m_state.nodeUsers)) {
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));

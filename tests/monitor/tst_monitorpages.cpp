@@ -401,7 +401,7 @@ void TestMonitorPages::onlineMessageEditor()
     QVERIFY(m.control(page, "TButtonOlm")->isVisible());
     QCOMPARE(label->text(), QStringLiteral(" DSZ-Logfile Viewer") + QString(56, ' '));
 
-    m.watcher->TButtonOlmClick();
+    m.watcher->openMessageEditor();
     m.watcher->resetForStart();
     QVERIFY(!memo->isVisible());
     QVERIFY(m.control(page, "TButtonOlm")->isVisible());
