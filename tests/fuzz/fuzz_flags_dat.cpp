@@ -5,8 +5,8 @@
 #include "FuzzBoard.h"
 
 #include "bbsfiles/FlagDatabase.h"
-#include "usereditor/FlagGrid.h"
 #include "dos/DosError.h"
+#include "usereditor/FlagGrid.h"
 
 using namespace korvale;
 

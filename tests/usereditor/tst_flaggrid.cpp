@@ -10,8 +10,8 @@ namespace {
 
 using F = FlaggedFileRecord;
 
-FlaggedFileRecord entry(const std::string &name, int conference, int area = 1, std::int32_t size = 1000,
-    std::uint8_t free = 0)
+FlaggedFileRecord entry(
+    const std::string &name, int conference, int area = 1, std::int32_t size = 1000, std::uint8_t free = 0)
 {
     FlaggedFileRecord e;
     e.set(F::FlaggedName, name);
