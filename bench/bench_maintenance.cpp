@@ -118,9 +118,9 @@ long ownPeak()
 int runChild(const std::string &mode, const std::string &board, const std::string &programDir)
 {
     if (mode == "--crunch") {
-        CrunchUserBase(programDir, board);
+        CrunchUserBase(Board(programDir, board, programDir));
     } else if (mode == "--sort") {
-        SortUserBase(programDir, board, SortOrder::UserName);
+        SortUserBase(Board(programDir, board, programDir), SortOrder::UserName);
     }
     std::printf("%ld\n", ownPeak());
     return 0;
@@ -156,7 +156,10 @@ int main(int argc, char **argv)
         for (int run = 0; run < 3; ++run) {
             copyBoard(demo, sortBoard);
             times.push_back(medianSeconds(
-                [&] { SortUserBase(programDir, sortBoard, static_cast<SortOrder>(order)); }, 1));
+                [&] {
+                    SortUserBase(Board(programDir, sortBoard, programDir), static_cast<SortOrder>(order));
+                },
+                1));
         }
         std::sort(times.begin(), times.end());
         const double t = times[1];
@@ -190,7 +193,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < users; ++r) {
         newNumberOf[static_cast<std::size_t>(r)] = r % 10 == 5 ? -1 : kept++;
     }
-    const std::size_t renames = PlanFlagsRenumbering(crunchSource, newNumberOf).moves.size();
+    const std::size_t renames = PlanFlagsRenumbering(Board::ofBbsDir(crunchSource), newNumberOf).moves.size();
     const std::string plainDir = root + "/plain/";
     std::vector<double> plainTimes;
     for (int run = 0; run < 3; ++run) {
@@ -217,7 +220,8 @@ int main(int argc, char **argv)
     std::vector<double> crunchTimes;
     for (int run = 0; run < 3; ++run) {
         copyBoard(crunchSource, crunchBoard);
-        crunchTimes.push_back(medianSeconds([&] { CrunchUserBase(programDir, crunchBoard); }, 1));
+        crunchTimes.push_back(
+            medianSeconds([&] { CrunchUserBase(Board(programDir, crunchBoard, programDir)); }, 1));
     }
     std::sort(crunchTimes.begin(), crunchTimes.end());
     printRatio("crunch", crunchTimes[1], copy + plainRenames, "(one copy + plain renames)", 2.0);

@@ -16,7 +16,7 @@
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeScan.h"
 #include "monitor/NodeWatcherPage.h"
@@ -94,7 +94,7 @@ void windowTicks(TimedApplication &app)
         std::fprintf(stderr, "expected 10 users online, found %d\n", window.state().usersOnline);
         std::exit(1);
     }
-    const std::string index = window.state().boardFolder + "KORVALE.IDX";
+    const std::string index = window.state().board.userIndex();
     const std::string users = board + "USERS.DAT";
     const auto readIndex = [&] { benchboard::readWhole(index); };
     const auto readUsers = [&] { benchboard::readWhole(users); };
@@ -103,7 +103,7 @@ void windowTicks(TimedApplication &app)
         const double l = app.timeAfterIdle(limit);
         const TimedApplication::Timing t = app.postCall(&window, [&window] { window.runTimerTick(); });
         figures.add(t.handler, t.repaint, l);
-        if (window.state().shownUsersOnline != window.state().usersOnline) {
+        if (window.nodeWatcherPage()->shownUsersOnline() != window.state().usersOnline) {
             std::fprintf(stderr, "the tick did not see the online count\n");
             std::exit(1);
         }
@@ -172,6 +172,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(root + "/prog");
     const std::string bbsDir = root + "/bbs/";
     const std::string programDir = root + "/prog/";
+    const Board board(programDir, bbsDir, programDir); // its index in the program folder
 
     std::vector<UserRecord> base(users);
     for (int i = 0; i < users; ++i) {
@@ -181,7 +182,7 @@ int main(int argc, char **argv)
     }
     writeRecords(bbsDir + "USERS.DAT", base);
     std::uint16_t fresh = 0;
-    BuildUserIndex(programDir, bbsDir, fresh);
+    BuildUserIndex(board, fresh);
 
     // Ten users online, spread over the user base, the last one at its very end.
     std::vector<NodeRecord> nodes(10);
@@ -196,16 +197,13 @@ int main(int argc, char **argv)
     writeRecords(bbsDir + "NODE.CFG", nodes);
 
     std::printf("Board of %d users, 10 of them online\n", users);
-    const std::string indexPath = UserIndexPath(programDir);
+    const std::string indexPath = board.userIndex();
     const double readIndex
         = medianSeconds([&] { readPart(indexPath, 0, static_cast<std::size_t>(fileSize(indexPath))); });
 
     BbsState state;
-    state.bbsDir = bbsDir;
-    state.programDir = programDir;
-    state.boardFolder = programDir; // where the index above was built
+    state.board = board; // where the index above was built
     state.userCount = users;
-    state.shownNodeActions.fill(199);
     test::FakeFrame frame(state);
     NodeWatcherPage page(state, frame);
     page.refreshNodes();
@@ -228,11 +226,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < 7; ++i) {
         // Touched, so that the rebuild is a real one and rewrites the index.
         ::utime((bbsDir + "USERS.DAT").c_str(), nullptr);
-        BuildUserIndex(programDir, bbsDir, fresh);
+        BuildUserIndex(board, fresh);
         rebuilt.push_back(medianSeconds(
             [&] {
                 NodeUserCache cache;
-                ScanNodes(bbsDir, programDir, cache);
+                ScanNodes(board, cache);
             },
             1));
     }
@@ -255,22 +253,22 @@ int main(int argc, char **argv)
     const double readAll
         = medianSeconds([&] { readPart(callPath, 0, static_cast<std::size_t>(fileSize(callPath))); }, 21);
     std::string top;
-    const double fullLoad = medianSeconds([&] { LoadLastCalls(bbsDir, false, top); }, 21);
+    const double fullLoad = medianSeconds([&] { LoadLastCalls(board, false, top); }, 21);
     printRatio("LastCaller full load, 10,000 calls", fullLoad, readAll, "read all of LASTCALL.DAT", 1.0);
     // The same load on a file of just the 101 calls it shows: the rest of a big
     // file must cost nothing.
     const std::string smallDir = root + "/small/";
     std::filesystem::create_directories(smallDir);
     writeRecords(smallDir + "LASTCALL.DAT", std::vector<LastCallRecord>(calls.end() - 101, calls.end()));
-    const double smallLoad = medianSeconds([&] { LoadLastCalls(smallDir, false, top); }, 21);
+    const double smallLoad = medianSeconds([&] { LoadLastCalls(Board::ofBbsDir(smallDir), false, top); }, 21);
     printRatio("LastCaller full load, 10,000 calls", fullLoad, smallLoad, "full load of the 101 shown", 1.5);
-    const double update = medianSeconds([&] { LoadLastCalls(bbsDir, true, top); }, 21);
+    const double update = medianSeconds([&] { LoadLastCalls(board, true, top); }, 21);
     printRatio("LastCaller update, 10,000 calls", update, smallLoad, "full load of the 101 shown", 1.0);
 
     // A transfer log of 10 MB on a busy, selected node: every refresh loads it.
     // Unchanged, it is not read again; grown by a line, it is read once, in pieces,
     // and split into lines (about ten times the cost of the bare read).
-    const std::string logPath = TransferLogPath(bbsDir, 4);
+    const std::string logPath = board.transferLog(4);
     {
         std::string log;
         const std::string line = "Z  46532 28800 bps 3210 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 1234\r\n";
@@ -282,8 +280,8 @@ int main(int argc, char **argv)
     const double readLog
         = medianSeconds([&] { readPart(logPath, 0, static_cast<std::size_t>(fileSize(logPath))); }, 11);
     TransferLogView view;
-    view.load(bbsDir, 4);
-    const double unchangedLog = medianSeconds([&] { view.load(bbsDir, 4); }, 21);
+    view.load(board, 4);
+    const double unchangedLog = medianSeconds([&] { view.load(board, 4); }, 21);
     printRatio("Transfer log refresh, 10 MB, unchanged", unchangedLog, readLog, "read DSZLOG.4", 0.1);
     const double grownLog = medianSeconds(
         [&] {
@@ -292,7 +290,7 @@ int main(int argc, char **argv)
                 std::perror("write");
             }
             ::close(fd);
-            view.load(bbsDir, 4);
+            view.load(board, 4);
         },
         11);
     printRatio("Transfer log refresh, 10 MB, one line more", grownLog, readLog, "read DSZLOG.4", 15.0);

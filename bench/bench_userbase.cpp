@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(root + "/prog");
     const std::string bbsDir = root + "/bbs/";
     const std::string programDir = root + "/prog/";
+    const Board board(programDir, bbsDir, programDir); // its index in the program folder
 
     std::vector<char> base(static_cast<std::size_t>(users) * UserRecord::Size);
     for (int i = 0; i < users; ++i) {
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
         std::vector<double> times;
         for (int i = 0; i < 7; ++i) {
             touchUsers();
-            times.push_back(medianSeconds([&] { BuildUserIndex(programDir, bbsDir, fresh); }, 1));
+            times.push_back(medianSeconds([&] { BuildUserIndex(board, fresh); }, 1));
         }
         std::sort(times.begin(), times.end());
         return times[3];
@@ -95,13 +96,13 @@ int main(int argc, char **argv)
     const double build = realRebuild();
     printRatio("BuildUserIndex", build, readUsers + writeIndex, "(read USERS.DAT + write index)", 1.5);
     SetUserBaseQuietTime(std::chrono::milliseconds(0));
-    BuildUserIndex(programDir, bbsDir, fresh); // seen unchanged from now on
-    const double skipped = medianSeconds([&] { BuildUserIndex(programDir, bbsDir, fresh); });
+    BuildUserIndex(board, fresh); // seen unchanged from now on
+    const double skipped = medianSeconds([&] { BuildUserIndex(board, fresh); });
     printRatio("BuildUserIndex, user base unchanged since the last", skipped, readUsers + writeIndex,
                "(read USERS.DAT + write index)", 1.5);
     SetUserBaseQuietTime(std::chrono::hours(24));
 
-    const double count = medianSeconds([&] { CountUsers(bbsDir); });
+    const double count = medianSeconds([&] { CountUsers(board); });
     printRatio("CountUsers (reads no record)", count, readUsers, "read USERS.DAT", 0.01);
 
     const double readIndex = medianSeconds([&] { readWholeFile(programDir + "KORVALE.IDX"); });
@@ -110,15 +111,15 @@ int main(int argc, char **argv)
     std::vector<double> freshTimes;
     for (int i = 0; i < 7; ++i) {
         touchUsers();
-        BuildUserIndex(programDir, bbsDir, fresh);
-        freshTimes.push_back(medianSeconds([&] { FindUserInIndex(programDir, last); }, 1));
+        BuildUserIndex(board, fresh);
+        freshTimes.push_back(medianSeconds([&] { FindUserInIndex(board, last); }, 1));
     }
     std::sort(freshTimes.begin(), freshTimes.end());
     printRatio("FindUserInIndex, last user, index just rewritten", freshTimes[3], readIndex, "read KORVALE.IDX",
                1.5);
-    const double findCached = medianSeconds([&] { FindUserInIndex(programDir, last); });
+    const double findCached = medianSeconds([&] { FindUserInIndex(board, last); });
     printRatio("FindUserInIndex, last user, index unchanged", findCached, readIndex, "read KORVALE.IDX", 1.5);
-    const double findMissing = medianSeconds([&] { FindUserInIndex(programDir, "Nobody At All"); });
+    const double findMissing = medianSeconds([&] { FindUserInIndex(board, "Nobody At All"); });
     printRatio("FindUserInIndex, no such user", findMissing, readIndex, "read KORVALE.IDX", 1.5);
 
     std::filesystem::remove_all(root);

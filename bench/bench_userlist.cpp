@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     }
     TimedApplication::settle(200);
     UserListPage *list = window.userEditor()->listPage();
-    const std::string index = window.state().programDir + "KORVALE.IDX";
+    const std::string index = window.state().board.userIndex();
     if (list->model()->rowCount() != BoardUsers || window.state().usersOnline != 10) {
         fail("the board is not the one expected");
     }
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         9);
     list->searchField()->setText(list->model()->cellText(BoardUsers - 1, 1).chopped(1));
     const double keystroke = medianSeconds(
-        [&] { list->TUKeywordSearch(list->model()->cellText(BoardUsers - 1, 1).back()); }, 21);
+        [&] { list->searchKeyPressed(list->model()->cellText(BoardUsers - 1, 1).back()); }, 21);
     printRatio("direct call, warm loop: DisplayUsersList", display, read, "one read of KORVALE.IDX", 2);
     printRatio("direct call, warm loop: quick-search keystroke, the same text 21 times", keystroke, read,
         "one read of KORVALE.IDX", 1);

@@ -3,7 +3,7 @@
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "widgets/DelayGui.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -51,10 +51,10 @@ int KorvaleApplication::runMainWindow(const std::function<void(TTabbedNotebookDl
     }
     window.show();
     const int code = exec();
-    if (exitAsked && !window.state().boardFolder.empty()) {
+    if (exitAsked && window.state().board.hasFolder()) {
         // The operation that was waiting when Exit came unwound after the index
         // was deleted; it may have begun a new one.
-        EraseFile(UserIndexPath(window.state().boardFolder));
+        EraseFile(window.state().board.userIndex());
     }
     return code;
 }

@@ -6,8 +6,9 @@
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileHelpers.h"
 #include "dos/FolderClaim.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
 #include "dos/WriteGate.h"
 #include "usereditor/UserBaseReplace.h"
 
@@ -54,17 +55,12 @@ std::string DefaultProgramDir()
     return dir;
 }
 
-std::string IniFilePath(const std::string &programDir)
+void CleanProgramDir(const Board &board)
 {
-    return programDir + "KORVALE.INI";
-}
-
-void CleanProgramDir(const std::string &programDir)
-{
-    if (FileExists(IniFilePath(programDir))) {
-        EraseFile(IniFilePath(programDir));
+    if (FileExists(board.iniFile())) {
+        EraseFile(board.iniFile());
     }
-    EraseFile(InstallMarkerPath(programDir));
+    EraseFile(board.installMarker());
 }
 
 } // namespace korvale
@@ -100,14 +96,14 @@ std::string viewerFolderName(long pid)
 }
 
 // What a crash left on a board that is now this process's.
-void tidyBoard(const BbsState &state)
+void tidyBoard(const Board &board)
 {
     removedLeftovers().clear();
-    RecoverUserBaseMaintenance(state.boardFolder);
-    RecoverUserBaseBackup(state.bbsDir);
+    RecoverUserBaseMaintenance(board);
+    RecoverUserBaseBackup(board);
     DosFolder folder;
-    if (folder.open(state.boardFolder) == DosOk) {
-        noteRemoved(state.boardFolder, folder.removeDeadTemporaries());
+    if (folder.open(board.folder()) == DosOk) {
+        noteRemoved(board.folder(), folder.removeDeadTemporaries());
         // The folders of read-only Korvales that are gone.
         for (const std::string &name : folder.list()) {
             const std::string prefix = "viewer-";
@@ -117,7 +113,7 @@ void tidyBoard(const BbsState &state)
                 || ProcessAlive(std::stol(name.substr(prefix.size())))) {
                 continue;
             }
-            const std::string viewer = state.boardFolder + name + "/";
+            const std::string viewer = board.folder() + name + "/";
             DosFolder inside;
             if (inside.open(viewer) == DosOk) {
                 noteRemoved(viewer, inside.removeDeadTemporaries());
@@ -129,7 +125,7 @@ void tidyBoard(const BbsState &state)
             }
         }
     }
-    for (const std::string &dir : { state.bbsDir, state.bbsDir + "FLAGS\\" }) {
+    for (const std::string &dir : { board.bbsDir(), board.flagsFolder() }) {
         DosFolder board;
         if (board.open(dir.empty() ? std::string(".") : dir) == DosOk) {
             noteRemoved(dir, board.removeDeadTemporaries());
@@ -155,39 +151,36 @@ BoardAccess ClaimBoard(BbsState &state, const BoardBusyHandler &busy)
     FolderClaim &claim = boardClaim();
     claim.release();
     ClearReadOnlyBoard();
-    const std::string folder = BoardFolderFor(state.programDir, state.bbsDir);
+    const std::string programDir = state.board.programDir();
+    const std::string bbsDir = state.board.bbsDir();
+    const std::string folder = BoardFolderFor(programDir, bbsDir);
     const int code = claim.claim(folder);
     if (code == DosOk || !DosRefusedByLock(code)) {
         // Ours (or a program folder where no claim can be made: nothing tells
         // of another Korvale then).
-        state.boardFolder = folder;
-        tidyBoard(state);
+        state.board = Board(programDir, bbsDir, folder);
+        tidyBoard(state.board);
         return BoardAccess::Writing;
     }
     const long holder = claim.holder();
     if (busy && !busy(holder)) {
-        state.boardFolder.clear();
+        state.board = Board(programDir, bbsDir, {});
         return BoardAccess::Declined;
     }
-    SetReadOnlyBoard(state.bbsDir, ReadOnlyBoardText(holder));
+    SetReadOnlyBoard(bbsDir, ReadOnlyBoardText(holder));
     // The other Korvale's index and journal are its own: this one keeps its
     // index apart.
-    state.boardFolder = folder + viewerFolderName(::getpid()) + "/";
-    DosMakeDirectory(state.boardFolder);
+    state.board = Board(programDir, bbsDir, folder + viewerFolderName(::getpid()) + "/");
+    DosMakeDirectory(state.board.folder());
     return BoardAccess::ReadOnly;
 }
 
 ReloadOutcome StartProgram(
     BbsState &state, const std::string &programDir, const BoardBusyHandler &busy, BoardAccess *access)
 {
-    state.programDir = programDir;
-    DosPath::setDeviceRoot(state.programDir);
-    CleanProgramDir(state.programDir);
-    state.warningsArmed = false;
-    state.lastCallersDue = true;
-    // No node action has this value: the first pass rebuilds every line.
-    state.shownNodeActions.fill(199);
-    state.bbsDir = EnvDirectory("VELMORA");
+    DosPath::setDeviceRoot(programDir);
+    CleanProgramDir(Board(programDir, {}, {}));
+    state.board = Board(programDir, EnvDirectory("VELMORA"), {});
     const BoardAccess claimed = ClaimBoard(state, busy);
     if (access) {
         *access = claimed;
@@ -246,17 +239,16 @@ Installation SwitchInstallation(
     if (next == Installation::Fixed) {
         // A marker that cannot be created is ignored; the switch goes ahead.
         DosFile marker;
-        marker.open(InstallMarkerPath(state.programDir), ShareMode::ReadWrite, CreateMode::Truncate,
-            LinkPolicy::Refuse);
+        marker.open(
+            state.board.installMarker(), ShareMode::ReadWrite, CreateMode::Truncate, LinkPolicy::Refuse);
         marker.close();
         state.setSysopName("SysOp"); // a configuration that reads replaces it
-        state.bbsDir = SecondInstallationDir;
+        state.board = Board(state.board.programDir(), SecondInstallationDir, {});
     } else {
-        state.bbsDir = EnvDirectory("VELMORA");
-        EraseFile(InstallMarkerPath(state.programDir));
+        state.board = Board(state.board.programDir(), EnvDirectory("VELMORA"), {});
+        EraseFile(state.board.installMarker());
     }
     state.currentUserNumber = 0;
-    state.warningsArmed = false;
     // Another board: claimed as at start, read only when another Korvale has it.
     ClaimBoard(state, [&busy](long pid) {
         if (busy) {
@@ -268,8 +260,6 @@ Installation SwitchInstallation(
     if (reload) {
         *reload = outcome;
     }
-    state.lastCallersDue = true;
-    state.lastCallersLoaded = false;
     return next;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
+
 #include <string>
 #include <vector>
 
@@ -9,12 +11,10 @@ namespace korvale {
 // ~/.local/state/korvale/), created when missing. Ends in '/'.
 std::string DefaultProgramDir();
 
-std::string IniFilePath(const std::string &programDir);
-
-// Start-up housekeeping in the program folder: a KORVALE.INI is deleted (it is
-// never read) and a leftover installation marker is removed, since every run
-// starts in the configured installation.
-void CleanProgramDir(const std::string &programDir);
+// Start-up housekeeping in the board's program folder: a KORVALE.INI is
+// deleted (it is never read) and a leftover installation marker is removed,
+// since every run starts in the configured installation.
+void CleanProgramDir(const Board &board);
 
 } // namespace korvale
 
@@ -35,8 +35,8 @@ enum class BoardAccess {
 // true opens it read-only, false not at all.
 using BoardBusyHandler = std::function<bool(long pid)>;
 
-// Claims the board of state.bbsDir for this process: its folder in the program
-// folder (state.boardFolder) is this one's while it runs. When another Korvale
+// Claims the board of state.board for this process: its folder in the program
+// folder is this one's while it runs, and state.board gets it. When another Korvale
 // holds it, busy decides (without a handler: read-only). Read-only, the file
 // layer refuses every write to the board (WriteGate), and the index lives in a
 // folder of this process's own inside the board's folder. A board left by a
@@ -51,9 +51,9 @@ std::string ReadOnlyBoardText(long pid);
 const std::vector<std::string> &RemovedLeftovers();
 
 // The board-side steps of start-up: the program folder (created, cleaned, and
-// the root of the drive letters), the monitor's flags, the BBS directory from
-// VELMORA, the claim of the board, and the reload of the BBS data. The window
-// shows the result. When the sysop declines a board another Korvale works on,
+// the root of the drive letters), the BBS directory from VELMORA, the claim of
+// the board (state.board is resolved here), and the reload of the BBS data. The window shows the result (the
+// monitor's pages keep their own start-up state). When the sysop declines a board another Korvale works on,
 // nothing is read (access tells).
 ReloadOutcome StartProgram(BbsState &state, const std::string &programDir, const BoardBusyHandler &busy = {},
     BoardAccess *access = nullptr);
@@ -77,8 +77,8 @@ enum class Installation { Configured, Fixed };
 // configured one, "Orvo-BBs" for the fixed one.
 const char *InstallationCaption(Installation installation);
 // The board-side steps of the switch away from `active`: the marker file, the
-// BBS directory, the reload, the flags that make the monitor and the user form
-// start afresh. The new installation is returned; the window shows it.
+// BBS directory, the reload, and no current user. The new installation is
+// returned; the window shows it (and makes the monitor's pages start afresh).
 // The new board is claimed as at start; another Korvale working on it makes
 // this one read it only (busy is told, and its answer does not matter).
 Installation SwitchInstallation(

@@ -6,7 +6,7 @@
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "dos/WriteGate.h"
 #include "monitor/LastCallerPage.h"
 #include "monitor/NodeWatcherPage.h"
@@ -274,11 +274,11 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
     if (paging == PagingKeys::StepUsers) {
         switch (key) {
         case Qt::Key_PageUp: // forward
-            m_editor->ButtonUserRightClick();
+            m_editor->stepToNextUser();
             used = true;
             break;
         case Qt::Key_PageDown:
-            m_editor->ButtonUserLeftClick();
+            m_editor->stepToPreviousUser();
             used = true;
             break;
         case Qt::Key_Home:
@@ -422,9 +422,14 @@ void TTabbedNotebookDlg::RestorePage5()
 void TTabbedNotebookDlg::runTimerTick()
 {
     RunTimerSteps(m_state,
-        { [this]() { refreshStatistics(); }, [this]() { m_nodeWatcher->refreshNodes(); },
-            [this]() { refreshLastCallers(); }, [this]() { return m_systemInfo->statisticsDue(); },
-            [this]() { m_editor->checkSavedUser(); } });
+        { .refreshStatistics = [this]() { refreshStatistics(); },
+            .refreshNodes = [this]() { m_nodeWatcher->refreshNodes(); },
+            .refreshLastCallers = [this]() { m_lastCaller->refreshCallers(); },
+            .warningsArmed = [this]() { return m_systemInfo->warningsArmed(); },
+            .armWarnings = [this]() { m_systemInfo->setWarningsArmed(true); },
+            .statisticsDue = [this]() { return m_systemInfo->statisticsDue(); },
+            .lastCallersDue = [this]() { return m_lastCaller->refreshDue(); },
+            .checkSavedUser = [this]() { m_editor->checkSavedUser(); } });
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)
@@ -470,7 +475,7 @@ void TTabbedNotebookDlg::Start()
     m_nodeWatcher->refreshNodes();
     m_startNote->hide();
     m_outer->show();
-    refreshLastCallers();
+    m_lastCaller->refreshCallers();
     focusOn(PageFocus::NodeList);
     reportReload(reload);
 }
@@ -491,7 +496,8 @@ bool TTabbedNotebookDlg::askOpenBusyBoard(long pid)
     MessageBoxGui::Choice choice;
     choice.text = QString::fromLocal8Bit(("Another Korvale ("
         + (pid > 0 ? "process " + std::to_string(pid) : std::string("its process is not known"))
-        + ") works on " + (m_state.bbsDir.empty() ? std::string("this board") : m_state.bbsDir)
+        + ") works on "
+        + (m_state.board.bbsDir().empty() ? std::string("this board") : m_state.board.bbsDir())
         + ".\nThis one can open the board read-only (it then changes nothing), or not at all.")
                                              .c_str());
     choice.buttons = { QStringLiteral("Open read-only"), QStringLiteral("Quit") };
@@ -509,15 +515,17 @@ void TTabbedNotebookDlg::showBoardAccess()
 void TTabbedNotebookDlg::switchInstallation()
 {
     ReloadOutcome reload;
+    // The warnings of the new board are armed by its first tick.
+    m_systemInfo->setWarningsArmed(false);
     m_installation = SwitchInstallation(m_state, m_installation, &reload, [this](long pid) {
         MessageBoxGui::information(this, QString::fromLocal8Bit(ReadOnlyBoardText(pid).c_str()));
         return true;
     });
     showBoardAccess();
-    m_lastCaller->clearList();
+    m_lastCaller->startAfresh();
     m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
-    refreshLastCallers();
+    m_lastCaller->refreshCallers();
     m_nodeWatcher->installSwitch()->setText(QString::fromLatin1(InstallationCaption(m_installation)));
     focusOn(PageFocus::NodeList);
     reportReload(reload);
@@ -529,8 +537,8 @@ void TTabbedNotebookDlg::exitProgram()
     // another; nothing is half written, since no write is under way while a
     // handler waits.
     m_guard->beginExit();
-    if (!m_state.boardFolder.empty()) {
-        EraseFile(UserIndexPath(m_state.boardFolder));
+    if (m_state.board.hasFolder()) {
+        EraseFile(m_state.board.userIndex());
     }
     close();
     emit exitRequested(0);
@@ -563,6 +571,7 @@ void TTabbedNotebookDlg::setUserOnlineMark(std::int32_t userNumber, const QStrin
 
 void TTabbedNotebookDlg::refreshLastCallers()
 {
+    m_lastCaller->markDue();
     m_lastCaller->refreshCallers();
 }
 

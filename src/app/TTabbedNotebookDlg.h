@@ -35,6 +35,8 @@ public:
     BbsState &state() { return m_state; }
     UserEditorWidget *userEditor() const { return m_editor; }
     NodeWatcherPage *nodeWatcherPage() const { return m_nodeWatcher; }
+    LastCallerPage *lastCallerPage() const { return m_lastCaller; }
+    SystemInfoPage *systemInfoPage() const { return m_systemInfo; }
     QTimer &timer() { return m_timer; }
     bool started() const { return m_started; }
     // One operation at a time: the guard of this window's handlers and waits.

@@ -3,7 +3,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "dos/LockRetry.h"
 
 namespace korvale {
@@ -14,20 +14,19 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
     // so the window takes the sysop's input at once; what it could not read
     // the next tick reads.
     const SingleAttemptScope background;
-    const std::string indexPath = UserIndexPath(state.boardFolder);
-    if (!FileExists(indexPath)
-        && BuildUserIndex(state.boardFolder, state.bbsDir, state.newUserCount) == DosAccessDenied) {
+    const std::string indexPath = state.board.userIndex();
+    if (!FileExists(indexPath) && BuildUserIndex(state.board, state.newUserCount) == DosAccessDenied) {
         // A rebuild that found USERS.DAT held leaves no empty index behind:
         // the index is still missing, so the next tick builds it.
         EraseFile(indexPath);
     }
-    if (!state.warningsArmed || (targets.statisticsDue && targets.statisticsDue())) {
-        state.warningsArmed = true;
+    if (!targets.warningsArmed() || (targets.statisticsDue && targets.statisticsDue())) {
+        targets.armWarnings();
         targets.refreshStatistics();
     }
     targets.refreshNodes();
     // Callers that could not be read are still due.
-    if (!state.lastCallersLoaded || state.lastCallersDue) {
+    if (targets.lastCallersDue()) {
         targets.refreshLastCallers();
     }
     if (targets.checkSavedUser) {

@@ -12,9 +12,14 @@ struct TimerStepTargets
     std::function<void()> refreshStatistics;
     std::function<void()> refreshNodes;
     std::function<void()> refreshLastCallers;
+    // Whether the statistics warnings are armed, and arming them.
+    std::function<bool()> warningsArmed;
+    std::function<void()> armWarnings;
     // Whether the last statistics refresh could not read them (may be empty).
     std::function<bool()> statisticsDue;
-    std::function<void()> checkSavedUser;
+    // Whether the last callers are to be refreshed: not read whole yet, or due.
+    std::function<bool()> lastCallersDue;
+    std::function<void()> checkSavedUser; // may be empty
 };
 
 // The steps of one timer tick: rebuild a missing name index, arm the statistics

@@ -2,8 +2,8 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/NumberHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,44 +49,29 @@ void BbsConfig::setAnswerDir(const std::string &dir)
     setStringAt(AnswerDirOffset, 255, dir);
 }
 
-std::string BbsConfigPath(const std::string &bbsDir, int number)
+void ReadBbsConfig(const Board &board, int number, BbsConfig &config)
 {
-    return bbsDir + "Velmora.Cf" + IntToText(number);
+    readFirstRecord(board.configuration(number), config);
 }
 
-std::string ProtocolConfigPath(const std::string &bbsDir)
+void ReadProtocolNames(const Board &board, ProtocolNames &protocols)
 {
-    return bbsDir + "PROTOCOL.CFG";
+    readFirstRecord(board.protocolConfig(), protocols);
 }
 
-std::string ConferenceConfigPath(const std::string &bbsDir)
-{
-    return bbsDir + "Confer.cfg";
-}
-
-void ReadBbsConfig(const std::string &bbsDir, int number, BbsConfig &config)
-{
-    readFirstRecord(BbsConfigPath(bbsDir, number), config);
-}
-
-void ReadProtocolNames(const std::string &bbsDir, ProtocolNames &protocols)
-{
-    readFirstRecord(ProtocolConfigPath(bbsDir), protocols);
-}
-
-std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir)
+std::vector<ConferenceRecord> ReadConferenceRecords(const Board &board)
 {
     std::vector<ConferenceRecord> records;
-    ReadConferenceRecords(bbsDir, records);
+    ReadConferenceRecords(board, records);
     return records;
 }
 
-int ReadConferenceRecords(const std::string &bbsDir, std::vector<ConferenceRecord> &records)
+int ReadConferenceRecords(const Board &board, std::vector<ConferenceRecord> &records)
 {
     records.clear();
     DosFile file;
     const int code = OpenWithRetries(
-        file, ConferenceConfigPath(bbsDir), ShareMode::ReadShared, CreateMode::OpenExisting, LockAttempts);
+        file, board.conferenceConfig(), ShareMode::ReadShared, CreateMode::OpenExisting, LockAttempts);
     if (code != DosOk) {
         return code;
     }
@@ -106,9 +91,9 @@ int ReadConferenceRecords(const std::string &bbsDir, std::vector<ConferenceRecor
     return DosOk;
 }
 
-void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences)
+void ReadConferenceNames(const Board &board, ConferenceNames &conferences)
 {
-    const std::vector<ConferenceRecord> records = ReadConferenceRecords(bbsDir);
+    const std::vector<ConferenceRecord> records = ReadConferenceRecords(board);
     const std::size_t used
         = records.size() < ConferenceNames::Count ? records.size() : ConferenceNames::Count;
     for (std::size_t k = 0; k < used; ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/FixedRecord.h"
 
 #include <array>
@@ -135,22 +136,18 @@ struct ConferenceNames
     const std::string &name(int conference) const { return names[conference]; }
 };
 
-std::string BbsConfigPath(const std::string &bbsDir, int number);
-std::string ProtocolConfigPath(const std::string &bbsDir);
-std::string ConferenceConfigPath(const std::string &bbsDir);
-
 // The three readers. None reports anything: when every attempt fails the copy in
 // memory keeps what it held. A record read only in part never changes the copy.
-void ReadBbsConfig(const std::string &bbsDir, int number, BbsConfig &config);
-void ReadProtocolNames(const std::string &bbsDir, ProtocolNames &protocols);
-void ReadConferenceNames(const std::string &bbsDir, ConferenceNames &conferences);
+void ReadBbsConfig(const Board &board, int number, BbsConfig &config);
+void ReadProtocolNames(const Board &board, ProtocolNames &protocols);
+void ReadConferenceNames(const Board &board, ConferenceNames &conferences);
 
 // The records of CONFER.CFG that read whole, in file order (conference k is
 // element k-1), at most the 200 of conferences 1 to 200. Empty when the file
 // cannot be opened. Same retry rule as the names.
-std::vector<ConferenceRecord> ReadConferenceRecords(const std::string &bbsDir);
+std::vector<ConferenceRecord> ReadConferenceRecords(const Board &board);
 // The same, telling a file that cannot be opened (the DOS code) from one that
 // holds no record (0).
-int ReadConferenceRecords(const std::string &bbsDir, std::vector<ConferenceRecord> &records);
+int ReadConferenceRecords(const Board &board, std::vector<ConferenceRecord> &records);
 
 } // namespace korvale

@@ -5,10 +5,9 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/DosFile.h"
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 extern char **environ;
 
@@ -59,72 +58,17 @@ std::string EnvDirectory(const std::string &name)
     return directory;
 }
 
-std::string InstallMarkerPath(const std::string &programDir)
-{
-    return programDir + "!TMP!.$$$";
-}
-
-std::string BoardFolderName(const std::string &realPath)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string name;
-    for (const char c : realPath) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '%' || byte < 0x20 || byte == 0x7F) {
-            name += '%';
-            name += hex[byte >> 4];
-            name += hex[byte & 0x0F];
-        } else {
-            name += c;
-        }
-    }
-    // A folder name has room for 255 bytes: a longer one keeps its start and
-    // a checksum (FNV-1a) of the whole path.
-    constexpr std::size_t Room = 200;
-    if (name.size() > Room) {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const char c : realPath) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        }
-        std::string sum;
-        for (int shift = 60; shift >= 0; shift -= 4) {
-            sum += hex[(hash >> shift) & 0x0F];
-        }
-        name = name.substr(0, Room) + "~" + sum;
-    }
-    return name;
-}
-
-std::string BoardFolderFor(const std::string &programDir, const std::string &bbsDir)
-{
-    // The board as this host names it, every link resolved; a board that does
-    // not exist (yet) by its path as written.
-    std::string real = DosRealPath(bbsDir.empty() ? std::string(".") : bbsDir);
-    if (real.empty()) {
-        real = DosPath::resolve(bbsDir);
-        if (real.empty() || real[0] != '/') {
-            const std::string cwd = DosRealPath(".");
-            real = cwd + (cwd == "/" ? "" : "/") + real;
-        }
-        while (real.size() > 1 && real.back() == '/') {
-            real.pop_back();
-        }
-    }
-    const std::string folder = programDir + BoardFolderName(real) + "/";
-    DosMakeDirectory(folder);
-    return folder;
-}
-
 ReloadOutcome ReloadBbsData(BbsState &state)
 {
     ReloadOutcome outcome;
-    if (state.boardFolder.empty() && !state.programDir.empty()) {
-        state.boardFolder = BoardFolderFor(state.programDir, state.bbsDir);
+    if (!state.board.hasFolder() && !state.board.programDir().empty()) {
+        state.board = Board::resolve(state.board.programDir(), state.board.bbsDir());
     }
+    const Board &board = state.board;
     const WaitCancelWatch watch;
     for (int rebuild = 1; rebuild <= SharedFileAttempts && !watch.cancelled(); ++rebuild) {
         try {
-            if (BuildUserIndex(state.boardFolder, state.bbsDir, state.newUserCount) == 0) {
+            if (BuildUserIndex(board, state.newUserCount) == 0) {
                 break;
             }
         } catch (const IoError &error) {
@@ -136,21 +80,21 @@ ReloadOutcome ReloadBbsData(BbsState &state)
     state.userCount = 0;
     std::int64_t onDisk = 0;
     for (int count = 1; count <= SharedFileAttempts && !watch.cancelled(); ++count) {
-        state.userCount = CountUsers(state.bbsDir, &onDisk);
+        state.userCount = CountUsers(board, &onDisk);
         if (state.userCount > 0) {
             break;
         }
     }
     if (onDisk > MaxUserRecords) {
-        outcome.userBaseTooLarge = UserBaseTooLargeText(state.bbsDir, onDisk);
+        outcome.userBaseTooLarge = UserBaseTooLargeText(board, onDisk);
     }
     if (watch.cancelled()) {
         state.userCount = 0;
         outcome.cancelled = true;
     }
-    ReadBbsConfig(state.bbsDir, 0, state.config);
-    ReadProtocolNames(state.bbsDir, state.protocols);
-    ReadConferenceNames(state.bbsDir, state.conferences);
+    ReadBbsConfig(board, 0, state.config);
+    ReadProtocolNames(board, state.protocols);
+    ReadConferenceNames(board, state.conferences);
     return outcome;
 }
 

@@ -18,20 +18,6 @@ inline const std::string InstallSwitchSysop = "QeVoRiN";
 std::string EnvDirectory(const std::string &name);
 std::string EnvDirectoryIn(const std::string &name, const std::vector<std::string> &environment);
 
-// The marker file in the program folder that exists while the fixed second
-// installation is active.
-std::string InstallMarkerPath(const std::string &programDir);
-
-// The folder of the board in the program folder: what belongs to one board (its
-// name index, the journal of a crunch or a sort) lives there, so that two
-// boards never share an index. It is named after the board's real path on this
-// host ('%' and '/' written as %25 and %2F, so every path gets a name of its
-// own; a very long path is cut and told apart by a checksum of the whole), and
-// created when missing. Ends in '/'.
-std::string BoardFolderFor(const std::string &programDir, const std::string &bbsDir);
-// The name of that folder for a real path.
-std::string BoardFolderName(const std::string &realPath);
-
 // What a reload met on the way.
 struct ReloadOutcome
 {
@@ -50,7 +36,8 @@ struct ReloadOutcome
 // most 41 rebuilds while it fails), count the users (at most 41 counts while the
 // count is 0), read the configuration, protocol and conference files. Touches
 // neither the form nor the current user. A cancelled wait ends the rebuilds and
-// counts at once; the configuration is still read.
+// counts at once; the configuration is still read. A board without a folder
+// yet gets the one BoardFolderFor names.
 ReloadOutcome ReloadBbsData(BbsState &state);
 
 } // namespace korvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/Board.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserRecord.h"
 
@@ -14,12 +15,12 @@ namespace korvale {
 // handed to every page by reference.
 struct BbsState
 {
-    // Directories end in a separator; every file path is one of them plus a name.
-    std::string programDir; // the program's own folder (marker, drive letters)
-    std::string bbsDir; // the BBS home; empty when VELMORA is missing
-    // The board's own folder inside the program folder (name index, journal);
-    // empty until start-up has claimed the board.
-    std::string boardFolder;
+    // The board the window shows: the BBS home (empty when VELMORA is
+    // missing), the program's own folder (marker, drive letters) and the
+    // board's folder inside it (name index, journal; empty until start-up has
+    // claimed the board), with the paths of their files. Start-up and the
+    // installation switch set it.
+    Board board;
 
     // User editor.
     UserRecord currentUser;
@@ -35,11 +36,6 @@ struct BbsState
     // Monitor.
     std::array<std::string, NodeCount> nodeUsers; // empty or "-": no user
     int usersOnline = 0;
-    int shownUsersOnline = 0;
-    std::array<int, NodeCount> shownNodeActions {};
-    bool lastCallersDue = true;
-    bool lastCallersLoaded = false;
-    bool warningsArmed = false;
 
     std::string sysopName() const { return config.get(BbsConfig::SysopName); }
     void setSysopName(const std::string &name) { config.set(BbsConfig::SysopName, name); }

@@ -16,17 +16,12 @@ namespace korvale {
     X(Flag, FlaggedFree, 21, 1)                                                                              \
     X(Byte, FlaggedSkip, 22, 1)
 
-// One 23-byte entry of a user's flagged-files database FLAGS\<r+1>.DAT.
+// One 23-byte entry of a user's flagged-files database FLAGS\<r+1>.DAT
+// (Board::flaggedFiles).
 class FlaggedFileRecord : public FixedRecord<23>
 {
 public:
     KORVALE_DECLARE_FIELDS(KORVALE_FLAGGED_FILE_RECORD_FIELDS)
 };
-
-// The flagged-files database of the user at 0-based record number r.
-inline std::string FlaggedFilesPath(const std::string &bbsDir, std::int32_t record)
-{
-    return bbsDir + "FLAGS\\" + std::to_string(record + 1) + ".DAT";
-}
 
 } // namespace korvale

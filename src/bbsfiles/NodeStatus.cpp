@@ -1,23 +1,17 @@
 #include "bbsfiles/NodeStatus.h"
 
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 #include <cstring>
 
 namespace korvale {
 
-std::string NodeStatusPath(const std::string &bbsDir)
-{
-    return bbsDir + "NODE.CFG";
-}
-
-NodeStatusRead ReadNodeStatus(const std::string &bbsDir)
+NodeStatusRead ReadNodeStatus(const Board &board)
 {
     NodeStatusRead result;
     DosFile file;
-    if (OpenWithRetries(file, NodeStatusPath(bbsDir), ShareMode::ReadShared) != DosOk) {
+    if (OpenWithRetries(file, board.nodeStatus(), ShareMode::ReadShared) != DosOk) {
         return result;
     }
     result.opened = true;
@@ -47,10 +41,10 @@ NodeRecord ClearedNodeRecord(int node, bool dash)
     return rec;
 }
 
-int WriteClearedNode(const std::string &bbsDir, int node, bool dash)
+int WriteClearedNode(const Board &board, int node, bool dash)
 {
     const NodeRecord rec = ClearedNodeRecord(node, dash);
-    const std::string path = NodeStatusPath(bbsDir);
+    const std::string path = board.nodeStatus();
     return RetryWhileLocked(path, SharedFileAttempts, [&]() -> int {
         DosFile file;
         int code = file.open(path, ShareMode::ReadWrite);

@@ -1,31 +1,25 @@
 #include "bbsfiles/UserBase.h"
 
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 #include <functional>
 
 namespace korvale {
 
-std::string UserBasePath(const std::string &bbsDir)
-{
-    return bbsDir + "USERS.DAT";
-}
-
-int OpenUserBase(const std::string &bbsDir, UserBasePurpose purpose, DosFile &file)
+int OpenUserBase(const Board &board, UserBasePurpose purpose, DosFile &file)
 {
     const ShareMode mode = purpose == UserBasePurpose::Reading ? ShareMode::ReadShared : ShareMode::ReadWrite;
-    return OpenWithRetries(file, UserBasePath(bbsDir), mode, CreateMode::OpenExisting, LockAttempts);
+    return OpenWithRetries(file, board.userBase(), mode, CreateMode::OpenExisting, LockAttempts);
 }
 
-std::int32_t CountUsers(const std::string &bbsDir, std::int64_t *onDisk)
+std::int32_t CountUsers(const Board &board, std::int64_t *onDisk)
 {
     if (onDisk) {
         *onDisk = 0;
     }
     DosFile file;
-    if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
+    if (OpenUserBase(board, UserBasePurpose::Reading, file) != DosOk) {
         return 0;
     }
     std::int64_t length = 0;
@@ -41,20 +35,20 @@ std::int32_t CountUsers(const std::string &bbsDir, std::int64_t *onDisk)
     return count > MaxUserRecords ? MaxUserRecords : static_cast<std::int32_t>(count);
 }
 
-std::string UserBaseTooLargeText(const std::string &bbsDir, std::int64_t records)
+std::string UserBaseTooLargeText(const Board &board, std::int64_t records)
 {
-    return UserBasePath(bbsDir) + " holds " + std::to_string(records) + " records, more than the "
+    return board.userBase() + " holds " + std::to_string(records) + " records, more than the "
         + std::to_string(MaxUserRecords) + " a user base can hold: Korvale works with the first "
         + std::to_string(MaxUserRecords) + " and adds none.";
 }
 
-bool ReadUserRecord(const std::string &bbsDir, std::int32_t n, UserRecord &destination)
+bool ReadUserRecord(const Board &board, std::int32_t n, UserRecord &destination)
 {
     if (n < 0 || n >= MaxUserRecords) {
         return false;
     }
     DosFile file;
-    if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
+    if (OpenUserBase(board, UserBasePurpose::Reading, file) != DosOk) {
         return false;
     }
     UserRecord buffer;
@@ -133,9 +127,9 @@ int checkRecordNumber(const std::string &path, std::int32_t n)
 
 } // namespace
 
-int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &source)
+int WriteUserRecord(const Board &board, std::int32_t n, const UserRecord &source)
 {
-    const std::string path = UserBasePath(bbsDir);
+    const std::string path = board.userBase();
     if (const int code = checkRecordNumber(path, n)) {
         return code;
     }
@@ -144,10 +138,10 @@ int WriteUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord 
     });
 }
 
-int SaveUserRecord(const std::string &bbsDir, std::int32_t n, const UserRecord &base, const UserRecord &edited,
+int SaveUserRecord(const Board &board, std::int32_t n, const UserRecord &base, const UserRecord &edited,
     UserRecordMerge &result)
 {
-    const std::string path = UserBasePath(bbsDir);
+    const std::string path = board.userBase();
     if (const int code = checkRecordNumber(path, n)) {
         return code;
     }

@@ -6,8 +6,8 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 #include <sys/stat.h>
 
@@ -27,9 +27,9 @@ constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 // One open of USERS.DAT for the index; code 5 (a node holds it locked) is
 // retried 100 ms apart, 41 attempts in all. firstAttempt > 1 continues a run of
 // attempts that was started elsewhere (the last of them was refused).
-int openUsersForIndex(const std::string &bbsDir, DosFile &users, int firstAttempt = 1)
+int openUsersForIndex(const Board &board, DosFile &users, int firstAttempt = 1)
 {
-    const std::string path = UserBasePath(bbsDir);
+    const std::string path = board.userBase();
     return RetryWhileLocked(
         path, SharedFileAttempts, [&]() { return users.open(path, ShareMode::ReadShared); }, firstAttempt);
 }
@@ -184,15 +184,10 @@ std::uint64_t UserIndexRebuildCount()
     return rebuildCount();
 }
 
-std::string UserIndexPath(const std::string &boardFolder)
+int BuildUserIndex(const Board &board, std::uint16_t &newUserCount)
 {
-    return boardFolder + "KORVALE.IDX";
-}
-
-int BuildUserIndex(const std::string &boardFolder, const std::string &bbsDir, std::uint16_t &newUserCount)
-{
-    const std::string indexPath = UserIndexPath(boardFolder);
-    const std::string usersPath = UserBasePath(bbsDir);
+    const std::string indexPath = board.userIndex();
+    const std::string usersPath = board.userBase();
     BuildMemo &memo = buildMemo();
     std::optional<BuildRecord> last;
     {
@@ -254,9 +249,9 @@ int BuildUserIndex(const std::string &boardFolder, const std::string &bbsDir, st
         return code;
     }
     if (!usersTried) {
-        code = openUsersForIndex(bbsDir, users);
+        code = openUsersForIndex(board, users);
     } else if (usersCode == DosAccessDenied) {
-        code = openUsersForIndex(bbsDir, users, 2);
+        code = openUsersForIndex(board, users, 2);
     } else {
         code = usersCode;
     }
@@ -322,8 +317,7 @@ int BuildUserIndex(const std::string &boardFolder, const std::string &bbsDir, st
     return DosOk;
 }
 
-int UpdateIndexEntry(const std::string &boardFolder, const std::string &bbsDir, std::int32_t n,
-    UserRecord &currentUser, bool *recordReread)
+int UpdateIndexEntry(const Board &board, std::int32_t n, UserRecord &currentUser, bool *recordReread)
 {
     if (recordReread) {
         *recordReread = false;
@@ -332,7 +326,7 @@ int UpdateIndexEntry(const std::string &boardFolder, const std::string &bbsDir, 
         return DosReadError;
     }
     DosFile users;
-    int code = openUsersForIndex(bbsDir, users);
+    int code = openUsersForIndex(board, users);
     if (code != DosOk) {
         return code;
     }
@@ -356,8 +350,7 @@ int UpdateIndexEntry(const std::string &boardFolder, const std::string &bbsDir, 
     forgetBuildMemo();
     forgetCachedIndex();
     DosFile index;
-    code = index.open(
-        UserIndexPath(boardFolder), ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
+    code = index.open(board.userIndex(), ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);
     if (code != DosOk) {
         return code;
     }
@@ -452,9 +445,9 @@ std::int32_t UserIndexSnapshot::find(const std::string &name) const
     return -1;
 }
 
-std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &boardFolder)
+std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const Board &board)
 {
-    const std::string path = UserIndexPath(boardFolder);
+    const std::string path = board.userIndex();
     IndexCache &cache = indexCache();
     // A file that is as it was when it was read last costs one stat, not an open.
     const auto cached = [&](const FileStamp &signature) -> std::shared_ptr<const UserIndexSnapshot> {
@@ -520,9 +513,9 @@ std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &boardF
     return result;
 }
 
-std::int32_t FindUserInIndex(const std::string &boardFolder, const std::string &name)
+std::int32_t FindUserInIndex(const Board &board, const std::string &name)
 {
-    const auto snapshot = LoadUserIndex(boardFolder);
+    const auto snapshot = LoadUserIndex(board);
     if (!snapshot->valid() || snapshot->entries().empty()) {
         return -1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/UserIndexRecord.h"
 #include "bbsfiles/UserRecord.h"
 
@@ -13,15 +14,13 @@
 namespace korvale {
 
 // KORVALE.IDX in the board's own folder inside the program folder
-// (BoardFolderFor): the program's private name index of that board. Every call
-// below takes that folder as boardFolder.
-std::string UserIndexPath(const std::string &boardFolder);
+// (Board::userIndex): the program's private name index of that board.
 
 // Rewrites KORVALE.IDX from USERS.DAT and counts the users not yet cleared. 0 when
 // the index is up to date, else the DOS code of the open that failed (the index
 // is then empty or missing). newUserCount is set only by a complete rebuild.
 // At most MaxUserRecords entries are made, whatever the size of USERS.DAT.
-int BuildUserIndex(const std::string &boardFolder, const std::string &bbsDir, std::uint16_t &newUserCount);
+int BuildUserIndex(const Board &board, std::uint16_t &newUserCount);
 
 // A rebuild is skipped when USERS.DAT and the index are exactly as the last
 // rebuild left them, provided that rebuild found USERS.DAT as it had already
@@ -39,12 +38,12 @@ std::uint64_t UserIndexRebuildCount();
 // currentUser (shared open, 41 attempts on a lock), then writes its entry at n.
 // 0 when the entry was written; otherwise the DOS code, and currentUser changes
 // only when the reread succeeded. recordReread (when given) tells whether it did.
-int UpdateIndexEntry(const std::string &boardFolder, const std::string &bbsDir, std::int32_t n,
-    UserRecord &currentUser, bool *recordReread = nullptr);
+int UpdateIndexEntry(
+    const Board &board, std::int32_t n, UserRecord &currentUser, bool *recordReread = nullptr);
 
 // Record number of the first entry whose name equals name, ignoring the case of
 // 'a'..'z'; -1 when there is none or the index cannot be read.
-std::int32_t FindUserInIndex(const std::string &boardFolder, const std::string &name);
+std::int32_t FindUserInIndex(const Board &board, const std::string &name);
 
 // What a search by name compares first, one small key per entry in two flat
 // arrays, so that a search looks at an entry itself only when its key fits:
@@ -90,7 +89,7 @@ public:
     bool valid() const { return m_valid; }
 
 private:
-    friend std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &boardFolder);
+    friend std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const Board &board);
     std::vector<UserIndexRecord> m_entries;
     bool m_valid = false;
     mutable std::mutex m_keysMutex;
@@ -101,6 +100,6 @@ private:
 // The current content of KORVALE.IDX (an empty, invalid snapshot when it cannot
 // be opened). Re-reads the file only when it changed on disk; at most
 // MaxUserRecords entries are read.
-std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const std::string &boardFolder);
+std::shared_ptr<const UserIndexSnapshot> LoadUserIndex(const Board &board);
 
 } // namespace korvale

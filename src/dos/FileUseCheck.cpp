@@ -1,7 +1,7 @@
 #include "dos/FileUseCheck.h"
 
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>

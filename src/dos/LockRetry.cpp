@@ -2,7 +2,7 @@
 
 #include "dos/Diagnostics.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 namespace korvale {
 

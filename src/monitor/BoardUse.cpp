@@ -1,19 +1,18 @@
 #include "monitor/BoardUse.h"
 
-#include "bbsfiles/UserBase.h"
 #include "dos/DosFile.h"
 
 namespace korvale {
 
-BoardUse ScanBoardUse(const std::string &bbsDir)
+BoardUse ScanBoardUse(const Board &board)
 {
     OpenFileQuery query;
     query.label = "the board";
-    const FileIdentity users = IdentityOfPath(UserBasePath(bbsDir));
+    const FileIdentity users = IdentityOfPath(board.userBase());
     if (users.known()) {
         query.files.push_back(users);
     }
-    query.folder = DosRealPath(bbsDir);
+    query.folder = DosRealPath(board.bbsDir());
     if (query.folder == "/") {
         query.folder.clear(); // a board at the root would count every program
     }

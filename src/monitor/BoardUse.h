@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "dos/OpenFiles.h"
 
 #include <string>
@@ -18,8 +19,8 @@ struct BoardUse
     bool hiddenByMount = false;
 };
 
-// One look through /proc for the board in bbsDir.
-BoardUse ScanBoardUse(const std::string &bbsDir);
+// One look through /proc for the board.
+BoardUse ScanBoardUse(const Board &board);
 
 struct BoardUseCaptions
 {

@@ -57,7 +57,7 @@ LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *paren
 bool LastCallerPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
-        if (KeyPickUpCaller(static_cast<QKeyEvent *>(event)->key())) {
+        if (handleCallerListKey(static_cast<QKeyEvent *>(event)->key())) {
             return true;
         }
     }
@@ -66,15 +66,15 @@ bool LastCallerPage::eventFilter(QObject *watched, QEvent *event)
 
 void LastCallerPage::refreshCallers()
 {
-    if (!m_state.lastCallersDue) {
+    if (!m_due) {
         return;
     }
-    m_state.lastCallersDue = false;
-    const bool update = m_state.lastCallersLoaded;
-    const LastCallLoad load = LoadLastCalls(m_state.bbsDir, update, m_lastTopLine);
+    m_due = false;
+    const bool update = m_loaded;
+    const LastCallLoad load = LoadLastCalls(m_state.board, update, m_lastTopLine);
     if (!load.opened) {
         // Still due: a tick tries again (a node may hold the file for now).
-        m_state.lastCallersDue = true;
+        m_due = true;
         return;
     }
     for (std::size_t i = 0; i < load.lines.size(); ++i) {
@@ -86,13 +86,15 @@ void LastCallerPage::refreshCallers()
         }
     }
     if (load.complete) {
-        m_state.lastCallersLoaded = true;
+        m_loaded = true;
     }
 }
 
-void LastCallerPage::clearList()
+void LastCallerPage::startAfresh()
 {
     m_list->clear();
+    m_due = true;
+    m_loaded = false;
 }
 
 void LastCallerPage::PickUpCaller()
@@ -102,7 +104,7 @@ void LastCallerPage::PickUpCaller()
         return;
     }
     const std::string name = item->data(CallerNameRole).toByteArray().toStdString();
-    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
+    const std::int32_t found = FindUserInIndex(m_state.board, name);
     if (found < 0) {
         return;
     }
@@ -111,7 +113,7 @@ void LastCallerPage::PickUpCaller()
     }
 }
 
-bool LastCallerPage::KeyPickUpCaller(int key)
+bool LastCallerPage::handleCallerListKey(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         PickUpCaller();

@@ -19,16 +19,25 @@ class LastCallerPage : public QWidget
 public:
     LastCallerPage(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
 
-    // Loads or updates the last-callers list from LASTCALL.DAT.
+    // Loads or updates the last-callers list from LASTCALL.DAT when the calls
+    // are due: a full load until one read them whole, then the newest call on
+    // top of the list.
     void refreshCallers();
-    // Empties the list (the installation switch does this).
-    void clearList();
+    // The calls may have changed (a user came or went): the next refresh reads them.
+    void markDue() { m_due = true; }
+    // Another board: the list is emptied and read whole at the next refresh.
+    void startAfresh();
+    // Whether a tick of the timer refreshes the list: the calls were not read
+    // whole yet, or they are due.
+    bool refreshDue() const { return !m_loaded || m_due; }
+    bool loaded() const { return m_loaded; }
+    bool due() const { return m_due; }
 
     // Opens the caller of the selected line in the user editor.
     void PickUpCaller();
     // Enter opens the caller; every other key goes on to the window. True when
     // the key was used here.
-    bool KeyPickUpCaller(int key);
+    bool handleCallerListKey(int key);
 
     const std::string &lastTopLine() const { return m_lastTopLine; }
     QListWidget *callerList() const { return m_list; }
@@ -42,6 +51,9 @@ private:
     QLabel *m_header = nullptr;
     QListWidget *m_list = nullptr;
     std::string m_lastTopLine;
+    // The calls are to be read (again); the list holds a whole load.
+    bool m_due = true;
+    bool m_loaded = false;
 };
 
 } // namespace korvale

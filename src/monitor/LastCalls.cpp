@@ -1,18 +1,13 @@
 #include "monitor/LastCalls.h"
 
-#include "dos/DosError.h"
-#include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "bbsfiles/LastCallFile.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 #include "monitor/MonitorText.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace korvale {
 
 namespace {
-
-constexpr std::int64_t RecordSize = static_cast<std::int64_t>(LastCallRecord::Size);
 
 std::string firstFive(const std::string &text)
 {
@@ -25,11 +20,6 @@ std::string kilobytesText(std::int32_t bytes, std::size_t width)
 }
 
 } // namespace
-
-std::string LastCallPath(const std::string &bbsDir)
-{
-    return bbsDir + "LASTCALL.DAT";
-}
 
 std::string LastCallerLine(const LastCallRecord &call)
 {
@@ -49,35 +39,27 @@ std::string LastCallerLine(const LastCallRecord &call)
     return line;
 }
 
-LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &lastTopLine)
+LastCallLoad LoadLastCalls(const Board &board, bool update, std::string &lastTopLine)
 {
     LastCallLoad load;
-    DosFile file;
-    if (file.open(LastCallPath(bbsDir), ShareMode::ReadShared) != DosOk) {
+    // An update uses only the newest call; a full load the newest 101.
+    const LastCallRead read = ReadNewestCalls(board, update ? 1 : FullLoadLimit + 1);
+    if (!read.opened) {
         return load;
     }
     load.opened = true;
-    const std::int64_t records = file.size() / RecordSize;
-    // An update uses only the newest call; a full load the newest 101.
-    const std::int64_t wanted = std::min<std::int64_t>(update ? 1 : FullLoadLimit + 1, records);
-    const std::int64_t first = records - wanted;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(wanted * RecordSize));
-    const std::size_t got = block.empty() ? 0 : file.readAt(first * RecordSize, block.data(), block.size());
-    file.close();
 
     if (!update) {
         // Every full load starts afresh: a newest line left over from an earlier
         // list (another installation) must not hide the same call now.
         lastTopLine.clear();
     }
+    if (!read.complete) {
+        return load;
+    }
     std::string previous;
-    LastCallRecord call;
-    for (std::int64_t i = 0; i < wanted; ++i) {
-        const std::int64_t at = (wanted - 1 - i) * RecordSize;
-        if (at + RecordSize > static_cast<std::int64_t>(got)) {
-            return load; // the file was shortened while we read it
-        }
-        std::memcpy(call.data(), block.data() + at, LastCallRecord::Size);
+    for (std::size_t i = 0; i < read.calls.size(); ++i) {
+        const LastCallRecord &call = read.calls[i];
         const std::string line = LastCallerLine(call);
         if (call.get(LastCallRecord::CallerName).empty() || line == lastTopLine) {
             continue;

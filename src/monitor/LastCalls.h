@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/LastCallRecord.h"
 
 #include <cstdint>
@@ -7,9 +8,6 @@
 #include <vector>
 
 namespace korvale {
-
-// LASTCALL.DAT in the BBS directory.
-std::string LastCallPath(const std::string &bbsDir);
 
 // The 71-character list line of one call.
 std::string LastCallerLine(const LastCallRecord &call);
@@ -32,7 +30,7 @@ constexpr int UpdateLimit = 1;
 // A full load (update false) lists up to 101 calls newest first, leaving out calls
 // without a name, a line equal to the one above it and lines equal to the newest;
 // an update returns the newest call's line unless it equals lastTopLine. Reads
-// only the records it uses, in one block. lastTopLine is brought up to date.
-LastCallLoad LoadLastCalls(const std::string &bbsDir, bool update, std::string &lastTopLine);
+// only the records it uses, in one block (ReadNewestCalls). lastTopLine is brought up to date.
+LastCallLoad LoadLastCalls(const Board &board, bool update, std::string &lastTopLine);
 
 } // namespace korvale

@@ -1,7 +1,8 @@
 #include "monitor/NodeLines.h"
 
 #include "bbsfiles/UserIndex.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 #include "monitor/MonitorText.h"
 
 #include <algorithm>

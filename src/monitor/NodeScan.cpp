@@ -11,9 +11,9 @@ namespace korvale {
 namespace {
 
 std::vector<std::int32_t> lookUp(
-    const std::string &boardFolder, const std::vector<std::string> &names, NodeUserCache &cache)
+    const Board &board, const std::vector<std::string> &names, NodeUserCache &cache)
 {
-    const auto index = LoadUserIndex(boardFolder);
+    const auto index = LoadUserIndex(board);
     if (index != cache.index) {
         cache.index = index;
         cache.found.clear();
@@ -51,10 +51,10 @@ std::vector<std::int32_t> lookUp(
 
 } // namespace
 
-NodeScan ScanNodes(const std::string &bbsDir, const std::string &boardFolder, NodeUserCache &cache)
+NodeScan ScanNodes(const Board &board, NodeUserCache &cache)
 {
     NodeScan scan;
-    const NodeStatusRead read = ReadNodeStatus(bbsDir);
+    const NodeStatusRead read = ReadNodeStatus(board);
     if (!read.opened) {
         return scan;
     }
@@ -68,7 +68,7 @@ NodeScan ScanNodes(const std::string &bbsDir, const std::string &boardFolder, No
     }
     std::vector<std::int32_t> found(names.size(), -1);
     if (anyUser) {
-        found = lookUp(boardFolder, names, cache);
+        found = lookUp(board, names, cache);
     }
     for (int r = 0; r < read.count; ++r) {
         const NodeRecord &rec = read.records[r];

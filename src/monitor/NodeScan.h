@@ -43,6 +43,6 @@ struct NodeUserCache
 // Reads NODE.CFG and looks its users up in KORVALE.IDX: the index file is read
 // again only when it changed, and the names the cache does not know are found
 // in one pass over it for all nodes.
-NodeScan ScanNodes(const std::string &bbsDir, const std::string &boardFolder, NodeUserCache &cache);
+NodeScan ScanNodes(const Board &board, NodeUserCache &cache);
 
 } // namespace korvale

@@ -3,7 +3,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 #include "monitor/MonitorGui.h"
 #include "monitor/NodeLines.h"
 #include "monitor/NodeScan.h"
@@ -96,17 +96,17 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     layout->addLayout(buttons);
 
     connect(m_installSwitch, &QPushButton::clicked, this, [this]() { m_frame.switchInstallation(); });
-    connect(m_olm, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmClick);
-    connect(m_olmSend, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmSendClick);
-    connect(m_olmSendAll, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmSendAllClick);
-    connect(m_olmAbort, &QPushButton::clicked, this, &NodeWatcherPage::TButtonOlmAbortClick);
+    connect(m_olm, &QPushButton::clicked, this, &NodeWatcherPage::openMessageEditor);
+    connect(m_olmSend, &QPushButton::clicked, this, &NodeWatcherPage::sendMessageToSelectedNode);
+    connect(m_olmSendAll, &QPushButton::clicked, this, &NodeWatcherPage::sendMessageToAllNodes);
+    connect(m_olmAbort, &QPushButton::clicked, this, &NodeWatcherPage::closeMessageEditor);
 
     // A click on a line, or the sysop moving the selection with the keys, shows
     // that node's transfer log; the double click opens its user.
-    connect(m_nodes, &QListWidget::itemClicked, this, [this]() { ListBox1Click(); });
+    connect(m_nodes, &QListWidget::itemClicked, this, [this]() { showSelectedNodeLog(); });
     connect(m_nodes, &QListWidget::currentRowChanged, this, [this]() {
         if (!m_settingNodes) {
-            ListBox1Click();
+            showSelectedNodeLog();
         }
     });
     connect(m_nodes, &QListWidget::itemDoubleClicked, this, [this]() { PickUpUser(); });
@@ -125,6 +125,8 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
 
 void NodeWatcherPage::resetForStart()
 {
+    // No node action has this value: the first pass rebuilds every line.
+    m_shownNodeActions.fill(199);
     m_logLabel->setText(LogViewerTitle);
     m_memo->hide();
     m_olmSend->hide();
@@ -138,7 +140,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nodes && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (DelUserfromNodecfg(key)) {
+        if (handleNodeListKey(key)) {
             return true;
         }
     }
@@ -147,7 +149,7 @@ bool NodeWatcherPage::eventFilter(QObject *watched, QEvent *event)
 
 void NodeWatcherPage::refreshNodes()
 {
-    const NodeScan scan = ScanNodes(m_state.bbsDir, m_state.boardFolder, m_userCache);
+    const NodeScan scan = ScanNodes(m_state.board, m_userCache);
     if (!scan.opened) {
         return;
     }
@@ -170,13 +172,13 @@ void NodeWatcherPage::refreshNodes()
             selectNodeLine(0);
         }
         if (transfersFiles(node.action) && selected == r) {
-            ReadDsz(r);
+            showTransferLog(r);
         }
-        if (m_nodeActions[r] != m_state.shownNodeActions[r]
+        if (m_nodeActions[r] != m_shownNodeActions[r]
             || m_nodeActionDetails[r] != m_shownNodeActionDetails[r]) {
             updateNodeLine(r, node.line);
             selectNodeLine(selected);
-            m_state.shownNodeActions[r] = m_nodeActions[r];
+            m_shownNodeActions[r] = m_nodeActions[r];
             m_shownNodeActionDetails[r] = m_nodeActionDetails[r];
         }
     }
@@ -185,19 +187,17 @@ void NodeWatcherPage::refreshNodes()
     if (scan.count < NodeCount) {
         return; // a short NODE.CFG: the online count is not compared
     }
-    const bool countChanged = m_state.usersOnline != m_state.shownUsersOnline;
+    const bool countChanged = m_state.usersOnline != m_shownUsersOnline;
     if (countChanged) {
         m_frame.refreshStatistics();
     }
     if (countChanged || m_indexRebuildDue) {
         // A rebuild that found USERS.DAT held (a tick tries each file once)
         // is tried again at the next refresh.
-        m_indexRebuildDue
-            = BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount) == DosAccessDenied;
+        m_indexRebuildDue = BuildUserIndex(m_state.board, m_state.newUserCount) == DosAccessDenied;
     }
     if (countChanged) {
-        m_state.shownUsersOnline = m_state.usersOnline;
-        m_state.lastCallersDue = true;
+        m_shownUsersOnline = m_state.usersOnline;
         m_frame.refreshLastCallers();
     }
 }
@@ -241,11 +241,11 @@ void NodeWatcherPage::markOnlineUsers(const std::vector<std::pair<std::int32_t, 
     }
 }
 
-void NodeWatcherPage::ListBox1Click()
+void NodeWatcherPage::showSelectedNodeLog()
 {
     const int row = m_nodes->currentRow();
     if (row >= 0 && row < NodeCount) {
-        ReadDsz(row);
+        showTransferLog(row);
     }
 }
 
@@ -259,7 +259,7 @@ void NodeWatcherPage::PickUpUser()
     if (!NodeHasUser(name)) {
         return;
     }
-    const std::int32_t found = FindUserInIndex(m_state.boardFolder, name);
+    const std::int32_t found = FindUserInIndex(m_state.board, name);
     if (found < 0) {
         return;
     }
@@ -268,7 +268,7 @@ void NodeWatcherPage::PickUpUser()
     }
 }
 
-bool NodeWatcherPage::DelUserfromNodecfg(int key)
+bool NodeWatcherPage::handleNodeListKey(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         PickUpUser();
@@ -282,8 +282,8 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
     if (row < 0 || row >= NodeCount) {
         return true;
     }
-    if (WriteClearedNode(m_state.bbsDir, row, key == Qt::Key_Insert) == 0) {
-        m_state.shownNodeActions[row] = 2; // the next refresh rewrites the line
+    if (WriteClearedNode(m_state.board, row, key == Qt::Key_Insert) == 0) {
+        m_shownNodeActions[row] = 2; // the next refresh rewrites the line
     } else if (const std::string cause = LastFailureCause(); !cause.empty()) {
         // Not a lock, which the next key may outlast: what stands in the way
         // (a read-only board, missing rights), without stopping the timer.
@@ -293,9 +293,9 @@ bool NodeWatcherPage::DelUserfromNodecfg(int key)
     return true;
 }
 
-void NodeWatcherPage::ReadDsz(int node)
+void NodeWatcherPage::showTransferLog(int node)
 {
-    const TransferLogView::Update update = m_logView.load(m_state.bbsDir, node);
+    const TransferLogView::Update update = m_logView.load(m_state.board, node);
     if (!update.changed) {
         return;
     }
@@ -322,16 +322,16 @@ void NodeWatcherPage::ReadDsz(int node)
     }
 }
 
-void NodeWatcherPage::OlmWrite(int node)
+void NodeWatcherPage::writeOnlineMessage(int node)
 {
     if (node < 0 || node >= NodeCount || !NodeHasUser(m_state.nodeUsers[node])) {
         return;
     }
-    AppendOnlineMessage(m_state.bbsDir, node, OnlineMessageText(m_state.sysopName(), m_memo->memoLines()));
+    AppendOnlineMessage(m_state.board, node, OnlineMessageText(m_state.sysopName(), m_memo->memoLines()));
     ++m_messagesWritten;
 }
 
-void NodeWatcherPage::TButtonOlmClick()
+void NodeWatcherPage::openMessageEditor()
 {
     m_logLabel->setText(EditorTitle);
     m_olmSend->show();
@@ -343,7 +343,7 @@ void NodeWatcherPage::TButtonOlmClick()
     m_memo->setFocus();
 }
 
-void NodeWatcherPage::TButtonOlmAbortClick()
+void NodeWatcherPage::closeMessageEditor()
 {
     m_logLabel->setText(LogViewerTitle);
     m_olmSend->hide();
@@ -355,14 +355,14 @@ void NodeWatcherPage::TButtonOlmAbortClick()
     m_memo->clear();
 }
 
-void NodeWatcherPage::TButtonOlmSendClick()
+void NodeWatcherPage::sendMessageToSelectedNode()
 {
     // No selected line is node 255, as the report then says.
     const int row = m_nodes->currentRow();
     const int node = row < 0 ? 255 : row;
     m_messagesWritten = 0;
     if (node < NodeCount) {
-        OlmWrite(node);
+        writeOnlineMessage(node);
     }
     const std::string report = m_messagesWritten != 0
         ? "<<< Message for " + m_state.nodeUsers[node] + " saved! >>>"
@@ -370,11 +370,11 @@ void NodeWatcherPage::TButtonOlmSendClick()
     MessageBoxGui::information(this, fromCp437(report));
 }
 
-void NodeWatcherPage::TButtonOlmSendAllClick()
+void NodeWatcherPage::sendMessageToAllNodes()
 {
     m_messagesWritten = 0;
     for (int node = 0; node < NodeCount; ++node) {
-        OlmWrite(node);
+        writeOnlineMessage(node);
     }
     const std::string report = m_messagesWritten != 0
         ? "<<< Message for " + IntToText(m_messagesWritten) + " User saved! >>>"

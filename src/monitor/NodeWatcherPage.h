@@ -31,27 +31,32 @@ public:
     // One refresh pass over NODE.CFG.
     void refreshNodes();
     // The start-up state of the page: log label caption, message editor hidden,
-    // transfer log and its button shown.
+    // transfer log and its button shown, every node line to be written anew.
     void resetForStart();
+    // The online count the page last acted on.
+    int shownUsersOnline() const { return m_shownUsersOnline; }
     QPushButton *installSwitch() const { return m_installSwitch; }
     QListWidget *nodeList() const { return m_nodes; }
 
-    // The node list's handlers.
-    void ListBox1Click();
+    // The node list's handlers: a click or a move of the selection shows the
+    // node's transfer log; a double click opens its user on page 2.
+    void showSelectedNodeLog();
     void PickUpUser();
     // Enter opens the node's user, Delete and Insert clear the node; any other key
     // goes on to the window. True when the key was used here.
-    bool DelUserfromNodecfg(int key);
+    bool handleNodeListKey(int key);
 
     // Transfer log of a node into the lower pane.
-    void ReadDsz(int node);
+    void showTransferLog(int node);
 
-    // Online messages.
-    void OlmWrite(int node);
-    void TButtonOlmClick();
-    void TButtonOlmSendClick();
-    void TButtonOlmSendAllClick();
-    void TButtonOlmAbortClick();
+    // Online messages: the memo's message appended to the file of a node with
+    // a user; the buttons that open the editor, send to the selected node or to
+    // all of them, and close the editor without sending.
+    void writeOnlineMessage(int node);
+    void openMessageEditor();
+    void sendMessageToSelectedNode();
+    void sendMessageToAllNodes();
+    void closeMessageEditor();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,7 +83,9 @@ private:
     // What the last refresh read, and what each list line was built with.
     std::array<int, NodeCount> m_nodeActions {};
     std::array<std::string, NodeCount> m_nodeActionDetails;
+    std::array<int, NodeCount> m_shownNodeActions {};
     std::array<std::string, NodeCount> m_shownNodeActionDetails;
+    int m_shownUsersOnline = 0;
     // Rows of the user list that carry an "N:" mark from the last refresh.
     std::vector<std::int32_t> m_markedRows;
     // Set while the program itself changes the node list, whose row changes then

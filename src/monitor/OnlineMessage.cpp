@@ -2,8 +2,9 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 namespace korvale {
 
@@ -22,11 +23,6 @@ std::string bar(std::size_t count)
 }
 
 } // namespace
-
-std::string OnlineMessagePath(const std::string &bbsDir, int node)
-{
-    return bbsDir + "VLMNODE" + IntToText(node) + ".TXT";
-}
 
 std::vector<std::string> OnlineMessageBody(const std::vector<std::string> &memoLines)
 {
@@ -72,9 +68,9 @@ std::string OnlineMessageText(const std::string &sysopName, const std::vector<st
     return text;
 }
 
-void AppendOnlineMessage(const std::string &bbsDir, int node, const std::string &message)
+void AppendOnlineMessage(const Board &board, int node, const std::string &message)
 {
-    const std::string path = OnlineMessagePath(bbsDir, node);
+    const std::string path = board.onlineMessage(node);
     DosFile file;
     const int code = OpenWithRetries(file, path, ShareMode::ReadWrite, CreateMode::OpenOrCreate);
     if (code != DosOk) {

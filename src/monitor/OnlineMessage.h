@@ -1,12 +1,11 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
+
 #include <string>
 #include <vector>
 
 namespace korvale {
-
-// VLMNODE<n>.TXT in the BBS directory: the message the BBS shows to the user on node n.
-std::string OnlineMessagePath(const std::string &bbsDir, int node);
 
 // The text that ends a message when a memo line begins with it.
 inline const std::string OnlineMessageEndMarker = "{##}[EOF]{##}";
@@ -22,10 +21,11 @@ std::vector<std::string> OnlineMessageBody(const std::vector<std::string> &memoL
 // naming the sender, the body lines, the footer.
 std::string OnlineMessageText(const std::string &sysopName, const std::vector<std::string> &memoLines);
 
-// Appends one message to the node's file, creating the file only when it does not
+// Appends one message to the node's file VLMNODE<n>.TXT, which the BBS shows to
+// the user on node n, creating the file only when it does not
 // exist (an existing message the BBS has not yet shown is never cut). A file held
 // locked is retried 40 times 100 ms apart. Throws IoError when the file can
 // neither be opened nor created, or the write fails.
-void AppendOnlineMessage(const std::string &bbsDir, int node, const std::string &message);
+void AppendOnlineMessage(const Board &board, int node, const std::string &message);
 
 } // namespace korvale

@@ -1,6 +1,7 @@
 #include "monitor/SystemInfoPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/BbsStatsFile.h"
 #include "dos/DosError.h"
 #include "monitor/BoardUse.h"
 #include "monitor/MonitorGui.h"
@@ -111,7 +112,7 @@ void SystemInfoPage::hideEvent(QHideEvent *event)
 
 void SystemInfoPage::refreshBoardUse()
 {
-    const BoardUseCaptions captions = BoardUseText(ScanBoardUse(m_state.bbsDir));
+    const BoardUseCaptions captions = BoardUseText(ScanBoardUse(m_state.board));
     m_boardOpen->setText(QString::fromLocal8Bit(captions.programs));
     m_usersOpen->setText(QString::fromLocal8Bit(captions.userBase));
 }
@@ -138,7 +139,7 @@ void SystemInfoPage::refreshStatistics()
 {
     // BBS.DAT held by a node (a tick tries once): the last values stay, and
     // the next tick reads again.
-    m_statisticsDue = ReadBbsStats(m_state.bbsDir, m_stats) == DosAccessDenied;
+    m_statisticsDue = ReadBbsStats(m_state.board, m_stats) == DosAccessDenied;
     StatsContext context;
     context.bbsName = m_state.config.get(BbsConfig::BbsName);
     context.sysopName = m_state.sysopName();
@@ -160,7 +161,7 @@ void SystemInfoPage::refreshStatistics()
     m_privateUL->setText(fromCp437(captions.privateUL));
     m_sysOpPaging->setText(fromCp437(captions.sysOpPaging));
 
-    if (!m_state.warningsArmed) {
+    if (!m_warningsArmed) {
         return;
     }
     const std::string warning = m_warnings.check(m_stats, m_state.newUserCount, context.sysopName);

@@ -26,8 +26,13 @@ public:
 
     SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *parent = nullptr);
 
-    // Refreshes the labels and shows the warning box when a count changed.
+    // Refreshes the labels and, once the warnings are armed, shows the warning
+    // box when a count changed.
     void refreshStatistics();
+    // The warnings are armed by the first tick of the timer on a board, so
+    // that what the board held at the start is remembered before a box shows.
+    bool warningsArmed() const { return m_warningsArmed; }
+    void setWarningsArmed(bool armed) { m_warningsArmed = armed; }
     // The last refresh found BBS.DAT held by a node.
     bool statisticsDue() const { return m_statisticsDue; }
     // Looks again which programs have the board open.
@@ -47,6 +52,7 @@ private:
     BbsStatsRecord m_stats;
     StatsWarnings m_warnings;
     bool m_statisticsDue = false;
+    bool m_warningsArmed = false;
 
     QLabel *m_bbsName = nullptr;
     QLabel *m_sysopName = nullptr;

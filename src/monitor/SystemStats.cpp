@@ -1,9 +1,7 @@
 #include "monitor/SystemStats.h"
 
-#include "dos/DosError.h"
-#include "dos/DosFile.h"
-#include "dos/Helpers.h"
-#include "dos/LockRetry.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 namespace korvale {
 
@@ -15,27 +13,6 @@ std::string filesAndKilobytes(std::uint16_t files, std::int32_t bytes)
 }
 
 } // namespace
-
-std::string BbsStatsPath(const std::string &bbsDir)
-{
-    return bbsDir + "BBS.DAT";
-}
-
-int ReadBbsStats(const std::string &bbsDir, BbsStatsRecord &stats)
-{
-    DosFile file;
-    const int code = OpenWithRetries(file, BbsStatsPath(bbsDir), ShareMode::ReadShared);
-    if (code != DosOk) {
-        return code;
-    }
-    BbsStatsRecord read;
-    if (file.readAt(0, read.data(), BbsStatsRecord::Size) != BbsStatsRecord::Size) {
-        return DosReadError;
-    }
-    file.close();
-    stats = read;
-    return DosOk;
-}
 
 std::string CountPair(std::uint16_t first, std::uint16_t second)
 {

@@ -2,7 +2,8 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <sys/stat.h>
 
@@ -77,11 +78,6 @@ void removeThrough(std::string &text, const std::string &marker)
 }
 
 } // namespace
-
-std::string TransferLogPath(const std::string &bbsDir, int node)
-{
-    return bbsDir + "DSZLOG." + IntToText(node);
-}
 
 std::string DottedNumber(std::int32_t n, std::uint8_t width)
 {
@@ -162,9 +158,9 @@ std::vector<std::string> SplitTextLines(const std::string &text)
 namespace {
 
 // Opens the log shared; Locked or Missing when that fails.
-std::optional<TransferLogRead::Result> openLog(DosFile &file, const std::string &bbsDir, int node)
+std::optional<TransferLogRead::Result> openLog(DosFile &file, const Board &board, int node)
 {
-    const int code = file.open(TransferLogPath(bbsDir, node), ShareMode::ReadShared);
+    const int code = file.open(board.transferLog(node), ShareMode::ReadShared);
     if (code == DosAccessDenied) {
         return TransferLogRead::Result::Locked;
     }
@@ -208,11 +204,11 @@ void readLines(const DosFile &file, std::int32_t skip, TransferLogRead &read)
 
 } // namespace
 
-TransferLogRead ReadTransferLog(const std::string &bbsDir, int node, std::int32_t skip)
+TransferLogRead ReadTransferLog(const Board &board, int node, std::int32_t skip)
 {
     TransferLogRead read;
     DosFile file;
-    if (const auto failed = openLog(file, bbsDir, node)) {
+    if (const auto failed = openLog(file, board, node)) {
         read.result = *failed;
         return read;
     }
@@ -225,14 +221,14 @@ std::string TransferLogView::titleFor(int node)
     return " DSZ-Logfile Viewer for Node # " + IntToText(node) + std::string(43, ' ');
 }
 
-TransferLogView::Update TransferLogView::load(const std::string &bbsDir, int node)
+TransferLogView::Update TransferLogView::load(const Board &board, int node)
 {
     if (node < 0 || node >= static_cast<int>(m_shownLogLines.size())) {
         return Update();
     }
     TransferLogRead read;
     DosFile file;
-    if (const auto failed = openLog(file, bbsDir, node)) {
+    if (const auto failed = openLog(file, board, node)) {
         read.result = *failed;
         return apply(node, read);
     }

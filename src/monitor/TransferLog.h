@@ -1,8 +1,9 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/NodeRecord.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace korvale {
-
-// DSZLOG.<n> in the BBS directory: the transfer log of node n.
-std::string TransferLogPath(const std::string &bbsDir, int node);
 
 // n in decimal with "." between groups of three digits, right-aligned with blanks
 // to width characters.
@@ -61,9 +59,9 @@ struct TransferLogRead
     std::vector<std::string> lines; // the text of the lines after the first `skipped`
     std::int32_t skipped = 0;
 };
-// Reads the log in pieces (a big log never sits in memory as a whole) and keeps
+// Reads the transfer log DSZLOG.<n> of node n in pieces (a big log never sits in memory as a whole) and keeps
 // the text of the lines after the first `skip` only.
-TransferLogRead ReadTransferLog(const std::string &bbsDir, int node, std::int32_t skip = 0);
+TransferLogRead ReadTransferLog(const Board &board, int node, std::int32_t skip = 0);
 
 // Which log the viewer shows and how much of it. Every load appends only the
 // lines the log gained; showing another node starts again from line 00001.
@@ -80,7 +78,7 @@ public:
         std::optional<int> select; // line to select at the end (-1: none); unset: keep
     };
 
-    Update load(const std::string &bbsDir, int node);
+    Update load(const Board &board, int node);
     // The same on a log already read.
     Update apply(int node, const TransferLogRead &read);
 

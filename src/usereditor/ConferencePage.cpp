@@ -50,11 +50,11 @@ ConferencePage::ConferencePage(UserRecord &currentUser, const ConferenceNames &n
         connect(button, &QPushButton::clicked, this, handler);
         buttons->addWidget(button);
     };
-    makeButton("TUConfAdd", QStringLiteral(">> Add >>"), &ConferencePage::TUConfAddClick);
-    makeButton("TUConfDel", QStringLiteral("<< Del <<"), &ConferencePage::TUConfDelClick);
+    makeButton("TUConfAdd", QStringLiteral(">> Add >>"), &ConferencePage::addSelectedConferences);
+    makeButton("TUConfDel", QStringLiteral("<< Del <<"), &ConferencePage::removeSelectedConferences);
     buttons->addSpacing(16);
-    makeButton("TUConfAddAll", QStringLiteral("AddAll >>"), &ConferencePage::TUConfAddAllClick);
-    makeButton("TUConfDelAll", QStringLiteral("<< DelAll"), &ConferencePage::TUConfDelAllClick);
+    makeButton("TUConfAddAll", QStringLiteral("AddAll >>"), &ConferencePage::addAllConferences);
+    makeButton("TUConfDelAll", QStringLiteral("<< DelAll"), &ConferencePage::removeAllConferences);
     buttons->addStretch(1);
     grid->addLayout(buttons, 1, 1);
     grid->setColumnStretch(0, 1);
@@ -106,22 +106,22 @@ void ConferencePage::apply(const std::vector<int> &replaced)
     }
 }
 
-void ConferencePage::TUConfAddClick()
+void ConferencePage::addSelectedConferences()
 {
     apply(AddConferences(m_user, m_names, selection(m_all), m_lines));
 }
 
-void ConferencePage::TUConfDelClick()
+void ConferencePage::removeSelectedConferences()
 {
     apply(DelConferences(m_user, m_names, selection(m_sel), m_lines));
 }
 
-void ConferencePage::TUConfAddAllClick()
+void ConferencePage::addAllConferences()
 {
     apply(AddAllConferences(m_user, m_names, m_lines));
 }
 
-void ConferencePage::TUConfDelAllClick()
+void ConferencePage::removeAllConferences()
 {
     apply(DelAllConferences(m_user, m_names, m_lines));
 }

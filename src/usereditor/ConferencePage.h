@@ -22,10 +22,12 @@ public:
     // Fills both lists from the current user (part of showing a user).
     void fill();
 
-    void TUConfAddClick();
-    void TUConfDelClick();
-    void TUConfAddAllClick();
-    void TUConfDelAllClick();
+    // The buttons between the lists: the selected or all conferences move
+    // into the user's list or out of it.
+    void addSelectedConferences();
+    void removeSelectedConferences();
+    void addAllConferences();
+    void removeAllConferences();
 
     QListWidget *allConferences() const { return m_all; }
 

@@ -1,10 +1,11 @@
 #include "usereditor/FlaggedFilesPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/FlagDatabase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
-#include "usereditor/FlagDatabase.h"
+#include "usereditor/FlagGrid.h"
 #include "usereditor/NodeUseGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
@@ -99,11 +100,11 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_add = fileButton("TUButtonAddFlaggedFile", QStringLiteral("Add File"), 0, 1);
     m_delAll = fileButton("TUButtonDelFlagBase", QStringLiteral("Delete ALL files"), 1, 0);
     m_free = fileButton("TUButtonFlaggedFree", QStringLiteral("Selected for free DL"), 1, 1);
-    connect(m_delSelected, &QPushButton::clicked, this, [this]() { TUButtonDelSelectedFileClick(); });
-    connect(m_add, &QPushButton::clicked, this, [this]() { TUButtonAddFlaggedFileClick(); });
-    connect(m_delAll, &QPushButton::clicked, this, [this]() { TUButtonDelFlagBaseClick(); });
-    connect(m_free, &QPushButton::clicked, this, [this]() { TUButtonFlaggedFreeClick(); });
-    connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this]() { TUUsersFlagsClick(); });
+    connect(m_delSelected, &QPushButton::clicked, this, [this]() { deleteSelectedFile(); });
+    connect(m_add, &QPushButton::clicked, this, [this]() { addFlaggedFile(); });
+    connect(m_delAll, &QPushButton::clicked, this, [this]() { deleteWholeDatabase(); });
+    connect(m_free, &QPushButton::clicked, this, [this]() { switchSelectedFree(); });
+    connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this]() { updateEntryButtons(); });
     filesLayout->addLayout(fileButtons);
     views->addWidget(m_flaggedFiles, 0, 0);
     auto *panel = new QFrame(m_page);
@@ -150,7 +151,7 @@ void FlaggedFilesPage::display()
 
 std::string FlaggedFilesPage::databasePath() const
 {
-    return FlaggedFilesPath(m_state.bbsDir, m_state.currentUserNumber);
+    return m_state.board.flaggedFiles(m_state.currentUserNumber);
 }
 
 std::string FlaggedFilesPage::databaseName() const
@@ -225,10 +226,10 @@ void FlaggedFilesPage::ReadFlagDb()
     if (m_grid->rowCount() < MinimumEntryRows) {
         m_grid->setRowCount(MinimumEntryRows);
     }
-    TUUsersFlagsClick();
+    updateEntryButtons();
 }
 
-void FlaggedFilesPage::TUUsersFlagsClick()
+void FlaggedFilesPage::updateEntryButtons()
 {
     const int k = selectedEntry();
     const QTableWidgetItem *cell = k > 0 ? m_grid->item(k - 1, 5) : nullptr;
@@ -278,7 +279,7 @@ QString FlaggedFilesPage::withCause(const QString &text) const
     return cause.empty() ? text : text + QLatin1Char('\n') + QString::fromLocal8Bit(cause.c_str());
 }
 
-void FlaggedFilesPage::TUButtonDelSelectedFileClick()
+void FlaggedFilesPage::deleteSelectedFile()
 {
     // The rewrite replaces the database: a node that has it open would go on
     // writing to the old one, and its owner must be kept, or the sysop agree.
@@ -313,12 +314,12 @@ void FlaggedFilesPage::TUButtonDelSelectedFileClick()
     }
 }
 
-void FlaggedFilesPage::TUButtonFlaggedFreeClick()
+void FlaggedFilesPage::switchSelectedFree()
 {
     selectEntry(changeSelectedEntry(SwitchFlaggedFree));
 }
 
-void FlaggedFilesPage::TUButtonDelFlagBaseClick()
+void FlaggedFilesPage::deleteWholeDatabase()
 {
     FileUseCheck use(databasePath());
     if (WatchForNodes(window(), use, databaseName(), NodeUseAction::DeleteFlagDatabase)) {
@@ -335,7 +336,7 @@ void FlaggedFilesPage::TUButtonDelFlagBaseClick()
     ReadFlagDb();
 }
 
-void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
+void FlaggedFilesPage::addFlaggedFile()
 {
     FileDialogGui::Request request;
     request.objectName = QStringLiteral("TUOpenAddFlaggedFile");
@@ -344,7 +345,8 @@ void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
     request.filters = AddFileFilters;
     const QString chosen = FileDialogGui::getOpenFileName(window(), request);
     if (!chosen.isEmpty()) {
-        const FoundFile found = FindFile(m_state.bbsDir, m_state.currentUserNumber, QFile::encodeName(chosen).toStdString());
+        const FoundFile found
+            = FindFile(m_state.board, m_state.currentUserNumber, QFile::encodeName(chosen).toStdString());
         const QString notInArea = QStringLiteral("Select only files from File-Directorys!");
         switch (found.result) {
         case FindFileResult::Added:
@@ -357,7 +359,8 @@ void FlaggedFilesPage::TUButtonAddFlaggedFileClick()
             break;
         case FindFileResult::ConferencesUnreadable:
             MessageBoxGui::warning(window(),
-                QStringLiteral("ERROR: Can't open ") + QString::fromLocal8Bit(m_state.bbsDir) + QStringLiteral("CONFER.CFG!"));
+                QStringLiteral("ERROR: Can't open ") + QString::fromLocal8Bit(m_state.board.bbsDir())
+                    + QStringLiteral("CONFER.CFG!"));
             MessageBoxGui::information(window(), notInArea);
             break;
         case FindFileResult::DatabaseUnreadable:

@@ -41,11 +41,14 @@ public:
     void setActiveCheck(std::function<bool()> isActive) { m_isActive = std::move(isActive); }
 
     // Enables and labels the buttons for the selected row.
-    void TUUsersFlagsClick();
-    void TUButtonDelSelectedFileClick();
-    void TUButtonDelFlagBaseClick();
-    void TUButtonAddFlaggedFileClick();
-    void TUButtonFlaggedFreeClick();
+    void updateEntryButtons();
+    // The buttons: delete the selected entry, delete the whole database, add a
+    // file chosen in the file dialog, switch the selected entry between free
+    // and pay download.
+    void deleteSelectedFile();
+    void deleteWholeDatabase();
+    void addFlaggedFile();
+    void switchSelectedFree();
 
     // The nine filters of the "Add File" dialog, "description|pattern".
     static const QStringList AddFileFilters;

@@ -1,6 +1,6 @@
 #include "usereditor/QuickSearch.h"
 
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <array>

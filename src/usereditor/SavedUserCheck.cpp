@@ -40,10 +40,10 @@ std::vector<std::string> without(const std::vector<std::string> &a, const std::v
 }
 
 // One read of record n, shared with the nodes and without a retry.
-bool readOnce(const std::string &bbsDir, std::int32_t n, UserRecord &record)
+bool readOnce(const std::string &userBase, std::int32_t n, UserRecord &record)
 {
     DosFile file;
-    if (file.open(UserBasePath(bbsDir), ShareMode::ReadShared) != DosOk) {
+    if (file.open(userBase, ShareMode::ReadShared) != DosOk) {
         return false;
     }
     try {
@@ -57,13 +57,13 @@ bool readOnce(const std::string &bbsDir, std::int32_t n, UserRecord &record)
 
 } // namespace
 
-std::string SavedUserCheck::noteSave(const std::string &bbsDir, std::int32_t number, const UserRecord &base,
+std::string SavedUserCheck::noteSave(const Board &board, std::int32_t number, const UserRecord &base,
     const UserRecordMerge &merge, Clock::time_point now)
 {
-    const bool sameRecord = m_number == number && m_bbsDir == bbsDir;
+    const bool sameRecord = m_number == number && m_userBase == board.userBase();
     const std::string notice
         = SaveMergeNotice(merge, base, sameRecord ? &m_before : nullptr, sameRecord ? &m_saved : nullptr);
-    m_bbsDir = bbsDir;
+    m_userBase = board.userBase();
     m_number = number;
     m_before = merge.stored;
     m_saved = merge.merged;
@@ -72,7 +72,7 @@ std::string SavedUserCheck::noteSave(const std::string &bbsDir, std::int32_t num
     // this moment; one that changed this user since the form read it is at
     // work on it all the same.
     const bool nodeAtWork = !merge.keptFromNode.empty() || !merge.overwritten.empty();
-    m_checksLeft = nodeAtWork || !FindFileHolders(UserBasePath(bbsDir)).holdersOf(0).empty() ? Checks : 0;
+    m_checksLeft = nodeAtWork || !FindFileHolders(m_userBase).holdersOf(0).empty() ? Checks : 0;
     return notice;
 }
 
@@ -83,7 +83,7 @@ std::string SavedUserCheck::tick(Clock::time_point now)
     }
     --m_checksLeft;
     UserRecord current;
-    if (!readOnce(m_bbsDir, m_number, current)) {
+    if (!readOnce(m_userBase, m_number, current)) {
         return {};
     }
     // Only while the record is still this user's (a crunch or a sort may have

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/UserRecord.h"
 #include "bbsfiles/UserRecordMerge.h"
 
@@ -26,14 +27,14 @@ public:
     static constexpr std::chrono::milliseconds FirstCheckAfter { 1000 };
     static constexpr int Checks = 2;
 
-    // A save of record `number` of the base in bbsDir succeeded. base is the
+    // A save of record `number` of the board's user base succeeded. base is the
     // record as the form read it, merge what the save merged and wrote. Returns
     // the sysop's notice about the merge (empty for none), telling a node that
     // set fields back to their values from before the sysop's last save of
     // this record apart from a node that really changed them. Then remembers
     // this save, and arms the re-reads when another program has USERS.DAT open
     // or a node changed this user since the form read it.
-    std::string noteSave(const std::string &bbsDir, std::int32_t number, const UserRecord &base,
+    std::string noteSave(const Board &board, std::int32_t number, const UserRecord &base,
         const UserRecordMerge &merge, Clock::time_point now = Clock::now());
     // One tick of the main timer. The warning (code page 437 text) the first
     // time fields the save wrote went back, else empty.
@@ -42,7 +43,7 @@ public:
     bool pending() const { return m_checksLeft > 0; }
 
 private:
-    std::string m_bbsDir;
+    std::string m_userBase; // the path of USERS.DAT saved to
     std::int32_t m_number = -1;
     UserRecord m_before; // the record the save found in the file
     UserRecord m_saved; // the record the save wrote

@@ -44,13 +44,13 @@ TTPresets::TTPresets(QWidget *parent)
     buttons->addWidget(abort);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this]() {
-        OKBtnClick();
+        writeChoice();
         accept();
     });
     connect(abort, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TTPresets::OKBtnClick()
+void TTPresets::writeChoice()
 {
     int choice = 255;
     for (int k = 1; k <= 5; ++k) {

@@ -19,7 +19,8 @@ public:
     void setPresetFilePath(const std::string &path) { m_path = path; }
     const std::string &presetFilePath() const { return m_path; }
 
-    void OKBtnClick();
+    // "OK": the chosen preset (255 for none) into the preset file.
+    void writeChoice();
 
 private:
     std::string m_path;

@@ -5,7 +5,8 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/NodeUseGui.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
@@ -88,7 +89,7 @@ TTUserSortDlg::TTUserSortDlg(const BbsState &state, QWidget *parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &TTUserSortDlg::OKBtnClick);
+    connect(m_ok, &QPushButton::clicked, this, &TTUserSortDlg::runSort);
     connect(m_cancel, &QPushButton::clicked, this, &TTUserSortDlg::reject);
 }
 
@@ -97,7 +98,7 @@ void TTUserSortDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // Never while a sort runs: the copy would no longer be the base as it was.
     if (!event->spontaneous() && !m_sorting) {
-        Start();
+        prepareSort();
     }
 }
 
@@ -108,33 +109,35 @@ void TTUserSortDlg::reject()
     }
 }
 
-void TTUserSortDlg::Start()
+void TTUserSortDlg::prepareSort()
 {
     if (m_sorting) {
         return;
     }
     m_sorted = false;
     m_newNumberOf.clear();
-    m_sortDir = EnvDirectory("VELMORA");
-    if (FileExists(InstallMarkerPath(m_state.programDir))) {
-        m_sortDir = SecondInstallationDir;
+    // The installation active now, as the marker tells; normally the board
+    // the window shows.
+    std::string sortDir = EnvDirectory("VELMORA");
+    if (FileExists(m_state.board.installMarker())) {
+        sortDir = SecondInstallationDir;
     }
-    m_boardFolder = m_sortDir == m_state.bbsDir && !m_state.boardFolder.empty()
-        ? m_state.boardFolder
-        : BoardFolderFor(m_state.programDir, m_sortDir);
-    m_recordTotal = static_cast<std::uint16_t>(CountUsers(m_sortDir));
-    Change(1, 0, QString());
+    m_board = sortDir == m_state.board.bbsDir() && m_state.board.hasFolder()
+        ? m_state.board
+        : Board::resolve(m_state.board.programDir(), sortDir);
+    m_recordTotal = static_cast<std::uint16_t>(CountUsers(m_board));
+    showProgress(1, 0, QString());
     // The copy is written beside USERS.BAK and takes its name when complete:
     // a kill never leaves a part of it in place of the older backup, and a
     // USERS.BAK that is a second name of the base is replaced, not written into.
     try {
-        CopyDataFile(UserBasePath(m_sortDir), BackupUserBasePath(m_sortDir));
+        CopyDataFile(m_board.userBase(), m_board.userBaseBackup());
     } catch (const IoError &error) {
         MessageBoxGui::error(this, QString::fromLocal8Bit(error.what()));
     }
 }
 
-void TTUserSortDlg::Change(int maximum, int progress, const QString &caption)
+void TTUserSortDlg::showProgress(int maximum, int progress, const QString &caption)
 {
     m_gauge->setMaximum(maximum);
     if (progress >= m_gauge->minimum() && progress <= maximum) {
@@ -143,7 +146,7 @@ void TTUserSortDlg::Change(int maximum, int progress, const QString &caption)
     m_label->setText(caption);
 }
 
-void TTUserSortDlg::OKBtnClick()
+void TTUserSortDlg::runSort()
 {
     if (m_sorting) {
         return;
@@ -165,7 +168,7 @@ void TTUserSortDlg::OKBtnClick()
 
     // A node that keeps USERS.DAT open, or opens it now and then, would write
     // its users' records at their old numbers into the sorted base.
-    FileUseCheck use(UserBasePath(m_sortDir));
+    FileUseCheck use(m_board.userBase());
     if (!WatchForNodes(this, use, "USERS.DAT", NodeUseAction::Sort)) {
         return;
     }
@@ -175,15 +178,16 @@ void TTUserSortDlg::OKBtnClick()
     // record count less one, in 16 bits.
     const int maximum = static_cast<std::uint16_t>(m_recordTotal - 1);
     const SortResult result = SortUserBase(
-        m_boardFolder, m_sortDir, order, [this, maximum](std::int32_t done, const std::string &lastName) {
+        m_board, order,
+        [this, maximum](std::int32_t done, const std::string &lastName) {
             // The window repaints every few hundred records, and once the
             // gauge reaches its end; after that the label still follows, so
             // that it names the last user placed.
             if (done % ProgressStep == 0 || done == maximum) {
-                Change(maximum, done, fromCp437(lastName));
+                showProgress(maximum, done, fromCp437(lastName));
                 Delay(0);
             } else if (done > maximum) {
-                Change(maximum, done, fromCp437(lastName));
+                showProgress(maximum, done, fromCp437(lastName));
             }
         },
         [&use]() { return !use.recheck().inUse(); });
@@ -201,8 +205,8 @@ void TTUserSortDlg::OKBtnClick()
         break;
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(this,
-            QString::fromLocal8Bit(WithCause(
-                FlagsRenameFailedText(m_sortDir, result.renameFrom, result.renameTo), result.cause)));
+            QString::fromLocal8Bit(
+                WithCause(FlagsRenameFailedText(m_board, result.renameFrom, result.renameTo), result.cause)));
         break;
     case RewriteOutcome::BaseRenameFailed:
         MessageBoxGui::information(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -28,14 +30,15 @@ public:
 
     // The preparation, once each time the dialog is shown: the directory, the
     // record count for the gauge, the backup copy.
-    void Start();
+    void prepareSort();
     // "Sort": one sort; the dialog then closes.
-    void OKBtnClick();
+    void runSort();
     // The gauge's maximum and progress (a progress outside the range leaves the
     // gauge alone) and the label's text.
-    void Change(int maximum, int progress, const QString &caption);
+    void showProgress(int maximum, int progress, const QString &caption);
 
-    const std::string &sortDir() const { return m_sortDir; }
+    // The board the dialog sorts: the installation active now.
+    const Board &sortedBoard() const { return m_board; }
     bool sorting() const { return m_sorting; }
     // Whether the last showing rewrote USERS.DAT, and where each old record went.
     bool sorted() const { return m_sorted; }
@@ -49,8 +52,7 @@ protected:
 
 private:
     const BbsState &m_state;
-    std::string m_sortDir;
-    std::string m_boardFolder; // the folder of the board sorted (its journal)
+    Board m_board;
     std::uint16_t m_recordTotal = 0;
     bool m_sorting = false;
     bool m_sorted = false;

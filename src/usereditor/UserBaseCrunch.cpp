@@ -41,19 +41,19 @@ bool CrunchDropsRecord(const UserRecord &user)
     return user.get(UserRecord::Deleted) && !user.get(UserRecord::NoKill);
 }
 
-CrunchResult CrunchUserBase(const std::string &boardFolder, const std::string &bbsDir,
-    const CrunchProgress &progress, const MayReplaceUserBase &mayReplace)
+CrunchResult CrunchUserBase(
+    const Board &board, const CrunchProgress &progress, const MayReplaceUserBase &mayReplace)
 {
     CrunchResult result;
     DosFile base;
-    if (!HoldUserBase(boardFolder, bbsDir, base, true)) {
+    if (!HoldUserBase(board, base, true)) {
         result.cause = LastFailureCause();
         return result;
     }
     std::vector<std::int32_t> newNumberOf;
     {
         DosFile out;
-        CreateNewUserBase(bbsDir, out);
+        CreateNewUserBase(board, out);
         const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
         newNumberOf.resize(static_cast<std::size_t>(records));
         std::vector<std::uint8_t> in(BlockRecords * UserRecord::Size);
@@ -97,11 +97,11 @@ CrunchResult CrunchUserBase(const std::string &boardFolder, const std::string &b
 
     if (mayReplace && !mayReplace()) {
         // Another program uses USERS.DAT: it would go on with the old file.
-        DosErase(NewUserBasePath(bbsDir));
+        DosErase(board.newUserBase());
         result.outcome = RewriteOutcome::InUse;
         return result;
     }
-    static_cast<RewriteResult &>(result) = ReplaceUserBase(boardFolder, bbsDir, newNumberOf, &base);
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(board, newNumberOf, &base);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserRecord.h"
 #include "usereditor/UserBaseReplace.h"
@@ -37,9 +38,9 @@ using CrunchProgress = std::function<void(std::int32_t readCount)>;
 // user is deleted). USERS.DAT is held exclusively from the first read to the
 // replace; the previous base stays as USERS.BAK, and the older USERS.BAK stays
 // until then. An I/O error while copying throws IoError and leaves USERS.DAT
-// and the databases unchanged. boardFolder holds the journal. mayReplace is
+// and the databases unchanged. The board's folder holds the journal. mayReplace is
 // asked once the new base is complete, before anything changes.
-CrunchResult CrunchUserBase(const std::string &boardFolder, const std::string &bbsDir,
-    const CrunchProgress &progress = {}, const MayReplaceUserBase &mayReplace = {});
+CrunchResult CrunchUserBase(
+    const Board &board, const CrunchProgress &progress = {}, const MayReplaceUserBase &mayReplace = {});
 
 } // namespace korvale

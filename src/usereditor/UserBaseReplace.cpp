@@ -8,8 +8,8 @@
 #include "dos/DosPath.h"
 #include "dos/FileOwner.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 #include <unistd.h>
 
@@ -68,11 +68,6 @@ std::string absoluteHostPath(const std::string &dosPath)
     return std::string(cwd) + "/" + (host == "." ? std::string() : host);
 }
 
-std::string flagsFolderPath(const std::string &bbsDir)
-{
-    return bbsDir + "FLAGS";
-}
-
 // One rename of the sequence: the file with this inode goes from one name to
 // the other. A dropped user's database ends under its parked name and is
 // deleted once the new base is in place.
@@ -95,7 +90,7 @@ struct Journal
 
 const char *const JournalHeader = "KORVALE USER BASE JOURNAL 2";
 
-int writeJournal(const std::string &boardFolder, const Journal &journal)
+int writeJournal(const Board &board, const Journal &journal)
 {
     std::ostringstream out;
     out << JournalHeader << '\n'
@@ -109,7 +104,7 @@ int writeJournal(const std::string &boardFolder, const Journal &journal)
     out << "END\n";
     const std::string text = out.str();
     AtomicFileWriter writer;
-    const int code = writer.open(MaintenanceJournalPath(boardFolder));
+    const int code = writer.open(board.maintenanceJournal());
     if (code != DosOk) {
         return code;
     }
@@ -121,9 +116,9 @@ int writeJournal(const std::string &boardFolder, const Journal &journal)
     return writer.commit();
 }
 
-bool readJournal(const std::string &boardFolder, Journal &journal)
+bool readJournal(const Board &board, Journal &journal)
 {
-    const std::string path = MaintenanceJournalPath(boardFolder);
+    const std::string path = board.maintenanceJournal();
     // Korvale's own file, never one a link leads to.
     if (DosCheckReplaceable(path) != DosOk) {
         return false;
@@ -168,9 +163,9 @@ bool readJournal(const std::string &boardFolder, Journal &journal)
     return ((in >> end) && end == "END") || notOurs();
 }
 
-void removeJournal(const std::string &boardFolder)
+void removeJournal(const Board &board)
 {
-    DosErase(MaintenanceJournalPath(boardFolder));
+    DosErase(board.maintenanceJournal());
 }
 
 bool holds(const DosFolder &folder, const std::string &name, std::uint64_t inode)
@@ -284,25 +279,10 @@ void MaintenanceStep()
     }
 }
 
-std::string MaintenanceJournalPath(const std::string &boardFolder)
+bool BackupIsUserBase(const Board &board)
 {
-    return boardFolder + "KORVALE.JNL";
-}
-
-std::string NewUserBasePath(const std::string &bbsDir)
-{
-    return bbsDir + "USERS.$$$";
-}
-
-std::string BackupUserBasePath(const std::string &bbsDir)
-{
-    return bbsDir + "USERS.BAK";
-}
-
-bool BackupIsUserBase(const std::string &bbsDir)
-{
-    const FileStamp backup = FileStamp::ofPath(BackupUserBasePath(bbsDir));
-    const FileStamp base = FileStamp::ofPath(UserBasePath(bbsDir));
+    const FileStamp backup = FileStamp::ofPath(board.userBaseBackup());
+    const FileStamp base = FileStamp::ofPath(board.userBase());
     return backup.regular && base.regular && backup.sameFile(base);
 }
 
@@ -311,10 +291,10 @@ std::string PendingBackupName(long pid)
     return ".USERS.BAK.korvale-old-" + std::to_string(pid);
 }
 
-void RecoverUserBaseBackup(const std::string &bbsDir)
+void RecoverUserBaseBackup(const Board &board)
 {
     DosFolder folder;
-    if (folder.open(bbsDir.empty() ? std::string(".") : bbsDir) != DosOk) {
+    if (folder.open(board.bbsDir().empty() ? std::string(".") : board.bbsDir()) != DosOk) {
         return;
     }
     const std::string prefix = ".USERS.BAK.korvale-old-";
@@ -327,34 +307,34 @@ void RecoverUserBaseBackup(const std::string &bbsDir)
             || ProcessAlive(std::stol(digits))) {
             continue;
         }
-        const std::string pending = bbsDir + name;
+        const std::string pending = board.inBbsDir(name);
         const FileStamp kept = FileStamp::ofPath(pending);
         if (!kept.regular) {
             continue;
         }
-        if (kept.sameFile(FileStamp::ofPath(UserBasePath(bbsDir)))) {
+        if (kept.sameFile(FileStamp::ofPath(board.userBase()))) {
             // The crash came before the new base took its place.
             DosErase(pending);
-        } else if (DosCheckReplaceable(BackupUserBasePath(bbsDir)) == DosOk) {
+        } else if (DosCheckReplaceable(board.userBaseBackup()) == DosOk) {
             // The base it kept was replaced: it is the previous base.
-            DosReplace(pending, BackupUserBasePath(bbsDir));
+            DosReplace(pending, board.userBaseBackup());
         }
     }
-    if (BackupIsUserBase(bbsDir)) {
-        DosErase(BackupUserBasePath(bbsDir));
+    if (BackupIsUserBase(board)) {
+        DosErase(board.userBaseBackup());
     }
 }
 
-bool HoldUserBase(const std::string &boardFolder, const std::string &bbsDir, DosFile &base, bool keepsBackup)
+bool HoldUserBase(const Board &board, DosFile &base, bool keepsBackup)
 {
     ClearDosFailure();
     // The journal is written anew by this run: an earlier one's must be done.
-    if (!RecoverUserBaseMaintenance(boardFolder)) {
+    if (!RecoverUserBaseMaintenance(board)) {
         return false;
     }
-    RecoverUserBaseBackup(bbsDir);
-    if (OpenWithRetries(base, UserBasePath(bbsDir), ShareMode::Exclusive, CreateMode::OpenExisting,
-            LockAttempts, LinkPolicy::Refuse)
+    RecoverUserBaseBackup(board);
+    if (OpenWithRetries(base, board.userBase(), ShareMode::Exclusive, CreateMode::OpenExisting, LockAttempts,
+            LinkPolicy::Refuse)
         != DosOk) {
         return false;
     }
@@ -363,16 +343,16 @@ bool HoldUserBase(const std::string &boardFolder, const std::string &bbsDir, Dos
     const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
     int code = DosOk;
     if (records > MaxUserRecords) {
-        code = NoteDosFailure(DosAccessDenied, DosCause::TooLarge, UserBasePath(bbsDir), true,
-            UserBaseTooLargeText(bbsDir, records));
+        code = NoteDosFailure(DosAccessDenied, DosCause::TooLarge, board.userBase(), true,
+            UserBaseTooLargeText(board, records));
     }
     // A link or anything but a file where the new base or the backup go is
     // reported before anything changes.
     if (code == DosOk) {
-        code = DosCheckReplaceable(NewUserBasePath(bbsDir));
+        code = DosCheckReplaceable(board.newUserBase());
     }
     if (code == DosOk && keepsBackup) {
-        code = DosCheckReplaceable(BackupUserBasePath(bbsDir));
+        code = DosCheckReplaceable(board.userBaseBackup());
     }
     if (code != DosOk) {
         base.close();
@@ -381,9 +361,9 @@ bool HoldUserBase(const std::string &boardFolder, const std::string &bbsDir, Dos
     return true;
 }
 
-void CreateNewUserBase(const std::string &bbsDir, DosFile &out)
+void CreateNewUserBase(const Board &board, DosFile &out)
 {
-    const std::string path = NewUserBasePath(bbsDir);
+    const std::string path = board.newUserBase();
     int code = DosRemoveLeftover(path);
     if (code == DosOk) {
         code = out.open(path, ShareMode::Exclusive, CreateMode::CreateNew);
@@ -391,7 +371,7 @@ void CreateNewUserBase(const std::string &bbsDir, DosFile &out)
     if (code == DosOk) {
         // The new base takes the owner of the one it replaces, before a byte is
         // written, so that the BBS account that owns the board keeps it.
-        code = ApplyOwner(out.descriptor(), DosOwnerOf(UserBasePath(bbsDir)), UserBasePath(bbsDir));
+        code = ApplyOwner(out.descriptor(), DosOwnerOf(board.userBase()), board.userBase());
         if (code != DosOk) {
             const DosFailure failure = LastDosFailure();
             out.close();
@@ -404,11 +384,11 @@ void CreateNewUserBase(const std::string &bbsDir, DosFile &out)
     }
 }
 
-FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std::int32_t> &newNumberOf)
+FlagsPlan PlanFlagsRenumbering(const Board &board, const std::vector<std::int32_t> &newNumberOf)
 {
     FlagsPlan plan;
     DosFolder folder;
-    if (folder.open(flagsFolderPath(bbsDir)) != DosOk) {
+    if (folder.open(board.flagsFolder()) != DosOk) {
         return plan;
     }
     const auto count = static_cast<std::int64_t>(newNumberOf.size());
@@ -484,8 +464,8 @@ namespace {
 class PendingBackup
 {
 public:
-    PendingBackup(const std::string &bbsDir, const DosFile &base)
-        : m_bbsDir(bbsDir)
+    PendingBackup(const Board &board, const DosFile &base)
+        : m_board(board)
         , m_base(base)
     {
     }
@@ -494,13 +474,13 @@ public:
     // 0 or the DOS code; USERS.BAK is not touched.
     int prepare()
     {
-        m_linked = bbsDirPath(PendingBackupName(::getpid()));
+        m_linked = m_board.inBbsDir(PendingBackupName(::getpid()));
         DosRemoveLeftover(m_linked);
-        if (DosLink(UserBasePath(m_bbsDir), m_linked) == DosOk) {
+        if (DosLink(m_board.userBase(), m_linked) == DosOk) {
             return DosOk;
         }
         m_linked.clear();
-        int code = m_copy.open(BackupUserBasePath(m_bbsDir), UserBasePath(m_bbsDir));
+        int code = m_copy.open(m_board.userBaseBackup(), m_board.userBase());
         if (code != DosOk) {
             return code;
         }
@@ -528,7 +508,7 @@ public:
     {
         if (!m_linked.empty()) {
             MaintenanceStep();
-            if (DosReplace(m_linked, BackupUserBasePath(m_bbsDir)) == DosOk) {
+            if (DosReplace(m_linked, m_board.userBaseBackup()) == DosOk) {
                 m_linked.clear();
             }
         } else {
@@ -547,16 +527,13 @@ public:
     }
 
 private:
-    std::string bbsDirPath(const std::string &name) const { return m_bbsDir + name; }
-
-    std::string m_bbsDir;
+    Board m_board;
     const DosFile &m_base;
     std::string m_linked;
     AtomicFileWriter m_copy;
 };
 
-RewriteResult CommitUserBase(
-    const std::string &boardFolder, const std::string &bbsDir, const FlagsPlan &plan, const DosFile *backupOf)
+RewriteResult CommitUserBase(const Board &board, const FlagsPlan &plan, const DosFile *backupOf)
 {
     RewriteResult result;
     result.outcome = RewriteOutcome::Done;
@@ -567,10 +544,10 @@ RewriteResult CommitUserBase(
         return result;
     }
     Journal journal;
-    journal.usersPath = absoluteHostPath(UserBasePath(bbsDir));
-    journal.flagsPath = absoluteHostPath(flagsFolderPath(bbsDir));
+    journal.usersPath = absoluteHostPath(board.userBase());
+    journal.flagsPath = absoluteHostPath(board.flagsFolder());
     journal.steps = renameSequence(plan.moves);
-    if (!DosIdentityOf(NewUserBasePath(bbsDir), journal.newBase)) {
+    if (!DosIdentityOf(board.newUserBase(), journal.newBase)) {
         result.outcome = RewriteOutcome::BaseRenameFailed;
         return result;
     }
@@ -585,7 +562,7 @@ RewriteResult CommitUserBase(
             return result;
         }
         MaintenanceStep();
-        if (writeJournal(boardFolder, journal) != DosOk) {
+        if (writeJournal(board, journal) != DosOk) {
             result.outcome = RewriteOutcome::BaseRenameFailed;
             result.cause = LastFailureCause();
             return result;
@@ -594,7 +571,7 @@ RewriteResult CommitUserBase(
     const auto rollBack = [&](std::size_t made) {
         const std::vector<FlagsStep> madeSteps(journal.steps.begin(), journal.steps.begin() + made);
         if (undoSteps(folder, madeSteps)) {
-            removeJournal(boardFolder);
+            removeJournal(board);
         }
     };
     for (std::size_t i = 0; i < journal.steps.size(); ++i) {
@@ -619,7 +596,7 @@ RewriteResult CommitUserBase(
     // name: a failure before leaves the older backup as it was.
     std::optional<PendingBackup> backup;
     if (backupOf) {
-        backup.emplace(bbsDir, *backupOf);
+        backup.emplace(board, *backupOf);
         MaintenanceStep();
         if (backup->prepare() != DosOk) {
             result.cause = LastFailureCause();
@@ -630,7 +607,7 @@ RewriteResult CommitUserBase(
         }
     }
     MaintenanceStep();
-    if (DosReplace(NewUserBasePath(bbsDir), UserBasePath(bbsDir)) != DosOk) {
+    if (DosReplace(board.newUserBase(), board.userBase()) != DosOk) {
         result.cause = LastFailureCause();
         if (backup) {
             backup->abandon();
@@ -646,31 +623,31 @@ RewriteResult CommitUserBase(
     finishSteps(folder, journal.steps);
     if (moving) {
         MaintenanceStep();
-        removeJournal(boardFolder);
+        removeJournal(board);
     }
     return result;
 }
 
 } // namespace
 
-RewriteResult ReplaceUserBase(const std::string &boardFolder, const std::string &bbsDir,
-    const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf)
+RewriteResult ReplaceUserBase(
+    const Board &board, const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf)
 {
-    const FlagsPlan plan = PlanFlagsRenumbering(bbsDir, newNumberOf);
+    const FlagsPlan plan = PlanFlagsRenumbering(board, newNumberOf);
     if (plan.blocked) {
-        DosErase(NewUserBasePath(bbsDir));
+        DosErase(board.newUserBase());
     }
-    return CommitUserBase(boardFolder, bbsDir, plan, backupOf);
+    return CommitUserBase(board, plan, backupOf);
 }
 
-bool RecoverUserBaseMaintenance(const std::string &boardFolder)
+bool RecoverUserBaseMaintenance(const Board &board)
 {
-    if (!FileStamp::ofPath(MaintenanceJournalPath(boardFolder)).known()
-        && DosCheckReplaceable(MaintenanceJournalPath(boardFolder)) == DosOk) {
+    if (!FileStamp::ofPath(board.maintenanceJournal()).known()
+        && DosCheckReplaceable(board.maintenanceJournal()) == DosOk) {
         return true; // no journal (a dangling link is one, and is told)
     }
     Journal journal;
-    if (!readJournal(boardFolder, journal)) {
+    if (!readJournal(board, journal)) {
         return false;
     }
     DosFileIdentity current;
@@ -682,7 +659,7 @@ bool RecoverUserBaseMaintenance(const std::string &boardFolder)
     }
     const bool complete = newInPlace ? finishSteps(folder, journal.steps) : undoSteps(folder, journal.steps);
     if (complete) {
-        removeJournal(boardFolder);
+        removeJournal(board);
     }
     return complete;
 }

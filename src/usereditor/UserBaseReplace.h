@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,8 +13,9 @@ namespace korvale {
 // each user's flagged-files database FLAGS\<n>.DAT must follow its user. The
 // new base is written completely beside USERS.DAT first; then the databases are
 // renamed and the new base replaces USERS.DAT, all or nothing. A journal in the
-// board's folder in the program folder, written before the first change, lists every rename in its
-// order with the file it moves (its inode), so that the next start can tell
+// board's folder in the program folder (Board::maintenanceJournal), written
+// before the first change, lists every rename in its order with the file it
+// moves (its inode), so that the next start can tell
 // how far a crash let it get, and finish or undo it: the databases always
 // agree with the base that is in place.
 
@@ -22,16 +25,11 @@ using MaintenanceStepHook = std::function<void()>;
 void SetMaintenanceStepHook(MaintenanceStepHook hook);
 void MaintenanceStep();
 
-std::string MaintenanceJournalPath(const std::string &boardFolder);
-// The temporary and backup user bases beside USERS.DAT.
-std::string NewUserBasePath(const std::string &bbsDir);
-std::string BackupUserBasePath(const std::string &bbsDir);
-
 class DosFile;
 
 // Whether USERS.BAK is only a second name of USERS.DAT (the crunch's backup of
 // a base that was not replaced after all), and so no backup of anything.
-bool BackupIsUserBase(const std::string &bbsDir);
+bool BackupIsUserBase(const Board &board);
 // The name under which the crunch gives the base it replaces a second name until
 // the new base is in place; only then does it become USERS.BAK, so that the
 // older backup stays until there is a newer one.
@@ -40,7 +38,7 @@ std::string PendingBackupName(long pid);
 // when the base it kept was replaced (it is the previous base), and goes when it
 // is still only a second name of USERS.DAT; a USERS.BAK that is a second name of
 // USERS.DAT goes too, since a write to it would change the base.
-void RecoverUserBaseBackup(const std::string &bbsDir);
+void RecoverUserBaseBackup(const Board &board);
 
 // The start of a crunch or a sort: a journal an earlier one left is brought to
 // its end, then USERS.DAT is opened exclusively (40 attempts while a node holds
@@ -48,12 +46,11 @@ void RecoverUserBaseBackup(const std::string &bbsDir);
 // records than a user base can, or when USERS.$$$ (and USERS.BAK, for a run
 // that keeps a backup) is a link or no regular file; the cause is noted
 // (LastDosFailure) and nothing has changed.
-bool HoldUserBase(
-    const std::string &boardFolder, const std::string &bbsDir, DosFile &base, bool keepsBackup = false);
+bool HoldUserBase(const Board &board, DosFile &base, bool keepsBackup = false);
 // Creates USERS.$$$ anew (a regular leftover is removed first; it is made
 // exclusively, never through a link) with the owner, group and mode of
 // USERS.DAT, and holds it; throws IoError when it cannot be made.
-void CreateNewUserBase(const std::string &bbsDir, DosFile &out);
+void CreateNewUserBase(const Board &board, DosFile &out);
 
 // One flagged-files database that changes its name. Numbers are 1-based user
 // numbers as in the file names; to is 0 for a database that is deleted.
@@ -81,7 +78,7 @@ struct FlagsPlan
 // The renames for a new numbering: newNumberOf[r] is the new 0-based number of
 // old record r, or -1 when the record is dropped. Only regular files named
 // <n>.DAT (any letter case) belong to a user; anything else is left alone.
-FlagsPlan PlanFlagsRenumbering(const std::string &bbsDir, const std::vector<std::int32_t> &newNumberOf);
+FlagsPlan PlanFlagsRenumbering(const Board &board, const std::vector<std::int32_t> &newNumberOf);
 
 // How a crunch or a sort ended.
 enum class RewriteOutcome {
@@ -112,8 +109,8 @@ struct RewriteResult
 // and until then the older USERS.BAK is left as it is. On any failure
 // everything is put back: the databases keep their names, USERS.DAT stays the
 // old base (the new one stays in USERS.$$$) and USERS.BAK is untouched.
-RewriteResult ReplaceUserBase(const std::string &boardFolder, const std::string &bbsDir,
-    const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf = nullptr);
+RewriteResult ReplaceUserBase(
+    const Board &board, const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf = nullptr);
 
 // Asked right before a crunch or a sort changes anything, once the new base is
 // complete: false when another program uses USERS.DAT (the outcome is then
@@ -123,6 +120,6 @@ using MayReplaceUserBase = std::function<bool()>;
 // Finishes or undoes a crunch or a sort that a crash cut short: with the new
 // base in place the databases get their new names, with the old base their old
 // ones. True when no journal is left.
-bool RecoverUserBaseMaintenance(const std::string &boardFolder);
+bool RecoverUserBaseMaintenance(const Board &board);
 
 } // namespace korvale

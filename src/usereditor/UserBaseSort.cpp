@@ -173,12 +173,12 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     return order;
 }
 
-SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDir, SortOrder order,
-    const SortProgress &progress, const MayReplaceUserBase &mayReplace)
+SortResult SortUserBase(
+    const Board &board, SortOrder order, const SortProgress &progress, const MayReplaceUserBase &mayReplace)
 {
     SortResult result;
     DosFile base;
-    if (!HoldUserBase(boardFolder, bbsDir, base)) {
+    if (!HoldUserBase(board, base)) {
         result.cause = LastFailureCause();
         return result;
     }
@@ -215,7 +215,7 @@ SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDi
     // large blocks.
     {
         DosFile out;
-        CreateNewUserBase(bbsDir, out);
+        CreateNewUserBase(board, out);
         std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
         for (std::size_t first = 0; first < n; first += BlockRecords) {
             const std::size_t count = std::min(BlockRecords, n - first);
@@ -240,11 +240,11 @@ SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDi
     }
     if (mayReplace && !mayReplace()) {
         // Another program uses USERS.DAT: it would go on with the old file.
-        DosErase(NewUserBasePath(bbsDir));
+        DosErase(board.newUserBase());
         result.outcome = RewriteOutcome::InUse;
         return result;
     }
-    static_cast<RewriteResult &>(result) = ReplaceUserBase(boardFolder, bbsDir, result.newNumberOf);
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(board, result.newNumberOf);
     return result;
 }
 

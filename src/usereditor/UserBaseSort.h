@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/UserRecord.h"
 #include "usereditor/UserBaseReplace.h"
 
@@ -59,14 +60,14 @@ struct SortResult : RewriteResult
 // placed so far and the name of the last one placed.
 using SortProgress = std::function<void(std::int32_t done, const std::string &lastName)>;
 
-// Rewrites USERS.DAT of bbsDir in the order, the flagged-files databases
+// Rewrites the board's USERS.DAT in the order, the flagged-files databases
 // following their users. USERS.DAT stays the complete old base until the
 // sorted one replaces it; it is held exclusively from the first read to the
 // replace, so that no node's write in between is lost. Each record is read
 // once for its key and once to be written. An I/O error throws IoError and
 // leaves USERS.DAT and the databases unchanged. mayReplace is asked once the
 // sorted base is complete, before anything changes.
-SortResult SortUserBase(const std::string &boardFolder, const std::string &bbsDir, SortOrder order,
-    const SortProgress &progress = {}, const MayReplaceUserBase &mayReplace = {});
+SortResult SortUserBase(const Board &board, SortOrder order, const SortProgress &progress = {},
+    const MayReplaceUserBase &mayReplace = {});
 
 } // namespace korvale

@@ -1,11 +1,11 @@
 #include "usereditor/UserEditorWidget.h"
 
+#include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
-#include "usereditor/AnswerFile.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/TTPresetsDialog.h"
@@ -69,22 +69,22 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
     for (const UserFieldsPage *page : { static_cast<UserFieldsPage *>(m_main),
              static_cast<UserFieldsPage *>(m_conferences), static_cast<UserFieldsPage *>(m_settings) }) {
         const UserFieldsPage::CommonButtons &b = page->commonButtons();
-        connect(b.left, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserLeftClick);
-        connect(b.right, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRightClick);
-        connect(b.presets, &QPushButton::clicked, this, &UserEditorWidget::TUPresetsClick);
-        connect(b.save, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserSaveClick);
-        connect(b.restore, &QPushButton::clicked, this, &UserEditorWidget::ButtonUserRestoreClick);
+        connect(b.left, &QPushButton::clicked, this, &UserEditorWidget::stepToPreviousUser);
+        connect(b.right, &QPushButton::clicked, this, &UserEditorWidget::stepToNextUser);
+        connect(b.presets, &QPushButton::clicked, this, &UserEditorWidget::applyPreset);
+        connect(b.save, &QPushButton::clicked, this, &UserEditorWidget::saveUser);
+        connect(b.restore, &QPushButton::clicked, this, &UserEditorWidget::restoreUser);
     }
     connect(m_flagged->stepLeft(), &QPushButton::clicked, this, [this]() {
         RestorePage5();
-        ButtonUserLeftClick();
+        stepToPreviousUser();
     });
     connect(m_flagged->stepRight(), &QPushButton::clicked, this, [this]() {
         RestorePage5();
-        ButtonUserRightClick();
+        stepToNextUser();
     });
     m_flagged->setActiveCheck([this]() { return currentWidget() == m_flagged; });
-    connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::TUButtonShowAnswerFileOkClick);
+    connect(m_flagged->answersOk(), &QPushButton::clicked, this, &UserEditorWidget::closeAnswers);
     connect(m_list, &UserListPage::showAnswersClicked, this, &UserEditorWidget::ShowAnswerFile);
     connect(m_list, &UserListPage::printClicked, this, &UserEditorWidget::PrintMain);
     m_print = std::make_unique<UserPrintGui>(state, this, [this](std::int32_t n) { return OpenUser(n); });
@@ -108,7 +108,7 @@ QString UserEditorWidget::activeCaption() const
 int UserEditorWidget::OpenUser(std::int32_t n)
 {
     m_state.currentUserNumber = n;
-    if (!ReadUserRecord(m_state.bbsDir, n, m_state.currentUser)) {
+    if (!ReadUserRecord(m_state.board, n, m_state.currentUser)) {
         // The form keeps the user it shows; so does the number a save writes to.
         if (formHoldsUser()) {
             m_state.currentUserNumber = m_shownNumber;
@@ -130,7 +130,7 @@ MainFrame::OpenResult UserEditorWidget::moveToUser(std::int32_t n)
 
 bool UserEditorWidget::formHoldsUser() const
 {
-    return m_shownNumber >= 0 && m_shownBbsDir == m_state.bbsDir;
+    return m_shownNumber >= 0 && m_shownBbsDir == m_state.board.bbsDir();
 }
 
 void UserEditorWidget::readForm(UserRecord &user) const
@@ -175,7 +175,7 @@ void UserEditorWidget::takeShownUser(std::int32_t number)
 {
     m_state.currentUserNumber = number;
     m_shownNumber = number;
-    m_shownBbsDir = m_state.bbsDir;
+    m_shownBbsDir = m_state.board.bbsDir();
     m_readRecord = m_state.currentUser;
 }
 
@@ -239,13 +239,13 @@ void UserEditorWidget::UserDisplay()
     m_flagged->display();
 }
 
-void UserEditorWidget::UserGet()
+void UserEditorWidget::readFormIntoUser()
 {
     readForm(m_state.currentUser);
     m_frame.refreshStatistics();
 }
 
-void UserEditorWidget::ButtonUserSaveClick()
+void UserEditorWidget::saveUser()
 {
     saveForm();
 }
@@ -261,7 +261,7 @@ bool UserEditorWidget::saveForm()
     }
     // What is written is taken before anything waits: the user base, the
     // number, the record as read and the form's values.
-    const std::string bbsDir = m_state.bbsDir;
+    const Board board = m_state.board;
     const std::int32_t number = m_state.currentUserNumber;
     const UserRecord readRecord = m_readRecord;
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
@@ -272,8 +272,8 @@ bool UserEditorWidget::saveForm()
     // What a node wrote to the record since it was read is kept: only the
     // fields the sysop changed are written over the record as it is now.
     UserRecordMerge merge;
-    const int code = SaveUserRecord(bbsDir, number, readRecord, edited, merge);
-    if (m_state.bbsDir != bbsDir || m_state.currentUserNumber != number) {
+    const int code = SaveUserRecord(board, number, readRecord, edited, merge);
+    if (m_state.board.bbsDir() != board.bbsDir() || m_state.currentUserNumber != number) {
         // The form went on to another user meanwhile: it is not the one saved.
         if (code != 0) {
             MessageBoxGui::warning(window(), QStringLiteral("Error during writing!"));
@@ -287,14 +287,14 @@ bool UserEditorWidget::saveForm()
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
     } else {
         const std::string notice
-            = m_savedCheck.noteSave(m_state.bbsDir, m_state.currentUserNumber, m_readRecord, merge);
+            = m_savedCheck.noteSave(m_state.board, m_state.currentUserNumber, m_readRecord, merge);
         m_state.currentUser = merge.merged;
         m_readRecord = merge.merged;
         if (!notice.empty()) {
             MessageBoxGui::information(window(), QString::fromLatin1(notice));
         }
         if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
-            BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
+            BuildUserIndex(m_state.board, m_state.newUserCount);
             DisplayUsersList();
             OpenUser(m_state.currentUserNumber);
         }
@@ -312,7 +312,7 @@ void UserEditorWidget::checkSavedUser()
     }
 }
 
-void UserEditorWidget::ButtonUserRestoreClick()
+void UserEditorWidget::restoreUser()
 {
     OpenUser(m_state.currentUserNumber);
 }
@@ -325,7 +325,7 @@ void UserEditorWidget::stepTo(std::int32_t number)
     }
 }
 
-void UserEditorWidget::ButtonUserRightClick()
+void UserEditorWidget::stepToNextUser()
 {
     std::int32_t next = m_state.currentUserNumber + 1;
     if (next > m_state.userCount - 1) {
@@ -334,7 +334,7 @@ void UserEditorWidget::ButtonUserRightClick()
     stepTo(next);
 }
 
-void UserEditorWidget::ButtonUserLeftClick()
+void UserEditorWidget::stepToPreviousUser()
 {
     std::int32_t previous = m_state.currentUserNumber - 1;
     if (previous < 0) {
@@ -343,7 +343,7 @@ void UserEditorWidget::ButtonUserLeftClick()
     stepTo(previous);
 }
 
-void UserEditorWidget::TUPresetsClick()
+void UserEditorWidget::applyPreset()
 {
     // A Preset.Tmp left from elsewhere must not pass for this dialog's choice.
     EraseFile(m_presets->presetFilePath());
@@ -352,7 +352,7 @@ void UserEditorWidget::TUPresetsClick()
     if (!accepted || choice < 1 || choice > 5) {
         return;
     }
-    UserGet();
+    readFormIntoUser();
     ApplyUserPreset(m_state.currentUser, m_state.config, choice);
     UserDisplay();
 }
@@ -386,8 +386,7 @@ void UserEditorWidget::DisplayUsersList()
 int UserEditorWidget::UpdateIndex()
 {
     bool reread = false;
-    const int code = UpdateIndexEntry(
-        m_state.boardFolder, m_state.bbsDir, m_state.currentUserNumber, m_state.currentUser, &reread);
+    const int code = UpdateIndexEntry(m_state.board, m_state.currentUserNumber, m_state.currentUser, &reread);
     if (reread && formHoldsUser() && m_shownNumber == m_state.currentUserNumber) {
         m_readRecord = m_state.currentUser;
     }
@@ -414,7 +413,7 @@ void UserEditorWidget::ShowAnswerFile()
     // The name as the list shows it: a list not rebuilt after a rename still
     // searches for the old name.
     const std::string name = toCp437(m_list->model()->cellText(row, 1));
-    const AnswerBlock block = FindAnswerBlock(m_state.bbsDir, name);
+    const AnswerBlock block = FindAnswerBlock(m_state.board, name);
     if (!block.found) {
         MessageBoxGui::information(
             window(), QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
@@ -424,7 +423,7 @@ void UserEditorWidget::ShowAnswerFile()
     m_flagged->showAnswers(block.lines);
 }
 
-void UserEditorWidget::TUButtonShowAnswerFileOkClick()
+void UserEditorWidget::closeAnswers()
 {
     setCurrentWidget(m_list);
     RestorePage5();

@@ -65,17 +65,21 @@ public:
         std::int32_t number, BaseChange how, const UserRecord *written = nullptr) override;
     void focusUserName() override;
 
+    // The current user into pages 2 to 5.
     void UserDisplay();
-    void UserGet();
+    // Pages 2 and 4 back into the current user (before a preset is applied).
+    void readFormIntoUser();
 
-    void ButtonUserSaveClick();
+    // The buttons below pages 2 to 5: Save, Restore (the record as stored),
+    // the next and the previous user, and Presets.
+    void saveUser();
     // At each tick of the main timer: whether a node wrote an older copy of the
     // record saved last back over the save (a notice then says so).
     void checkSavedUser();
-    void ButtonUserRestoreClick();
-    void ButtonUserRightClick();
-    void ButtonUserLeftClick();
-    void TUPresetsClick();
+    void restoreUser();
+    void stepToNextUser();
+    void stepToPreviousUser();
+    void applyPreset();
 
     // The tab click of the notebook: refills the list on page 1, loads page 5,
     // and puts the focus on the page's first control.
@@ -89,7 +93,7 @@ public:
     // keeps for the name in the list on page 5, or says there are none.
     void ShowAnswerFile();
     // "Ok" below the answers: back to page 1, page 5 in its normal view.
-    void TUButtonShowAnswerFileOkClick();
+    void closeAnswers();
     // "Print": the data sheet of the marked user or of the whole user base.
     void PrintMain();
 

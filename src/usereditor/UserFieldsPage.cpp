@@ -1,6 +1,7 @@
 #include "usereditor/UserFieldsPage.h"
 
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 #include "usereditor/UserFormRules.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/Cp437Gui.h"

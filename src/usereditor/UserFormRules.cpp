@@ -2,7 +2,7 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 
 namespace korvale {
 

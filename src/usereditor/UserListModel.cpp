@@ -1,6 +1,6 @@
 #include "usereditor/UserListModel.h"
 
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
 #include "widgets/Cp437Gui.h"
 
 #include <algorithm>

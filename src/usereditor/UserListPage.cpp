@@ -159,7 +159,7 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     m_grid->setFixedWidth(
         gridWidth + m_grid->verticalScrollBar()->sizeHint().width() + 2 * m_grid->frameWidth());
     m_grid->installEventFilter(this);
-    connect(m_grid, &QTableView::doubleClicked, this, [this]() { DisplayUser(); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this]() { openDoubleClickedUser(); });
     usersLayout->addWidget(m_grid);
     row->addWidget(usersBox);
 
@@ -182,7 +182,7 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     };
     m_editUser = addButton("TUButtonEditUser", QStringLiteral("Edit User"));
     m_editUser->installEventFilter(this);
-    connect(m_editUser, &QPushButton::clicked, this, [this]() { TUButtonEditUserClick(); });
+    connect(m_editUser, &QPushButton::clicked, this, [this]() { editMarkedUser(); });
     side->addSpacing(8);
     // The other buttons are the maintenance's, the answers' and the print's:
     // the page says which was clicked.
@@ -207,11 +207,11 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
 
 void UserListPage::fillList()
 {
-    auto snapshot = LoadUserIndex(m_state.boardFolder);
+    auto snapshot = LoadUserIndex(m_state.board);
     if (!snapshot->valid()) {
         // The rows keep their text; the error box tells the sysop. The timer
         // builds a missing index again within one tick.
-        throw IoError(DosFileNotFound, UserIndexPath(m_state.boardFolder));
+        throw IoError(DosFileNotFound, m_state.board.userIndex());
     }
     if (m_searched && m_searched != snapshot) {
         // A new index: what the quick search found in the old one is of no use,
@@ -243,7 +243,7 @@ std::int32_t UserListPage::selectedRow() const
 
 std::int32_t UserListPage::SearchUser(const QString &text)
 {
-    const auto snapshot = LoadUserIndex(m_state.boardFolder);
+    const auto snapshot = LoadUserIndex(m_state.board);
     if (!snapshot->valid()) {
         return -1;
     }
@@ -259,12 +259,12 @@ std::int32_t UserListPage::SearchUser(const QString &text)
     return result.exact;
 }
 
-void UserListPage::TUKeywordSearch(QChar key)
+void UserListPage::searchKeyPressed(QChar key)
 {
     if (key == u'\r') {
         // No name holds character 13, so the search would leave the selection
         // as it is: Enter opens the user the grid has selected.
-        TUButtonEditUserClick();
+        editMarkedUser();
         return;
     }
     QString text = m_search->text().left(SearchLength);
@@ -274,13 +274,13 @@ void UserListPage::TUKeywordSearch(QChar key)
     SearchUser(text);
 }
 
-void UserListPage::KeyDisplayUser(QChar key)
+void UserListPage::listKeyPressed(QChar key)
 {
     if (key == u'\r') {
-        TUButtonEditUserClick();
+        editMarkedUser();
         return;
     }
-    TUKeywordSearch(key);
+    searchKeyPressed(key);
 }
 
 bool UserListPage::openMarkedUser()
@@ -304,14 +304,14 @@ bool UserListPage::openMarkedUser()
     return true;
 }
 
-void UserListPage::TUButtonEditUserClick()
+void UserListPage::editMarkedUser()
 {
     if (openMarkedUser()) {
         m_frame.showUserEditorPage(2);
     }
 }
 
-void UserListPage::DisplayUser()
+void UserListPage::openDoubleClickedUser()
 {
     if (openMarkedUser()) {
         m_frame.showUserEditorPage(2);
@@ -337,15 +337,15 @@ bool UserListPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_search) {
         // The search runs on the text as it will be, before the field takes the key.
-        TUKeywordSearch(character);
+        searchKeyPressed(character);
         return character == u'\r';
     }
     if (watched == m_grid) {
-        KeyDisplayUser(character);
+        listKeyPressed(character);
         return true;
     }
     if (watched == m_editUser) {
-        KeyDisplayUser(character);
+        listKeyPressed(character);
         return character == u'\r';
     }
     return QWidget::eventFilter(watched, event);

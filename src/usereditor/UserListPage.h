@@ -42,12 +42,13 @@ public:
     // exact match, else -1.
     std::int32_t SearchUser(const QString &text);
     // The key-press of the quick search field, before the field takes the key.
-    void TUKeywordSearch(QChar key);
+    void searchKeyPressed(QChar key);
     // The key-press of the grid and of "Edit User".
-    void KeyDisplayUser(QChar key);
-    void TUButtonEditUserClick();
-    // Double click on a row.
-    void DisplayUser();
+    void listKeyPressed(QChar key);
+    // "Edit User": the marked user on page 2.
+    void editMarkedUser();
+    // A double click on a row: the marked user on page 2, with the focus there.
+    void openDoubleClickedUser();
 
 signals:
     // The buttons of page 1 that other parts of the editor act on.

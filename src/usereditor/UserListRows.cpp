@@ -2,7 +2,8 @@
 
 #include "bbsfiles/UserIndexRecord.h"
 #include "bbsfiles/UserRecord.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 namespace korvale {
 

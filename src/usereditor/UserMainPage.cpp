@@ -1,6 +1,6 @@
 #include "usereditor/UserMainPage.h"
 
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 #include "usereditor/UserFormRules.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/MaskEdit.h"

@@ -2,8 +2,8 @@
 
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 namespace korvale {
 
@@ -58,9 +58,9 @@ std::string CopiedUserName(const std::string &name)
     return (name.size() > 28 ? name.substr(0, 27) : name) + "_2";
 }
 
-int AppendUserRecord(const std::string &bbsDir, const UserRecord &user, std::int32_t &number)
+int AppendUserRecord(const Board &board, const UserRecord &user, std::int32_t &number)
 {
-    const std::string path = UserBasePath(bbsDir);
+    const std::string path = board.userBase();
     return RetryWhileLocked(path, LockAttempts, [&]() -> int {
         DosFile file;
         const int code = file.open(path, ShareMode::ReadWrite, CreateMode::OpenExisting, LinkPolicy::Refuse);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/UserRecord.h"
 
 #include <cstdint>
@@ -23,6 +24,6 @@ std::string CopiedUserName(const std::string &name);
 // number, or the DOS code (a lock held longer than the retry rule: 5; a base
 // that holds MaxUserRecords already: 101, cause TooLarge). A write that fails
 // leaves the file at its old length.
-int AppendUserRecord(const std::string &bbsDir, const UserRecord &user, std::int32_t &number);
+int AppendUserRecord(const Board &board, const UserRecord &user, std::int32_t &number);
 
 } // namespace korvale

@@ -36,12 +36,11 @@ UserMaintenanceGui::UserMaintenanceGui(
     , m_form(form)
 {
     m_sortDialog = new TTUserSortDlg(state, &list);
-    connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::TUAddNewUserClick);
-    connect(&list, &UserListPage::deleteMarkedUserClicked, this,
-        &UserMaintenanceGui::TUButtonDeleteMarkedUserClick);
-    connect(&list, &UserListPage::copyMarkedUserClicked, this, &UserMaintenanceGui::TUCopyUserClick);
-    connect(&list, &UserListPage::sortClicked, this, &UserMaintenanceGui::SortUserClick);
-    connect(&list, &UserListPage::crunchClicked, this, &UserMaintenanceGui::TUButtonCrunchUserbaseClick);
+    connect(&list, &UserListPage::addUserClicked, this, &UserMaintenanceGui::addNewUser);
+    connect(&list, &UserListPage::deleteMarkedUserClicked, this, &UserMaintenanceGui::deleteMarkedUser);
+    connect(&list, &UserListPage::copyMarkedUserClicked, this, &UserMaintenanceGui::copyMarkedUser);
+    connect(&list, &UserListPage::sortClicked, this, &UserMaintenanceGui::sortUserBase);
+    connect(&list, &UserListPage::crunchClicked, this, &UserMaintenanceGui::crunchUserBase);
 }
 
 QWidget *UserMaintenanceGui::window() const
@@ -51,7 +50,7 @@ QWidget *UserMaintenanceGui::window() const
 
 bool UserMaintenanceGui::readMarkedUser(std::int32_t row, UserRecord &user) const
 {
-    if (ReadUserRecord(m_state.bbsDir, row, user)) {
+    if (ReadUserRecord(m_state.board, row, user)) {
         return true;
     }
     // A node held the record longer than the attempts: nothing is written
@@ -71,7 +70,7 @@ void UserMaintenanceGui::showWriteFailed()
 bool UserMaintenanceGui::appendUser(const UserRecord &user)
 {
     std::int32_t number = 0;
-    if (AppendUserRecord(m_state.bbsDir, user, number) != DosOk) {
+    if (AppendUserRecord(m_state.board, user, number) != DosOk) {
         // Nothing was written: the form keeps the user and what was typed.
         showWriteFailed();
         return false;
@@ -81,7 +80,7 @@ bool UserMaintenanceGui::appendUser(const UserRecord &user)
     return true;
 }
 
-void UserMaintenanceGui::TUAddNewUserClick()
+void UserMaintenanceGui::addNewUser()
 {
     if (!m_form.leaveShownUser()) {
         return;
@@ -96,7 +95,7 @@ void UserMaintenanceGui::TUAddNewUserClick()
     }
 }
 
-void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
+void UserMaintenanceGui::deleteMarkedUser()
 {
     const std::int32_t row = m_list.selectedRow();
     if (row < 0 || row >= m_state.userCount || !m_form.leaveShownUser()) {
@@ -109,7 +108,7 @@ void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
         return;
     }
     MakeDeletedUser(user);
-    if (WriteUserRecord(m_state.bbsDir, row, user) != DosOk) {
+    if (WriteUserRecord(m_state.board, row, user) != DosOk) {
         showWriteFailed();
         return;
     }
@@ -117,7 +116,7 @@ void UserMaintenanceGui::TUButtonDeleteMarkedUserClick()
     m_form.showUserAfterBaseChange(row, BaseChange::Overwritten, &user);
 }
 
-void UserMaintenanceGui::TUCopyUserClick()
+void UserMaintenanceGui::copyMarkedUser()
 {
     const std::int32_t row = m_list.selectedRow();
     if (row < 0 || row >= m_state.userCount || !m_form.leaveShownUser()) {
@@ -133,7 +132,7 @@ void UserMaintenanceGui::TUCopyUserClick()
     }
 }
 
-void UserMaintenanceGui::SortUserClick()
+void UserMaintenanceGui::sortUserBase()
 {
     if (m_state.usersOnline != 0) {
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
@@ -145,7 +144,7 @@ void UserMaintenanceGui::SortUserClick()
     // A node that keeps the base open is told at once; the dialog's "Sort"
     // watches for the others.
     FileUse use;
-    use.holders = FindFileHolders(UserBasePath(m_state.bbsDir)).holdersOf(0);
+    use.holders = FindFileHolders(m_state.board.userBase()).holdersOf(0);
     if (use.inUse()) {
         ShowFileInUse(window(), use, "USERS.DAT", NodeUseAction::Sort);
         return;
@@ -153,13 +152,13 @@ void UserMaintenanceGui::SortUserClick()
     // The sorted base and the dialog's backup copy are new files.
     std::unique_ptr<OwnerChangeConsent> consent;
     if (!ConfirmOwnerChange(
-            window(), { UserBasePath(m_state.bbsDir), BackupUserBasePath(m_state.bbsDir) }, consent)) {
+            window(), { m_state.board.userBase(), m_state.board.userBaseBackup() }, consent)) {
         return;
     }
     m_sortDialog->exec();
     consent.reset();
-    BuildUserIndex(m_state.boardFolder, m_state.bbsDir, m_state.newUserCount);
-    if (m_sortDialog->sorted() && m_sortDialog->sortDir() == m_state.bbsDir) {
+    BuildUserIndex(m_state.board, m_state.newUserCount);
+    if (m_sortDialog->sorted() && m_sortDialog->sortedBoard().bbsDir() == m_state.board.bbsDir()) {
         // The form follows its user to the new number; what it showed under
         // the old number is never written back over another user.
         const std::vector<std::int32_t> &moved = m_sortDialog->newNumberOf();
@@ -173,7 +172,7 @@ void UserMaintenanceGui::SortUserClick()
     }
 }
 
-void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
+void UserMaintenanceGui::crunchUserBase()
 {
     if (AnyUserOnline(m_state.nodeUsers)) {
         MessageBoxGui::information(window(), QString::fromLatin1(UserOnlineText));
@@ -185,13 +184,13 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     // NODE.CFG tells only of users online: a node that runs in an emulator
     // taking no locks is seen by its open file, and must not keep writing to
     // a base that the crunch replaces.
-    FileUseCheck use(UserBasePath(m_state.bbsDir));
+    FileUseCheck use(m_state.board.userBase());
     if (!WatchForNodes(window(), use, "USERS.DAT", NodeUseAction::Crunch)) {
         return;
     }
     // The crunched base is a new file; the backup is the old base itself.
     std::unique_ptr<OwnerChangeConsent> consent;
-    if (!ConfirmOwnerChange(window(), { UserBasePath(m_state.bbsDir) }, consent)) {
+    if (!ConfirmOwnerChange(window(), { m_state.board.userBase() }, consent)) {
         return;
     }
     UserListPage *list = &m_list;
@@ -200,7 +199,7 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
         savedRow = INT32_MAX; // no selection: the last row afterwards
     }
     const CrunchResult result = CrunchUserBase(
-        m_state.boardFolder, m_state.bbsDir,
+        m_state.board,
         [list](
             std::int32_t readCount) { list->selectRow(std::min(readCount, list->model()->rowCount() - 1)); },
         [&use]() { return !use.recheck().inUse(); });
@@ -216,7 +215,7 @@ void UserMaintenanceGui::TUButtonCrunchUserbaseClick()
     case RewriteOutcome::FlagsRenameFailed:
         MessageBoxGui::information(window(),
             QString::fromLocal8Bit(WithCause(
-                FlagsRenameFailedText(m_state.bbsDir, result.renameFrom, result.renameTo), result.cause)
+                FlagsRenameFailedText(m_state.board, result.renameFrom, result.renameTo), result.cause)
                                        .c_str()));
         return;
     case RewriteOutcome::Aborted:

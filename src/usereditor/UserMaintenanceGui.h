@@ -26,11 +26,12 @@ public:
 
     TTUserSortDlg *sortDialog() const { return m_sortDialog; }
 
-    void TUAddNewUserClick();
-    void TUButtonDeleteMarkedUserClick();
-    void TUCopyUserClick();
-    void SortUserClick();
-    void TUButtonCrunchUserbaseClick();
+    // One handler per button, in that order.
+    void addNewUser();
+    void deleteMarkedUser();
+    void copyMarkedUser();
+    void sortUserBase();
+    void crunchUserBase();
 
 private:
     QWidget *window() const;

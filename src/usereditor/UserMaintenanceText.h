@@ -1,6 +1,7 @@
 #pragma once
 
-#include "dos/Helpers.h"
+#include "bbsfiles/Board.h"
+#include "dos/NumberHelpers.h"
 
 #include <cstdint>
 #include <string>
@@ -27,10 +28,12 @@ inline std::string WithCause(const std::string &report, const std::string &cause
     return cause.empty() ? report : report + "\n" + cause;
 }
 
-inline std::string FlagsRenameFailedText(const std::string &bbsDir, std::int32_t from, std::int32_t to)
+// A database that could not take its new name; from and to are 1-based user
+// numbers, as in the file names.
+inline std::string FlagsRenameFailedText(const Board &board, std::int32_t from, std::int32_t to)
 {
-    return "<<< Error: RENAME " + bbsDir + "FLAGS\\" + IntToText(from) + ".DAT to " + bbsDir + "FLAGS\\"
-        + IntToText(to) + ".DAT! >>>";
+    return "<<< Error: RENAME " + board.flaggedFiles(from - 1) + " to " + board.flaggedFiles(to - 1)
+        + "! >>>";
 }
 
 } // namespace korvale

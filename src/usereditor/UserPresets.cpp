@@ -4,7 +4,8 @@
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/NumberHelpers.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/PrinterCanvasGui.h"
 #include "usereditor/UserSheet.h"
 #include "widgets/MessageBoxGui.h"
@@ -28,10 +28,10 @@ constexpr std::int32_t ReadBlockRecords = 1024;
 // Reads records first .. first + count - 1; the number of whole records read,
 // or -1 when the user base cannot be opened.
 std::int32_t readUserBlock(
-    const std::string &bbsDir, std::int32_t first, std::int32_t count, std::vector<UserRecord> &records)
+    const Board &board, std::int32_t first, std::int32_t count, std::vector<UserRecord> &records)
 {
     DosFile file;
-    if (OpenUserBase(bbsDir, UserBasePurpose::Reading, file) != DosOk) {
+    if (OpenUserBase(board, UserBasePurpose::Reading, file) != DosOk) {
         return -1;
     }
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * UserRecord::Size);
@@ -133,7 +133,7 @@ void UserPrintGui::printSheets(QPrinter *target, bool single, std::int32_t row)
     int shownPage = sheet.page();
     while (printed < count && !cancelled) {
         const std::int32_t wanted = std::min(ReadBlockRecords, count - printed);
-        const std::int32_t got = readUserBlock(m_state.bbsDir, printed, wanted, block);
+        const std::int32_t got = readUserBlock(m_state.board, printed, wanted, block);
         if (got <= 0) {
             failed = got < 0;
             break;

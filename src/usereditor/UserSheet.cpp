@@ -1,6 +1,6 @@
 #include "usereditor/UserSheet.h"
 
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
 #include "usereditor/SheetCanvas.h"
 
 namespace korvale {

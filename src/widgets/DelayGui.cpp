@@ -1,6 +1,6 @@
 #include "widgets/DelayGui.h"
 
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

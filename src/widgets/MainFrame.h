@@ -39,7 +39,8 @@ public:
     virtual void runTimerTick() = 0;
     // Fills the system information page again and checks its warnings.
     virtual void refreshStatistics() = 0;
-    // Brings the last callers up to date.
+    // The calls may have changed (a user came or went): the last callers are
+    // read again.
     virtual void refreshLastCallers() = 0;
     // The hidden installation switch: moves between the configured and the
     // fixed second installation.

@@ -1,6 +1,6 @@
 #include "widgets/MessageBoxGui.h"
 
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

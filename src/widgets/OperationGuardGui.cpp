@@ -1,8 +1,8 @@
 #include "widgets/OperationGuardGui.h"
 
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/WaitHelpers.h"
 #include "widgets/DelayGui.h"
 #include "widgets/LockWaitDialog.h"
 

@@ -83,13 +83,13 @@ void own(const QString &path, uid_t uid, gid_t gid, mode_t mode)
 
 // A board of three users (the second deleted) whose first and third users have
 // flagged files, so that a crunch renames a database and writes its journal.
-struct Board : test::RunningWindow
+struct BoardSession : test::RunningWindow
 {
     QString dir;
     QString outside = test::makeTempDir();
     std::function<void()> beforeShow;
 
-    explicit Board(
+    explicit BoardSession(
         const QString &where = test::makeTempDir(), const QStringList &names = { "Anna", "-Bert", "Carl" })
         : dir(where)
     {
@@ -285,7 +285,7 @@ void TestBoardWrites::hostileBoard()
     QFETCH(QString, action);
     QFETCH(QString, report);
     QFETCH(QString, told);
-    Board b;
+    BoardSession b;
     b.open();
     const QString at = b.path(name);
     // What the planted link leads to: the file that stood there, moved
@@ -368,7 +368,7 @@ void TestBoardWrites::fullDiskDuringAdd()
     // USERS.DAT keeps its whole records (two of them take 3562 of the 4096
     // bytes of their page: 534 bytes of a third would fit).
     test::SmallDisk disk(256 * 1024);
-    Board b(disk.mounted() ? disk.path() : test::makeTempDir(), { "Anna", "Bert" });
+    BoardSession b(disk.mounted() ? disk.path() : test::makeTempDir(), { "Anna", "Bert" });
     b.open();
     const QByteArray before = b.users();
     {
@@ -383,7 +383,7 @@ void TestBoardWrites::fullDiskDuringAdd()
     QCOMPARE(b.messages,
         QStringList {
             QStringLiteral("Error during writing!\nthe disk is full: %1USERS.DAT could not be written")
-                .arg(QString::fromStdString(b.window->state().bbsDir)) });
+                .arg(QString::fromStdString(b.window->state().board.bbsDir())) });
     QCOMPARE(b.users(), before);
     QCOMPARE(b.window->state().userCount, 2);
 }
@@ -395,7 +395,7 @@ void TestBoardWrites::boardOfTheBbsAccount()
     if (::geteuid() != 0) {
         QSKIP("a board of another owner needs root to make");
     }
-    Board b;
+    BoardSession b;
     for (const QString &name : QDir(b.dir).entryList(QDir::Files)) {
         own(b.dir + QLatin1Char('/') + name, 4242, 4242, 0664);
     }
@@ -437,7 +437,7 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
     if (::geteuid() != 0) {
         QSKIP("a board of another owner needs root to make");
     }
-    Board b(test::makeSharedTempDir());
+    BoardSession b(test::makeSharedTempDir());
     for (const QString &name : QDir(b.dir).entryList(QDir::Files)) {
         own(b.dir + QLatin1Char('/') + name, 4242, 4242, 0664);
     }
@@ -496,7 +496,7 @@ void TestBoardWrites::secondKorvaleOnTheBoard()
 {
     // Another Korvale works on the board: the sysop is told which and chooses.
     QFETCH(bool, readOnly);
-    Board b;
+    BoardSession b;
     const QByteArray before = b.users();
     struct Reading
     {

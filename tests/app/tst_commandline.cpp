@@ -168,7 +168,7 @@ void TestCommandLine::boardFeedsStartUp()
 
     BbsState state;
     StartProgram(state, environment.programDir().toStdString());
-    QCOMPARE(state.bbsDir, BoardDirFor(board.toStdString()));
+    QCOMPARE(state.board.bbsDir(), BoardDirFor(board.toStdString()));
     QCOMPARE(state.userCount, 3);
 }
 

@@ -250,7 +250,7 @@ void TestFlaggedFilesPage::entryTheBbsChangedIsNotChanged()
         QStringList {
             QStringLiteral("ERROR: FILE2.ZIP was changed or removed by the BBS meanwhile; nothing was "
                            "changed. The list shows ")
-            + QString::fromStdString(s.window->state().bbsDir)
+            + QString::fromStdString(s.window->state().board.bbsDir())
             + QStringLiteral("FLAGS\\1.DAT as it is now.") });
     QCOMPARE(s.cell(1, 2).trimmed(), QStringLiteral("4242"));
 }
@@ -354,8 +354,8 @@ void TestFlaggedFilesPage::lockedDatabaseCannotBeListed()
     test::ChildLock node(s.database(), 1500);
     s.key(Qt::Key_F8);
     QCOMPARE(s.messages,
-        QStringList { QStringLiteral("ERROR: Can't open ") + QString::fromStdString(s.window->state().bbsDir)
-            + QStringLiteral("FLAGS\\1.DAT") });
+        QStringList { QStringLiteral("ERROR: Can't open ")
+            + QString::fromStdString(s.window->state().board.bbsDir()) + QStringLiteral("FLAGS\\1.DAT") });
     QVERIFY(s.delays >= 39);
     QVERIFY(s.cell(0, 0).isEmpty());
     node.wait();

@@ -3,10 +3,12 @@
 #include "TestSupport.h"
 
 #include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/Board.h"
+#include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "monitor/SystemInfoPage.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
@@ -753,9 +755,17 @@ void TestMainWindow::installSwitch()
     QCOMPARE(button->text(), QStringLiteral("Tarnhold"));
     s.key(Qt::Key_F5);
     s.key(Qt::Key_PageUp, "TUName");
+    const Board first = s.window->state().board;
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("Orvo-BBs"));
-    QCOMPARE(QString::fromStdString(s.window->state().bbsDir), QStringLiteral("N:\\BBS2\\"));
+    // The switch resolves the other board whole: its own folder and index.
+    const Board &board = s.window->state().board;
+    QCOMPARE(QString::fromStdString(board.bbsDir()), QStringLiteral("N:\\BBS2\\"));
+    QCOMPARE(board.programDir(), first.programDir());
+    QCOMPARE(board.folder(), BoardFolderFor(first.programDir(), "N:\\BBS2\\"));
+    QVERIFY(board.folder() != first.folder());
+    QCOMPARE(FindUserInIndex(board, "guest"), 1);
+    QCOMPARE(FindUserInIndex(first, "guest"), -1);
     QVERIFY(QFile::exists(s.environment->programDir() + QStringLiteral("!TMP!.$$$")));
     QCOMPARE(s.window->state().userCount, 2);
     QCOMPARE(s.text("TUName"), QStringLiteral("Second Board Sysop"));
@@ -765,6 +775,7 @@ void TestMainWindow::installSwitch()
     QVERIFY(!QFile::exists(s.environment->programDir() + QStringLiteral("!TMP!.$$$")));
     QCOMPARE(s.window->state().userCount, 3);
     QCOMPARE(s.window->state().currentUserNumber, 0);
+    QCOMPARE(s.window->state().board, first);
 
     // Only the exact name sees the switch.
     for (const char *name : { "qevorin", "QeVoRiN " }) {
@@ -780,7 +791,7 @@ void TestMainWindow::timerRebuildsMissingIndex()
     s.window->runTimerTick();
     QVERIFY(QFile::exists(s.indexPath()));
     QCOMPARE(QFile(s.indexPath()).size(), 3 * 46);
-    QVERIFY(s.window->state().warningsArmed);
+    QVERIFY(s.window->systemInfoPage()->warningsArmed());
 
     // Without an index the list cannot be filled: an I/O error for the error
     // box, and the rows keep their text.

@@ -7,7 +7,7 @@
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
@@ -137,7 +137,7 @@ void TestMainWindowDemoBoard::startRebuildsTheIndexOnce()
         QVERIFY(window.state().usersOnline > 0);
         QCOMPARE(waits, changeDuringStart ? 1 : 0);
         QCOMPARE(UserIndexRebuildCount() - before, std::uint64_t(changeDuringStart ? 2 : 1));
-        QCOMPARE(FindUserInIndex(window.state().boardFolder, "zora quellbrook"), changeDuringStart ? 5 : -1);
+        QCOMPARE(FindUserInIndex(window.state().board, "zora quellbrook"), changeDuringStart ? 5 : -1);
     }
     SetDelayHandler([](int) {});
 }
@@ -206,7 +206,7 @@ void TestMainWindowDemoBoard::listShowsTheIndexAndTypingSearchesIt()
     QTRY_VERIFY(window.started());
     window.jumpToPage(4);
     UserListPage *list = window.userEditor()->listPage();
-    const auto snapshot = LoadUserIndex(window.state().boardFolder);
+    const auto snapshot = LoadUserIndex(window.state().board);
     QCOMPARE(list->model()->rowCount(), int(snapshot->entries().size()));
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         const UserListRow expected = UserListRowFromIndex(row, snapshot->entries()[std::size_t(row)]);

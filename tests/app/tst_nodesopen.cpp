@@ -7,7 +7,6 @@
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/FileUseCheck.h"
-#include "dos/Helpers.h"
 #include "usereditor/NodeUseText.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseReplace.h"

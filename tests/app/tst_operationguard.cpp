@@ -11,6 +11,7 @@
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserRecord.h"
+#include "monitor/LastCallerPage.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
@@ -20,7 +21,7 @@
 #include "widgets/MessageBoxGui.h"
 #include "widgets/OperationGuardGui.h"
 
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -99,7 +100,7 @@ void later(int ms, const std::function<void()> &step)
 }
 
 using Steps = std::function<void(Session &s)>;
-using BoardSteps = std::function<void(const test::Board &board)>;
+using BoardSteps = std::function<void(const test::MonitorBoard &board)>;
 using WindowCheck = std::function<bool(test::RunningWindow &s)>;
 
 } // namespace
@@ -380,7 +381,7 @@ void TestOperationGuard::ticksWaitForTheOperation()
 
 void TestOperationGuard::warningBoxDoesNotStopTheMonitor()
 {
-    test::Board board;
+    test::MonitorBoard board;
     test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
     board.writeNodes(test::idleNodes());
     BbsStatsRecord stats;
@@ -598,7 +599,8 @@ void TestOperationGuard::backgroundRefreshesTryOnce_data()
     QTest::addColumn<QString>("lockedFile");
     QTest::addColumn<BoardSteps>("change");
     QTest::addColumn<WindowCheck>("shown");
-    QTest::newRow("the node pass") << QStringLiteral("NODE.CFG") << BoardSteps([](const test::Board &board) {
+    QTest::newRow("the node pass") << QStringLiteral(
+        "NODE.CFG") << BoardSteps([](const test::MonitorBoard &board) {
         std::vector<NodeRecord> nodes = test::idleNodes();
         nodes[3] = test::busyNode("Bob Cole", 1);
         board.writeNodes(nodes);
@@ -606,19 +608,20 @@ void TestOperationGuard::backgroundRefreshesTryOnce_data()
         auto *list = s.find<QListWidget>("ListBox1");
         return list->item(3) && list->item(3)->text().contains(QStringLiteral("Bob Cole"));
     });
-    QTest::newRow("the statistics") << QStringLiteral("BBS.DAT") << BoardSteps([](const test::Board &board) {
+    QTest::newRow("the statistics") << QStringLiteral(
+        "BBS.DAT") << BoardSteps([](const test::MonitorBoard &board) {
         BbsStatsRecord stats;
         stats.set(BbsStatsRecord::TotalCalls, 4321);
         board.writeStats(stats);
     }) << WindowCheck([](test::RunningWindow &s) {
         return s.find<QLabel>("TSTotalCalls")->text().contains(QStringLiteral("4321"));
     });
-    QTest::newRow("the last callers")
-        << QStringLiteral("LASTCALL.DAT")
-        << BoardSteps([](const test::Board &board) { board.writeCalls({ test::call(2, "Ann Berg") }); })
-        << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
+    QTest::newRow("the last callers") << QStringLiteral(
+        "LASTCALL.DAT") << BoardSteps([](const test::MonitorBoard &board) {
+        board.writeCalls({ test::call(2, "Ann Berg") });
+    }) << WindowCheck([](test::RunningWindow &s) { return s.find<QListWidget>("ListBox2")->count() > 0; });
     QTest::newRow("a missing index") << QStringLiteral(
-        "USERS.DAT") << BoardSteps([](const test::Board &board) {
+        "USERS.DAT") << BoardSteps([](const test::MonitorBoard &board) {
         QFile::remove(QString::fromStdString(board.programDir) + QStringLiteral("KORVALE.IDX"));
     }) << WindowCheck([](test::RunningWindow &s) {
         return QFile(s.environment->boardFolder() + QStringLiteral("KORVALE.IDX")).size() > 0;
@@ -630,7 +633,7 @@ void TestOperationGuard::backgroundRefreshesTryOnce()
     QFETCH(QString, lockedFile);
     QFETCH(BoardSteps, change);
     QFETCH(WindowCheck, shown);
-    test::Board board;
+    test::MonitorBoard board;
     test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
     board.writeNodes(test::idleNodes());
     test::RunningWindow s;
@@ -704,8 +707,7 @@ void TestOperationGuard::movingWithUnsavedChangesAsks_data()
         const LastCallRecord call = test::call(1, "Dee Eck");
         test::writeFile(s.board + QStringLiteral("/LASTCALL.DAT"),
             QByteArray(reinterpret_cast<const char *>(call.data()), qsizetype(LastCallRecord::Size)));
-        s.window->state().lastCallersDue = true;
-        s.window->state().lastCallersLoaded = false;
+        s.window->lastCallerPage()->startAfresh();
         s.window->refreshLastCallers();
         s.press(Qt::Key_F2);
         s.find<QListWidget>("ListBox2")->setCurrentRow(0);

@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 
 #include "ChildLock.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserPrintGui.h"

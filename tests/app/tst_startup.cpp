@@ -12,8 +12,8 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/FolderClaim.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 #include "dos/WriteGate.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserMaintenance.h"
@@ -114,11 +114,11 @@ void TestStartup::cleanProgramDir()
     writeFile(prog + "/korvale.ini", "[anything]\nkey=value\n");
     writeFile(prog + "/!TMP!.$$$", "");
     writeFile(prog + "/KORVALE.IDX", "kept");
-    CleanProgramDir(dosDir(prog));
+    CleanProgramDir(Board(dosDir(prog), {}, {}));
     QVERIFY(!QFile::exists(prog + "/korvale.ini"));
     QVERIFY(!QFile::exists(prog + "/!TMP!.$$$"));
     QVERIFY(QFile::exists(prog + "/KORVALE.IDX"));
-    CleanProgramDir(dosDir(prog)); // nothing to delete: nothing happens
+    CleanProgramDir(Board(dosDir(prog), {}, {})); // nothing to delete: nothing happens
 }
 
 void TestStartup::reloadReadsEverything()
@@ -137,8 +137,7 @@ void TestStartup::reloadReadsEverything()
     writeFile(bbs + "/CONFER.CFG", QByteArray(reinterpret_cast<const char *>(conf.data()), 718));
 
     BbsState state;
-    state.programDir = dosDir(prog);
-    state.bbsDir = dosDir(bbs);
+    state.board = Board(dosDir(prog), dosDir(bbs), {});
     const UserRecord editing = makePatternUser("In the form");
     state.currentUser = editing;
     ReloadBbsData(state);
@@ -147,7 +146,7 @@ void TestStartup::reloadReadsEverything()
     QCOMPARE(state.sysopName(), std::string("QeVoRiN"));
     QCOMPARE(state.protocols.name(1), std::string("Zmodem"));
     QCOMPARE(state.conferences.name(1), std::string("Main"));
-    QCOMPARE(FindUserInIndex(state.boardFolder, "bob"), 1);
+    QCOMPARE(FindUserInIndex(state.board, "bob"), 1);
     QCOMPARE(state.currentUser, editing);
     QCOMPARE(m_waits.count(), 0);
 }
@@ -158,14 +157,13 @@ void TestStartup::reloadOnAnEmptyBoard()
     const QString prog = makeTempDir();
     writeFile(bbs + "/USERS.DAT", "");
     BbsState state;
-    state.programDir = dosDir(prog);
-    state.bbsDir = dosDir(bbs);
+    state.board = Board(dosDir(prog), dosDir(bbs), {});
     state.userCount = 5;
     state.setSysopName("previous");
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 0);
     QCOMPARE(state.sysopName(), std::string("previous")); // a missing configuration changes nothing
-    QVERIFY(QFile::exists(QString::fromStdString(state.boardFolder) + "KORVALE.IDX"));
+    QVERIFY(QFile::exists(QString::fromStdString(state.board.userIndex())));
 }
 
 void TestStartup::reloadWithALockedUserBase()
@@ -176,8 +174,7 @@ void TestStartup::reloadWithALockedUserBase()
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     BbsState state;
-    state.programDir = dosDir(prog);
-    state.bbsDir = dosDir(bbs);
+    state.board = Board(dosDir(prog), dosDir(bbs), {});
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 0);
     // 41 rebuilds of 41 attempts each, then 41 counts of 40 attempts each.
@@ -190,8 +187,7 @@ void TestStartup::cancelEndsTheReload()
     const QString prog = makeTempDir();
     writeBoard(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     BbsState state;
-    state.programDir = dosDir(prog);
-    state.bbsDir = dosDir(bbs);
+    state.board = Board(dosDir(prog), dosDir(bbs), {});
     ReloadBbsData(state);
     QCOMPARE(state.userCount, 2);
     state.setSysopName("before");
@@ -220,8 +216,7 @@ void TestStartup::indexWriteErrorAtStartUp()
     }
     writeUsers(bbs, users);
     BbsState state;
-    state.programDir = dosDir(prog);
-    state.bbsDir = dosDir(bbs);
+    state.board = Board(dosDir(prog), dosDir(bbs), {});
     ReloadOutcome outcome;
     {
         const FileSizeLimit full(4096); // the index of 200 users is 9200 bytes
@@ -230,14 +225,14 @@ void TestStartup::indexWriteErrorAtStartUp()
     QVERIFY(!outcome.indexError.empty());
     QVERIFY(!outcome.cancelled);
     QCOMPARE(state.userCount, 200);
-    const QString folder = QString::fromStdString(state.boardFolder);
+    const QString folder = QString::fromStdString(state.board.folder());
     const QByteArray index = readFile(folder + "KORVALE.IDX");
     QVERIFY(index.isEmpty()); // the empty index of the wait, never a partial one
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
         QFile::exists(folder + "KORVALE.IDX") ? 1 : 0);
     // With room again, the next rebuild writes it whole.
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(state.boardFolder, state.bbsDir, fresh), 0);
+    QCOMPARE(BuildUserIndex(state.board, fresh), 0);
     QCOMPARE(readFile(folder + "KORVALE.IDX").size(), 200 * 46);
 }
 
@@ -256,7 +251,7 @@ void TestStartup::boardPathAsWrittenFirst()
     qputenv("VELMORA", old);
     QCOMPARE(dir, UpperText(root.toStdString() + "/bbs") + "\\");
     UserRecord user;
-    QVERIFY(ReadUserRecord(dir, 0, user));
+    QVERIFY(ReadUserRecord(Board::ofBbsDir(dir), 0, user));
     QCOMPARE(user.get(UserRecord::UserName), std::string("Written"));
     DosPath::preferSpelling({}, {});
 }
@@ -282,26 +277,25 @@ void TestStartup::userBaseBeyondTheFormat()
         QSKIP("the file system holds no file of that size");
     }
     BbsState state;
-    state.programDir = dosDir(makeTempDir());
-    state.bbsDir = dosDir(bbs);
+    state.board = Board(dosDir(makeTempDir()), dosDir(bbs), {});
     const ReloadOutcome outcome = ReloadBbsData(state);
     const qint64 records = bytes / 1781;
     QCOMPARE(state.userCount, std::int32_t(std::min<qint64>(records, MaxUserRecords)));
-    QCOMPARE(qint64(LoadUserIndex(state.boardFolder)->entries().size()), qint64(state.userCount));
-    QCOMPARE(FindUserInIndex(state.boardFolder, "first"), 0);
+    QCOMPARE(qint64(LoadUserIndex(state.board)->entries().size()), qint64(state.userCount));
+    QCOMPARE(FindUserInIndex(state.board, "first"), 0);
     QCOMPARE(outcome.userBaseTooLarge.empty(), records <= MaxUserRecords);
     if (records > MaxUserRecords) {
         QVERIFY(QString::fromStdString(outcome.userBaseTooLarge).contains(QString::number(records)));
     }
     // A full base takes no record more, neither added nor written at its end.
     std::int32_t number = -1;
-    QCOMPARE(AppendUserRecord(state.bbsDir, makePatternUser("New"), number), int(DosWriteError));
+    QCOMPARE(AppendUserRecord(state.board, makePatternUser("New"), number), int(DosWriteError));
     QCOMPARE(int(LastDosFailure().cause), int(DosCause::TooLarge));
-    QCOMPARE(WriteUserRecord(state.bbsDir, MaxUserRecords, makePatternUser("New")), int(DosWriteError));
+    QCOMPARE(WriteUserRecord(state.board, MaxUserRecords, makePatternUser("New")), int(DosWriteError));
     QCOMPARE(QFileInfo(users).size(), bytes);
     UserRecord last;
-    QVERIFY(ReadUserRecord(state.bbsDir, MaxUserRecords - 1, last));
-    QVERIFY(!ReadUserRecord(state.bbsDir, MaxUserRecords, last));
+    QVERIFY(ReadUserRecord(state.board, MaxUserRecords - 1, last));
+    QVERIFY(!ReadUserRecord(state.board, MaxUserRecords, last));
 }
 
 void TestStartup::boardFolderNames_data()
@@ -348,22 +342,20 @@ void TestStartup::twoBoardsTwoIndexes()
     writeUsers(one, { makePatternUser("Anna"), makePatternUser("Bert") });
     writeUsers(two, { makePatternUser("Carl"), makePatternUser("Anna") });
     BbsState a;
-    a.programDir = dosDir(prog);
-    a.bbsDir = dosDir(one);
+    a.board = Board(dosDir(prog), dosDir(one), {});
     BbsState b;
-    b.programDir = dosDir(prog);
-    b.bbsDir = dosDir(two);
+    b.board = Board(dosDir(prog), dosDir(two), {});
     ReloadBbsData(a);
     ReloadBbsData(b);
-    QVERIFY(a.boardFolder != b.boardFolder);
-    QVERIFY(QString::fromStdString(a.boardFolder).startsWith(prog + "/"));
-    QCOMPARE(FindUserInIndex(a.boardFolder, "anna"), 0);
-    QCOMPARE(FindUserInIndex(b.boardFolder, "anna"), 1);
-    QCOMPARE(FindUserInIndex(a.boardFolder, "carl"), -1);
+    QVERIFY(a.board.folder() != b.board.folder());
+    QVERIFY(QString::fromStdString(a.board.folder()).startsWith(prog + "/"));
+    QCOMPARE(FindUserInIndex(a.board, "anna"), 0);
+    QCOMPARE(FindUserInIndex(b.board, "anna"), 1);
+    QCOMPARE(FindUserInIndex(a.board, "carl"), -1);
     // The same board under another name (a link) is the same board.
     const QString alias = makeTempDir() + "/alias";
     QVERIFY(QFile::link(one, alias));
-    QCOMPARE(BoardFolderFor(a.programDir, dosDir(alias)), a.boardFolder);
+    QCOMPARE(BoardFolderFor(a.board.programDir(), dosDir(alias)), a.board.folder());
 }
 
 namespace {
@@ -413,7 +405,7 @@ void TestStartup::secondKorvaleOnTheBoard()
     QCOMPARE(asked, long(other.pid()));
     if (!readOnly) {
         QCOMPARE(int(access), int(BoardAccess::Declined));
-        QVERIFY(state.boardFolder.empty());
+        QVERIFY(!state.board.hasFolder());
         QCOMPARE(state.userCount, 0); // nothing read
         QVERIFY(!BoardReadOnly());
         return;
@@ -422,16 +414,16 @@ void TestStartup::secondKorvaleOnTheBoard()
     QVERIFY(BoardReadOnly());
     // The board is read, into an index of this process's own.
     QCOMPARE(state.userCount, 2);
-    QCOMPARE(FindUserInIndex(state.boardFolder, "bert"), 1);
+    QCOMPARE(FindUserInIndex(state.board, "bert"), 1);
     QVERIFY(
         !QFile::exists(QString::fromStdString(BoardFolderFor(dosDir(prog), dosDir(bbs))) + "KORVALE.IDX"));
     // Nothing that writes the board runs, and each refusal says why.
-    QCOMPARE(WriteUserRecord(state.bbsDir, 0, makePatternUser("Changed")), int(DosAccessDenied));
+    QCOMPARE(WriteUserRecord(state.board, 0, makePatternUser("Changed")), int(DosAccessDenied));
     QVERIFY2(LastFailureCause().find("process " + std::to_string(other.pid())) != std::string::npos,
         LastFailureCause().c_str());
     std::int32_t number = 0;
-    QCOMPARE(AppendUserRecord(state.bbsDir, makePatternUser("New"), number), int(DosAccessDenied));
-    QCOMPARE(int(CrunchUserBase(state.boardFolder, state.bbsDir).outcome), int(RewriteOutcome::Aborted));
+    QCOMPARE(AppendUserRecord(state.board, makePatternUser("New"), number), int(DosAccessDenied));
+    QCOMPARE(int(CrunchUserBase(state.board).outcome), int(RewriteOutcome::Aborted));
     QCOMPARE(m_waits.count(), 0);
     QCOMPARE(readFile(bbs + "/USERS.DAT"), before);
     QCOMPARE(QDir(bbs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 4);

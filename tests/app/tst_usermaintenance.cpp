@@ -7,7 +7,8 @@
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/FileUseCheck.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
@@ -511,11 +512,11 @@ void TestUserMaintenance::sortRefusedWhileOnline()
 void TestUserMaintenance::sortDialogUsesTheMarker()
 {
     Session s(namedUsers({ "Bert", "Anna" }));
-    test::writeFile(QString::fromStdString(InstallMarkerPath(s.state().programDir)), QByteArray());
+    test::writeFile(QString::fromStdString(s.state().board.installMarker()), QByteArray());
     auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
     QString dir;
     QTimer::singleShot(0, [&]() {
-        dir = QString::fromStdString(dialog->sortDir());
+        dir = QString::fromStdString(dialog->sortedBoard().bbsDir());
         dialog->reject();
     });
     s.onPage1();
@@ -582,7 +583,8 @@ void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()
                 ::kill(::getpid(), SIGKILL);
             }
         });
-        CrunchUserBase(journalFolder.toStdString(), test::dosDir(board));
+        CrunchUserBase(
+            Board(environment.programDir().toStdString(), test::dosDir(board), journalFolder.toStdString()));
         ::_exit(0);
     }
     int status = 0;

@@ -2,7 +2,6 @@
 
 #include "bbsfiles/BbsConfig.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 
 #include <QDir>
 #include <QtTest>
@@ -132,11 +131,11 @@ void TestBbsConfig::wholeRecordReaders()
     }
     BbsConfig config;
     config.set(BbsConfig::SysopName, "In memory");
-    ReadBbsConfig(dosDir(dir), 0, config);
+    ReadBbsConfig(bbsBoard(dir), 0, config);
     QCOMPARE(config.get(BbsConfig::SysopName), std::string(replaced ? "From disk" : "In memory"));
     ProtocolNames protocols;
     protocols.setName(1, "Kept");
-    ReadProtocolNames(dosDir(dir), protocols);
+    ReadProtocolNames(bbsBoard(dir), protocols);
     QCOMPARE(protocols.name(1), std::string(replaced ? "Xmodem" : "Kept"));
     QCOMPARE(m_waits.count(), 0); // these two retry back to back
 }
@@ -173,7 +172,7 @@ void TestBbsConfig::conferenceNames()
     for (int k = 1; k <= ConferenceNames::Count; ++k) {
         table.names[k] = "old";
     }
-    ReadConferenceNames(dosDir(dir), table);
+    ReadConferenceNames(bbsBoard(dir), table);
     for (int k = 1; k <= expectFirst.size(); ++k) {
         QCOMPARE(QString::fromLatin1(table.name(k).c_str()), expectFirst[k - 1]);
     }
@@ -190,11 +189,11 @@ void TestBbsConfig::lockedConferenceFile()
     DosFile node;
     QCOMPARE(node.open(dosDir(dir) + "CONFER.CFG", ShareMode::Exclusive), 0);
     ConferenceNames table;
-    ReadConferenceNames(dosDir(dir), table);
+    ReadConferenceNames(bbsBoard(dir), table);
     QCOMPARE(m_waits.count(), 39); // 40 attempts, 100 ms apart
     QVERIFY(table.name(1).empty());
     node.close();
-    ReadConferenceNames(dosDir(dir), table);
+    ReadConferenceNames(bbsBoard(dir), table);
     QCOMPARE(table.name(1), std::string("Main"));
 }
 
@@ -207,10 +206,10 @@ void TestBbsConfig::hugeConferenceFile()
     QVERIFY(file.resize(qint64(64) << 30));
     ConferenceNames table;
     table.names[200] = "old";
-    ReadConferenceNames(dosDir(dir), table);
+    ReadConferenceNames(bbsBoard(dir), table);
     QCOMPARE(table.name(2), std::string("Files"));
     QCOMPARE(table.name(200), std::string()); // a zero record: an empty name
-    QCOMPARE(ReadConferenceRecords(dosDir(dir)).size(), std::size_t(200));
+    QCOMPARE(ReadConferenceRecords(bbsBoard(dir)).size(), std::size_t(200));
 }
 
 QTEST_GUILESS_MAIN(TestBbsConfig)

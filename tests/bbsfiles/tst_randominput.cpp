@@ -45,8 +45,7 @@ void TestRandomInput::readersSurviveRandomFiles()
         writeFile(bbs + "/CONFER.CFG", randomBytes(int(random.bounded(718 * 5))));
 
         BbsState state;
-        state.programDir = dosDir(prog);
-        state.bbsDir = dosDir(bbs);
+        state.board = Board(dosDir(prog), dosDir(bbs), {});
         ReloadBbsData(state);
         QCOMPARE(state.userCount, users / 1781);
         for (int k = 1; k <= ConferenceNames::Count; ++k) {
@@ -57,23 +56,22 @@ void TestRandomInput::readersSurviveRandomFiles()
         }
         QVERIFY(state.config.answerDir().size() <= 255);
 
-        const auto index = LoadUserIndex(state.boardFolder);
+        const auto index = LoadUserIndex(state.board);
         QCOMPARE(int(index->entries().size()), state.userCount);
         for (std::size_t i = 0; i < index->entries().size(); ++i) {
             UserRecord user;
-            QVERIFY(ReadUserRecord(state.bbsDir, std::int32_t(i), user));
+            QVERIFY(ReadUserRecord(state.board, std::int32_t(i), user));
             const std::string name = index->entries()[i].get(UserIndexRecord::IndexName);
             QCOMPARE(name, user.get(UserRecord::UserName));
-            QCOMPARE(FindUserInIndex(state.boardFolder, name) <= std::int32_t(i), true);
+            QCOMPARE(FindUserInIndex(state.board, name) <= std::int32_t(i), true);
         }
 
         // A damaged index (length bytes beyond their room, a partial entry) is read safely too.
-        writeFile(QString::fromStdString(state.boardFolder) + "KORVALE.IDX",
-            randomBytes(int(random.bounded(46 * 8))));
-        const auto damaged = LoadUserIndex(state.boardFolder);
+        writeFile(QString::fromStdString(state.board.userIndex()), randomBytes(int(random.bounded(46 * 8))));
+        const auto damaged = LoadUserIndex(state.board);
         for (const UserIndexRecord &e : damaged->entries()) {
             QVERIFY(e.get(UserIndexRecord::IndexName).size() <= 35);
-            FindUserInIndex(state.boardFolder, e.get(UserIndexRecord::IndexName));
+            FindUserInIndex(state.board, e.get(UserIndexRecord::IndexName));
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,9 +104,9 @@ void TestUserBase::roundTripIsByteIdentical()
     const QByteArray before = readFile(dir + "/USERS.DAT");
 
     UserRecord r;
-    QVERIFY(ReadUserRecord(dosDir(dir), 1, r));
+    QVERIFY(ReadUserRecord(bbsBoard(dir), 1, r));
     QCOMPARE(r, users[1]);
-    QCOMPARE(WriteUserRecord(dosDir(dir), 1, r), 0);
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), 1, r), 0);
     QCOMPARE(readFile(dir + "/USERS.DAT"), before);
 }
 
@@ -136,11 +136,11 @@ void TestUserBase::badFiles()
     } else if (!content.isNull()) {
         writeFile(dir + "/USERS.DAT", content);
     }
-    QCOMPARE(CountUsers(dosDir(dir)), count);
+    QCOMPARE(CountUsers(bbsBoard(dir)), count);
     const UserRecord marker = makePatternUser("unchanged");
     for (int n = -1; n <= readable; ++n) {
         UserRecord r = marker;
-        const bool ok = ReadUserRecord(dosDir(dir), n, r);
+        const bool ok = ReadUserRecord(bbsBoard(dir), n, r);
         QCOMPARE(ok, n >= 0 && n < readable);
         if (!ok) {
             QCOMPARE(r, marker); // a failed read leaves the destination alone
@@ -155,21 +155,21 @@ void TestUserBase::writeInPlaceAndAppend()
     const QByteArray before = readFile(dir + "/USERS.DAT");
 
     UserRecord changed = makePatternUser("B2");
-    QCOMPARE(WriteUserRecord(dosDir(dir), 1, changed), 0);
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), 1, changed), 0);
     QByteArray after = readFile(dir + "/USERS.DAT");
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.left(1781), before.left(1781));
     QCOMPARE(after.mid(1781), QByteArray(reinterpret_cast<const char *>(changed.data()), 1781));
 
     // Past the end would leave a gap of unwritten records: refused, nothing changes.
-    QCOMPARE(WriteUserRecord(dosDir(dir), 3, makePatternUser("D")), int(DosReadError));
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), 3, makePatternUser("D")), int(DosReadError));
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 2);
-    QCOMPARE(WriteUserRecord(dosDir(dir), 2, makePatternUser("C")), 0);
-    QCOMPARE(CountUsers(dosDir(dir)), 3);
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), 2, makePatternUser("C")), 0);
+    QCOMPARE(CountUsers(bbsBoard(dir)), 3);
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 3);
     // USERS.DAT is never created by a write.
     const QString empty = makeTempDir();
-    QCOMPARE(WriteUserRecord(dosDir(empty), 0, changed), int(DosFileNotFound));
+    QCOMPARE(WriteUserRecord(bbsBoard(empty), 0, changed), int(DosFileNotFound));
     QVERIFY(!QFile::exists(empty + "/USERS.DAT"));
 }
 
@@ -179,7 +179,7 @@ void TestUserBase::writeOverPartialTail()
     QByteArray bytes = recordsBytes({makePatternUser("A")});
     bytes.append(QByteArray(100, 't'));
     writeFile(dir + "/USERS.DAT", bytes);
-    QCOMPARE(WriteUserRecord(dosDir(dir), CountUsers(dosDir(dir)), makePatternUser("B")), 0);
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), CountUsers(bbsBoard(dir)), makePatternUser("B")), 0);
     QCOMPARE(readFile(dir + "/USERS.DAT").size(), 1781 * 2);
 }
 
@@ -191,10 +191,10 @@ void TestUserBase::unreadableFile()
     const QString dir = makeTempDir();
     writeUsers(dir, {makePatternUser("A")});
     QFile::setPermissions(dir + "/USERS.DAT", QFileDevice::Permissions());
-    QCOMPARE(CountUsers(dosDir(dir)), 0);
+    QCOMPARE(CountUsers(bbsBoard(dir)), 0);
     UserRecord r;
-    QVERIFY(!ReadUserRecord(dosDir(dir), 0, r));
-    QCOMPARE(WriteUserRecord(dosDir(dir), 0, r), int(DosAccessDenied));
+    QVERIFY(!ReadUserRecord(bbsBoard(dir), 0, r));
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), 0, r), int(DosAccessDenied));
 }
 
 QTEST_GUILESS_MAIN(TestUserBase)

@@ -4,7 +4,8 @@
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -55,7 +56,7 @@ void TestUserIndex::buildWritesOneEntryPerRecord()
     const QString prog = makeTempDir();
     writeUsers(bbs, {makePatternUser("Alice", 300, "01/31/96"), makePatternUser("Bob", 20, "")});
     std::uint16_t fresh = 99;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     const QByteArray idx = readFile(prog + "/KORVALE.IDX");
     QCOMPARE(idx.size(), 2 * 46);
     UserIndexRecord e;
@@ -65,7 +66,7 @@ void TestUserIndex::buildWritesOneEntryPerRecord()
     QCOMPARE(int(e.get(UserIndexRecord::IndexLevel)), 300 & 0xff); // low byte: 44
     // An existing, longer index is emptied first.
     writeUsers(bbs, {makePatternUser("Alice")});
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 46);
 }
 
@@ -79,9 +80,9 @@ void TestUserIndex::buildCountsNewUsers()
     }
     writeUsers(bbs, users);
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(int(fresh), 400);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "u1199"), 1199);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "u1199"), 1199);
 }
 
 void TestUserIndex::buildOnBadUserBases_data()
@@ -105,10 +106,10 @@ void TestUserIndex::buildOnBadUserBases()
         writeFile(bbs + "/USERS.DAT", content);
     }
     std::uint16_t fresh = 7;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), result);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), result);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), entries * 46);
     QCOMPARE(int(fresh), result == 0 ? 0 : 7);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "A"), entries > 0 ? 0 : -1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "A"), entries > 0 ? 0 : -1);
 }
 
 void TestUserIndex::buildGivesUpOnALockedUserBase()
@@ -119,13 +120,13 @@ void TestUserIndex::buildGivesUpOnALockedUserBase()
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), int(DosAccessDenied));
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), int(DosAccessDenied));
     QCOMPARE(m_waits.count(), 40); // 41 attempts
     QVERIFY(QFile::exists(prog + "/KORVALE.IDX"));
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 0);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "Alice"), -1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Alice"), -1);
     // A program folder that cannot hold the index fails before USERS.DAT is opened.
-    QCOMPARE(BuildUserIndex(dosDir(prog) + "missing/", dosDir(bbs), fresh), int(DosPathNotFound));
+    QCOMPARE(BuildUserIndex(boardAt(prog + "/missing", bbs), fresh), int(DosPathNotFound));
 }
 
 void TestUserIndex::find_data()
@@ -149,8 +150,8 @@ void TestUserIndex::find()
     const QString prog = makeTempDir();
     writeUsers(bbs, {makePatternUser("JOHN DOE"), makePatternUser("John Doe"), makePatternUser("J\x81rgen"), makePatternUser("")});
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
-    QCOMPARE(FindUserInIndex(dosDir(prog), name.toLatin1().toStdString()), record);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), name.toLatin1().toStdString()), record);
 }
 
 void TestUserIndex::findMatchesAPlainComparison()
@@ -174,7 +175,7 @@ void TestUserIndex::findMatchesAPlainComparison()
     }
     writeUsers(bbs, users);
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     // The last entry claims 40 characters: no name of 35 or fewer equals it.
     QByteArray index = readFile(prog + "/KORVALE.IDX");
     const qsizetype damaged = static_cast<qsizetype>(names.size() - 1) * 46;
@@ -200,28 +201,28 @@ void TestUserIndex::findMatchesAPlainComparison()
         lookups.emplace_back(extra);
     }
     for (const std::string &name : lookups) {
-        QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
+        QCOMPARE(FindUserInIndex(boardAt(prog, bbs), name), plain(name));
     }
     // The same once a quick search has made the index's search keys.
-    LoadUserIndex(dosDir(prog))->nameKeys();
+    LoadUserIndex(boardAt(prog, bbs))->nameKeys();
     for (const std::string &name : lookups) {
-        QCOMPARE(FindUserInIndex(dosDir(prog), name), plain(name));
+        QCOMPARE(FindUserInIndex(boardAt(prog, bbs), name), plain(name));
     }
-    QCOMPARE(FindUserInIndex(dosDir(prog), "abcd"), 5);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "abcd"), 5);
     // A user name holds 30 characters; the damaged entry's 35 never match.
-    QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 13);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"), -1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 13);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"), -1);
 }
 
 void TestUserIndex::findWithoutIndex()
 {
     const QString prog = makeTempDir();
-    QCOMPARE(FindUserInIndex(dosDir(prog), "Alice"), -1);
+    QCOMPARE(FindUserInIndex(folderBoard(prog), "Alice"), -1);
     writeFile(prog + "/KORVALE.IDX", "");
-    QCOMPARE(FindUserInIndex(dosDir(prog), ""), -1);
+    QCOMPARE(FindUserInIndex(folderBoard(prog), ""), -1);
     const QString folderAsIndex = makeTempDir();
     QDir().mkpath(folderAsIndex + "/KORVALE.IDX");
-    QCOMPARE(FindUserInIndex(dosDir(folderAsIndex), ""), -1);
+    QCOMPARE(FindUserInIndex(folderBoard(folderAsIndex), ""), -1);
 }
 
 void TestUserIndex::findSeesAChangedFile()
@@ -230,13 +231,13 @@ void TestUserIndex::findSeesAChangedFile()
     const QString prog = makeTempDir();
     std::uint16_t fresh = 0;
     writeUsers(bbs, {makePatternUser("Alice")});
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), -1);
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), 1);
     QFile::remove(prog + "/KORVALE.IDX");
-    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), -1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), -1);
 }
 
 void TestUserIndex::snapshotsKeepTheirContent()
@@ -266,7 +267,7 @@ void TestUserIndex::snapshotsKeepTheirContent()
     for (std::size_t v = 0; v < versions.size(); ++v) {
         write(versions[v]);
         const auto previous = held;
-        held = LoadUserIndex(dosDir(prog));
+        held = LoadUserIndex(folderBoard(prog));
         QCOMPARE(names(held), versions[v]);
         QCOMPARE(held->find(versions[v].empty() ? "Ann" : versions[v].back()),
             versions[v].empty() ? -1 : std::int32_t(versions[v].size() - 1));
@@ -332,30 +333,30 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     // Just written: its time stamps cannot yet tell a later write in the same
     // clock tick, and no clock of the index's file system can vouch, so every
     // rebuild reads it again.
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QDateTime written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30);
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QVERIFY(changeTime(prog + "/KORVALE.IDX") != written);
 
     SetUserBaseQuietTime(std::chrono::milliseconds(0)); // the change time cannot be put back: count this file as quiet
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30); // beyond the file system's clock tick
     fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(int(fresh), 1);
     QCOMPARE(changeTime(prog + "/KORVALE.IDX"), written);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), 1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "bob"), 1);
 
     // The index changed behind our back: it is rebuilt.
     writeFile(prog + "/KORVALE.IDX", "garbage");
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 2 * 46);
     // A locked user base still gives the lock's answer and an empty index.
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), int(DosAccessDenied));
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), int(DosAccessDenied));
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 0);
     SetUserBaseQuietTime(std::chrono::seconds(3));
 }
@@ -378,7 +379,7 @@ void TestUserIndex::changedUserBaseIsReadAgain()
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     ageFile(bbs + "/USERS.DAT", 3600);
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QTest::qWait(30);
     // Same size, new name: only the contents and the change time differ.
     const UserRecord robert = makePatternUser("Rob");
@@ -389,10 +390,10 @@ void TestUserIndex::changedUserBaseIsReadAgain()
     if (restoreTime) {
         ageFile(bbs + "/USERS.DAT", 3600);
     }
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     SetUserBaseQuietTime(std::chrono::seconds(3));
-    QCOMPARE(FindUserInIndex(dosDir(prog), "rob"), 1);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), -1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "rob"), 1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "bob"), -1);
 }
 
 void TestUserIndex::quietTimeCountsFromFirstSight()
@@ -409,16 +410,16 @@ void TestUserIndex::quietTimeCountsFromFirstSight()
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     QTest::qWait(400); // older than the quiet time by its own time stamps
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QDateTime written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30);
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QVERIFY(changeTime(prog + "/KORVALE.IDX") != written); // first seen just now: read again
     QTest::qWait(400);
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0); // seen long enough: remembered
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0); // seen long enough: remembered
     written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30);
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(changeTime(prog + "/KORVALE.IDX"), written);
     SetUserBaseQuietTime(std::chrono::seconds(3));
 }
@@ -445,7 +446,7 @@ void TestUserIndex::sameFileSystemNeedsNoQuietTime()
     ageFile(bbs + "/USERS.DAT", 3600);
     QTest::qWait(30); // beyond the file system's clock tick
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     const std::uint64_t rebuilds = UserIndexRebuildCount();
     if (change != 0) {
         DosFile users;
@@ -457,10 +458,10 @@ void TestUserIndex::sameFileSystemNeedsNoQuietTime()
             ageFile(bbs + "/USERS.DAT", 3600);
         }
     }
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(UserIndexRebuildCount() - rebuilds, std::uint64_t(change == 0 ? 0 : 1));
-    QCOMPARE(FindUserInIndex(dosDir(prog), "rob"), change == 0 ? -1 : change == 3 ? 2 : 1);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), change == 1 || change == 2 ? -1 : 1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "rob"), change == 0 ? -1 : change == 3 ? 2 : 1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "bob"), change == 1 || change == 2 ? -1 : 1);
 }
 
 void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()
@@ -472,21 +473,21 @@ void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()
     const QString prog = makeTempDir();
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     auto node = std::make_unique<DosFile>();
     QCOMPARE(node->open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     QList<int> found;
     SetDelayHandler([&](int) {
-        found << FindUserInIndex(dosDir(prog), "Bob");
+        found << FindUserInIndex(boardAt(prog, bbs), "Bob");
         if (found.size() == 3) {
             node.reset(); // the node lets go after three waits
         }
     });
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     SetDelayHandler(nullptr);
     SetUserBaseQuietTime(std::chrono::seconds(3));
     QCOMPARE(found, QList<int>({-1, -1, -1}));
-    QCOMPARE(FindUserInIndex(dosDir(prog), "Bob"), 1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), 1);
 }
 
 void TestUserIndex::updateEntry()
@@ -495,22 +496,22 @@ void TestUserIndex::updateEntry()
     const QString prog = makeTempDir();
     writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(prog), dosDir(bbs), fresh), 0);
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
 
     // The BBS renamed Bob; the update rereads the record and patches entry 1 only.
-    QCOMPARE(WriteUserRecord(dosDir(bbs), 1, makePatternUser("Robert", 301)), 0);
+    QCOMPARE(WriteUserRecord(bbsBoard(bbs), 1, makePatternUser("Robert", 301)), 0);
     UserRecord current = makePatternUser("stale");
-    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 1, current), 0);
+    QCOMPARE(UpdateIndexEntry(boardAt(prog, bbs), 1, current), 0);
     QCOMPARE(current.get(UserRecord::UserName), std::string("Robert"));
-    QCOMPARE(FindUserInIndex(dosDir(prog), "robert"), 1);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "bob"), -1);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "alice"), 0);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "robert"), 1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "bob"), -1);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "alice"), 0);
 
     // A user appended after the rebuild: the entry past the end extends the file.
-    QCOMPARE(WriteUserRecord(dosDir(bbs), 2, makePatternUser("Carol")), 0);
-    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 2, current), 0);
+    QCOMPARE(WriteUserRecord(bbsBoard(bbs), 2, makePatternUser("Carol")), 0);
+    QCOMPARE(UpdateIndexEntry(boardAt(prog, bbs), 2, current), 0);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 3 * 46);
-    QCOMPARE(FindUserInIndex(dosDir(prog), "CAROL"), 2);
+    QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "CAROL"), 2);
 }
 
 void TestUserIndex::updateEntryFailsWithoutTouchingTheUser()
@@ -520,12 +521,12 @@ void TestUserIndex::updateEntryFailsWithoutTouchingTheUser()
     writeUsers(bbs, {makePatternUser("Alice")});
     const UserRecord before = makePatternUser("in the form");
     UserRecord current = before;
-    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 5, current), int(DosReadError));
+    QCOMPARE(UpdateIndexEntry(boardAt(prog, bbs), 5, current), int(DosReadError));
     QCOMPARE(current, before);
 
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
-    QCOMPARE(UpdateIndexEntry(dosDir(prog), dosDir(bbs), 0, current), int(DosAccessDenied));
+    QCOMPARE(UpdateIndexEntry(boardAt(prog, bbs), 0, current), int(DosAccessDenied));
     QCOMPARE(m_waits.count(), 40);
     QCOMPARE(current, before);
 }

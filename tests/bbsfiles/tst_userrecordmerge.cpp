@@ -3,7 +3,7 @@
 
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecordMerge.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QtTest>
 
@@ -119,18 +119,18 @@ void TestUserRecordMerge::saveRereadsUnderTheWrite()
     online.set(R::Calls, 11);
     writeUsers(bbs, { online, makePatternUser("Bob") });
     UserRecordMerge result;
-    QCOMPARE(SaveUserRecord(dosDir(bbs), 0, alice, edited, result), 0);
+    QCOMPARE(SaveUserRecord(bbsBoard(bbs), 0, alice, edited, result), 0);
     UserRecord stored;
-    QVERIFY(ReadUserRecord(dosDir(bbs), 0, stored));
+    QVERIFY(ReadUserRecord(bbsBoard(bbs), 0, stored));
     QCOMPARE(stored, result.merged);
     QCOMPARE(stored.get(R::Calls), std::uint16_t(11));
     QCOMPARE(stored.get(R::Location), std::string("Moonbase"));
     // Appending: the record is written as edited; past the end nothing is.
     UserRecord carol = makePatternUser("Carol");
-    QCOMPARE(SaveUserRecord(dosDir(bbs), 2, carol, carol, result), 0);
-    QCOMPARE(CountUsers(dosDir(bbs)), 3);
-    QVERIFY(SaveUserRecord(dosDir(bbs), 9, carol, carol, result) != 0);
-    QCOMPARE(CountUsers(dosDir(bbs)), 3);
+    QCOMPARE(SaveUserRecord(bbsBoard(bbs), 2, carol, carol, result), 0);
+    QCOMPARE(CountUsers(bbsBoard(bbs)), 3);
+    QVERIFY(SaveUserRecord(bbsBoard(bbs), 9, carol, carol, result) != 0);
+    QCOMPARE(CountUsers(bbsBoard(bbs)), 3);
 }
 
 void TestUserRecordMerge::saveWaitsForANodeInAnotherProcess()
@@ -147,10 +147,10 @@ void TestUserRecordMerge::saveWaitsForANodeInAnotherProcess()
     QElapsedTimer clock;
     clock.start();
     UserRecordMerge result;
-    QCOMPARE(SaveUserRecord(dosDir(bbs), 0, alice, edited, result), 0);
+    QCOMPARE(SaveUserRecord(bbsBoard(bbs), 0, alice, edited, result), 0);
     QVERIFY(clock.elapsed() >= 250);
     UserRecord stored;
-    QVERIFY(ReadUserRecord(dosDir(bbs), 0, stored));
+    QVERIFY(ReadUserRecord(bbsBoard(bbs), 0, stored));
     QCOMPARE(stored.get(R::Location), std::string("Moonbase"));
 }
 

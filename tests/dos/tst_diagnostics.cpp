@@ -281,14 +281,14 @@ void TestDiagnostics::indexRebuildAndSkip()
     SetUserBaseQuietTime(std::chrono::milliseconds(0));
     LogCapture capture;
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(program), dosDir(board), fresh), int(DosOk));
+    QCOMPARE(BuildUserIndex(boardAt(program, board), fresh), int(DosOk));
     QCOMPARE(capture.find(LogArea::Index, QStringLiteral(": 2 entries, 1 new users")).size(), 1);
-    QCOMPARE(BuildUserIndex(dosDir(program), dosDir(board), fresh), int(DosOk));
+    QCOMPARE(BuildUserIndex(boardAt(program, board), fresh), int(DosOk));
     QCOMPARE(
         capture.find(LogArea::Index, QStringLiteral("KORVALE.IDX is current, rebuild skipped")).size(), 1);
 
     // A user base that cannot be read ends the rebuild with its code.
-    QCOMPARE(BuildUserIndex(dosDir(program), dosDir(makeTempDir()), fresh), int(DosFileNotFound));
+    QCOMPARE(BuildUserIndex(boardAt(program, makeTempDir()), fresh), int(DosFileNotFound));
     QCOMPARE(
         capture.find(LogArea::Index, QStringLiteral("USERS.DAT: rebuild failed, DOS error 2")).size(), 1);
     SetUserBaseQuietTime(std::chrono::seconds(3));
@@ -303,11 +303,11 @@ void TestDiagnostics::noPasswordInAnyLine()
     writeUsers(board, { makePatternUser("ANNA"), user });
     LogCapture capture;
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(program), dosDir(board), fresh), int(DosOk));
+    QCOMPARE(BuildUserIndex(boardAt(program, board), fresh), int(DosOk));
     UserRecord read;
-    QVERIFY(ReadUserRecord(dosDir(board), 1, read));
-    QCOMPARE(WriteUserRecord(dosDir(board), 1, read), int(DosOk));
-    QCOMPARE(UpdateIndexEntry(dosDir(program), dosDir(board), 1, read, nullptr), int(DosOk));
+    QVERIFY(ReadUserRecord(bbsBoard(board), 1, read));
+    QCOMPARE(WriteUserRecord(bbsBoard(board), 1, read), int(DosOk));
+    QCOMPARE(UpdateIndexEntry(boardAt(program, board), 1, read, nullptr), int(DosOk));
     QVERIFY(capture.lines.size() >= 4);
     QVERIFY(!capture.all().contains(QLatin1String("ZQ7SECRET"), Qt::CaseInsensitive));
 }

@@ -6,9 +6,11 @@
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileHelpers.h"
 #include "dos/FileOwner.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "dos/WriteGate.h"
 
 #include <QDir>
@@ -25,6 +27,7 @@
 
 using namespace korvale;
 
+using test::bbsBoard;
 using test::dosDir;
 using test::readFile;
 using test::writeFile;
@@ -93,8 +96,8 @@ void TestDosFile::driveLetters()
     QVERIFY(QFile::link(target, programDir + "/dosdevices/n:"));
 
     DosPath::setDeviceRoot(dosDir(programDir));
-    QCOMPARE(CountUsers("N:\\BBS2\\"), 0); // the link is the drive root, not the folder
-    QCOMPARE(CountUsers("N:\\"), 1);
+    QCOMPARE(CountUsers(Board::ofBbsDir("N:\\BBS2\\")), 0); // the link is the drive root, not the folder
+    QCOMPARE(CountUsers(Board::ofBbsDir("N:\\")), 1);
     QVERIFY(!FileExists("Q:\\USERS.DAT")); // no such drive: the path does not exist
     DosPath::setDeviceRoot(std::string());
 }
@@ -140,15 +143,15 @@ void TestDosFile::retryWaitsBetweenAttempts()
         lengths << ms;
     });
     UserRecord record;
-    QVERIFY(!ReadUserRecord(dosDir(dir), 0, record));
+    QVERIFY(!ReadUserRecord(bbsBoard(dir), 0, record));
     QCOMPARE(waits, 39); // 40 attempts, a 100 ms wait between two of them
     QVERIFY(std::all_of(lengths.begin(), lengths.end(), [](int ms) { return ms == 100; }));
 
     waits = 0;
-    QCOMPARE(WriteUserRecord(dosDir(dir), 0, record), int(DosAccessDenied));
+    QCOMPARE(WriteUserRecord(bbsBoard(dir), 0, record), int(DosAccessDenied));
     QCOMPARE(waits, 39);
     waits = 0;
-    QCOMPARE(CountUsers(dosDir(dir)), 0);
+    QCOMPARE(CountUsers(bbsBoard(dir)), 0);
     QCOMPARE(waits, 39);
 }
 
@@ -169,7 +172,7 @@ void TestDosFile::retrySucceedsWhenLockGoesAway()
         }
     });
     UserRecord record;
-    QVERIFY(ReadUserRecord(dosDir(dir), 1, record));
+    QVERIFY(ReadUserRecord(bbsBoard(dir), 1, record));
     QCOMPARE(waits, 10);
     QCOMPARE(record.get(UserRecord::UserName), std::string("Alice"));
 }

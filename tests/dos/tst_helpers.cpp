@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "widgets/DelayGui.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include "dos/Diagnostics.h"
 #include "dos/FileUseCheck.h"
-#include "dos/Helpers.h"
 #include "dos/OpenFiles.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QFile>

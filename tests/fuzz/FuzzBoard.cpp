@@ -2,7 +2,7 @@
 
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>

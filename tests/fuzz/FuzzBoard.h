@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "dos/DosError.h"
 
 #include <cstddef>
@@ -23,6 +24,8 @@ public:
 
     // The folder as the program names directories: ending in '/'.
     const std::string &dir() const { return m_dir; }
+    // The folder as a board: its BBS directory and its own folder (the name index).
+    Board files() const { return Board(m_dir, m_dir, m_dir); }
     // The file at name (relative, '/' separated; folders are created) afterwards
     // holds exactly these bytes.
     void put(const std::string &name, const std::uint8_t *data, std::size_t size) const;

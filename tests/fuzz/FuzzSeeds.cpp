@@ -83,7 +83,9 @@ int main(int argc, char **argv)
             return fail("demo board: " + report.error);
         }
         std::uint16_t newUsers = 0;
-        if (korvale::BuildUserIndex(report.boardDir, report.boardDir, newUsers) != 0
+        if (korvale::BuildUserIndex(
+                korvale::Board(report.boardDir, report.boardDir, report.boardDir), newUsers)
+                != 0
             || !korvale::WritePresetChoice(report.boardDir + korvale::PresetFileName, b.presetChoice)) {
             return fail("cannot complete the board in " + report.boardDir);
         }

@@ -4,8 +4,8 @@
 
 #include "FuzzBoard.h"
 
+#include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsConfig.h"
-#include "usereditor/AnswerFile.h"
 
 using namespace korvale;
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)configured;
     return fuzz::ReadInput(board, "TEXT/Answers.Txt", data, size, [&] {
         for (const char *name : { "Ann Example", "", "A" }) {
-            const AnswerBlock block = FindAnswerBlock(board.dir(), name);
+            const AnswerBlock block = FindAnswerBlock(board.files(), name);
             fuzz::Expect(!block.found || block.configNumber == 0, "only Velmora.Cf0 names a directory");
             for (const std::string &line : block.lines) {
                 fuzz::Expect(line.size() <= AnswerLineLength, "lines are cut at their length");

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string name = "Velmora.Cf" + std::to_string(number);
     return fuzz::ReadInput(board, name, data, size, [&] {
         BbsConfig config;
-        ReadBbsConfig(board.dir(), number, config);
+        ReadBbsConfig(board.files(), number, config);
         config.answerDir();
         LanguageListNames(config);
         ComputerTypeListNames(config);

@@ -4,6 +4,7 @@
 
 #include "FuzzBoard.h"
 
+#include "bbsfiles/BbsStatsFile.h"
 #include "dos/DosError.h"
 #include "monitor/SystemStats.h"
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const fuzz::FuzzBoard board;
     return fuzz::ReadInput(board, "BBS.DAT", data, size, [&] {
         BbsStatsRecord stats;
-        if (ReadBbsStats(board.dir(), stats) == DosOk) {
+        if (ReadBbsStats(board.files(), stats) == DosOk) {
             StatsContext context;
             context.bbsName = "Velmora";
             context.sysopName = "Mara Quill";

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const fuzz::FuzzBoard board;
     return fuzz::ReadInput(board, "CONFER.CFG", data, size, [&] {
         ConferenceNames names;
-        ReadConferenceNames(board.dir(), names);
-        for (const ConferenceRecord &conference : ReadConferenceRecords(board.dir())) {
+        ReadConferenceNames(board.files(), names);
+        for (const ConferenceRecord &conference : ReadConferenceRecords(board.files())) {
             conference.confName();
             conference.freeDownloads();
             for (int a = 1; a <= ConferenceRecord::FileAreaCount; ++a) {

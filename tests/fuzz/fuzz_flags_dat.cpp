@@ -4,15 +4,16 @@
 
 #include "FuzzBoard.h"
 
+#include "bbsfiles/FlagDatabase.h"
 #include "dos/DosError.h"
-#include "usereditor/FlagDatabase.h"
+#include "usereditor/FlagGrid.h"
 
 using namespace korvale;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const fuzz::FuzzBoard board;
-    const std::string path = FlaggedFilesPath(board.dir(), 10);
+    const std::string path = board.files().flaggedFiles(10);
     return fuzz::ReadInput(board, "FLAGS/11.DAT", data, size, [&] {
         const FlagListing listing = ReadFlagListing(path);
         fuzz::Expect(listing.shown.size() <= size / FlaggedFileRecord::Size, "only whole entries are shown");

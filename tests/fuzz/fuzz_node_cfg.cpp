@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const fuzz::FuzzBoard board;
     const fuzz::FuzzBoard &program = programFolder();
     return fuzz::ReadInput(board, "NODE.CFG", data, size, [&] {
-        const NodeStatusRead read = ReadNodeStatus(board.dir());
+        const NodeStatusRead read = ReadNodeStatus(board.files());
         fuzz::Expect(read.opened
                 && read.count == static_cast<int>(std::min<std::size_t>(size / NodeRecord::Size, NodeCount)),
             "every whole record of the first ten is read");
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             NodeLine(r, record, false);
         }
         NodeUserCache cache;
-        ScanNodes(board.dir(), program.dir(), cache);
-        ScanNodes(board.dir(), program.dir(), cache);
+        ScanNodes(Board(program.dir(), board.dir(), program.dir()), cache);
+        ScanNodes(Board(program.dir(), board.dir(), program.dir()), cache);
     });
 }

@@ -4,7 +4,7 @@
 #include "FuzzBoard.h"
 
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/UserPresets.h"
 
 using namespace korvale;

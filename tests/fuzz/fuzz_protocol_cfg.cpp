@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const fuzz::FuzzBoard board;
     return fuzz::ReadInput(board, "PROTOCOL.CFG", data, size, [&] {
         ProtocolNames protocols;
-        ReadProtocolNames(board.dir(), protocols);
+        ReadProtocolNames(board.files(), protocols);
         const auto names = ProtocolListNames(protocols);
         // The sysop picked the last protocol where the display showed none.
         ListReadBack(static_cast<int>(names.size()) - 1, -1, 0, 0, 255);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static int turn = 0;
     const fuzz::FuzzBoard &board = boards[turn ^= 1];
     return fuzz::ReadInput(board, "KORVALE.IDX", data, size, [&] {
-        const auto index = LoadUserIndex(board.dir());
+        const auto index = LoadUserIndex(board.files());
         const auto &entries = index->entries();
         fuzz::Expect(
             index->valid() && entries.size() == size / UserIndexRecord::Size, "every whole entry is read");
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QuickSearchEntries(entries, name);
             QuickSearchEntries(entries, name.substr(0, name.size() / 2));
         }
-        FindUserInIndex(board.dir(), names.back());
+        FindUserInIndex(board.files(), names.back());
     });
 }

@@ -8,7 +8,8 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 #include "usereditor/ConferenceLists.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserFormRules.h"
@@ -51,18 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Never trust an earlier rebuild: every input is indexed afresh.
     SetUserBaseQuietTime(std::chrono::hours(24 * 365));
     return fuzz::ReadInput(board, "USERS.DAT", data, size, [&] {
-        const std::int32_t count = CountUsers(board.dir());
+        const std::int32_t count = CountUsers(board.files());
         fuzz::Expect(
             count == static_cast<std::int32_t>(size / UserRecord::Size), "every whole record counts");
         for (std::int32_t n : { 0, 1, count / 2, count - 1, count, -1 }) {
             UserRecord user;
-            if (ReadUserRecord(board.dir(), n, user)) {
+            if (ReadUserRecord(board.files(), n, user)) {
                 showRecord(n, count, user, names);
             }
         }
         std::uint16_t newUsers = 0;
-        if (BuildUserIndex(board.dir(), board.dir(), newUsers) == DosOk) {
-            const auto index = LoadUserIndex(board.dir());
+        if (BuildUserIndex(board.files(), newUsers) == DosOk) {
+            const auto index = LoadUserIndex(board.files());
             fuzz::Expect(index->entries().size() == static_cast<std::size_t>(count), "one entry per record");
             QuickSearchEntries(index->entries(), "JOHN");
             index->find("John Doe");

@@ -57,13 +57,29 @@ public:
     {
         ++timerTicks;
         RunTimerSteps(m_state,
-            { [this]() { refreshStatistics(); },
-                [this]() {
-                    if (watcher) {
-                        watcher->refreshNodes();
-                    }
-                },
-                [this]() { refreshLastCallers(); }, {}, {} });
+            { .refreshStatistics = [this]() { refreshStatistics(); },
+                .refreshNodes =
+                    [this]() {
+                        if (watcher) {
+                            watcher->refreshNodes();
+                        }
+                    },
+                .refreshLastCallers =
+                    [this]() {
+                        if (callers) {
+                            callers->refreshCallers();
+                        }
+                    },
+                .warningsArmed = [this]() { return info && info->warningsArmed(); },
+                .armWarnings =
+                    [this]() {
+                        if (info) {
+                            info->setWarningsArmed(true);
+                        }
+                    },
+                .statisticsDue = {},
+                .lastCallersDue = [this]() { return callers && callers->refreshDue(); },
+                .checkSavedUser = {} });
     }
     void refreshStatistics() override
     {
@@ -76,6 +92,7 @@ public:
     {
         ++lastCallerCalls;
         if (callers) {
+            callers->markDue();
             callers->refreshCallers();
         }
     }

@@ -19,13 +19,13 @@
 
 namespace korvale::test {
 
-struct Board
+struct MonitorBoard
 {
     QString dir; // the folder, with a trailing '/'
     std::string path; // the same as a BBS directory text
     std::string programDir; // the program folder of this board (a subfolder)
 
-    Board()
+    MonitorBoard()
     {
         dir = makeTempDir() + QLatin1Char('/');
         path = dir.toStdString();
@@ -33,6 +33,8 @@ struct Board
         programDir = path + "prog/";
     }
 
+    // The board as start-up would resolve it: its own folder is the program folder.
+    Board files() const { return Board(programDir, path, programDir); }
     QString file(const QString &name) const { return dir + name; }
 
     void writeBytes(const QString &name, const QByteArray &bytes) const
@@ -73,7 +75,7 @@ struct Board
         }
         writeBytes(QStringLiteral("USERS.DAT"), bytesOf(users));
         std::uint16_t fresh = 0;
-        BuildUserIndex(programDir, path, fresh);
+        BuildUserIndex(files(), fresh);
     }
 
     void writeNodes(const std::vector<NodeRecord> &nodes) const

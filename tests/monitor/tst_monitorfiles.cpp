@@ -3,10 +3,12 @@
 
 #include "MonitorFixture.h"
 
+#include "bbsfiles/BbsStatsFile.h"
 #include "bbsfiles/NodeStatus.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeScan.h"
 #include "monitor/OnlineMessage.h"
@@ -39,7 +41,7 @@ struct DelayCounter
 };
 
 // Holds a file write-locked the way a node does.
-void lockFile(DosFile &lock, const Board &board, const QString &name)
+void lockFile(DosFile &lock, const MonitorBoard &board, const QString &name)
 {
     QCOMPARE(lock.open(board.path + name.toStdString(), ShareMode::Exclusive), 0);
 }
@@ -77,16 +79,16 @@ private slots:
 
 void TestMonitorFiles::nodeStatusReads()
 {
-    Board board;
-    QVERIFY(!ReadNodeStatus(board.path).opened);
+    MonitorBoard board;
+    QVERIFY(!ReadNodeStatus(board.files()).opened);
 
     std::vector<NodeRecord> nodes = idleNodes();
     nodes[2] = busyNode("Ann", 0);
     nodes.resize(3);
-    QByteArray bytes = Board::bytesOf(nodes);
+    QByteArray bytes = MonitorBoard::bytesOf(nodes);
     bytes.append(100, 'x'); // a record being written: not whole
     board.writeBytes(QStringLiteral("NODE.CFG"), bytes);
-    NodeStatusRead read = ReadNodeStatus(board.path);
+    NodeStatusRead read = ReadNodeStatus(board.files());
     QVERIFY(read.opened);
     QCOMPARE(read.count, 3);
     QCOMPARE(read.records[2].get(NodeRecord::NodeUserName), std::string("Ann"));
@@ -94,7 +96,7 @@ void TestMonitorFiles::nodeStatusReads()
     nodes = idleNodes();
     nodes.resize(12); // records past the tenth are not read
     board.writeNodes(nodes);
-    read = ReadNodeStatus(board.path);
+    read = ReadNodeStatus(board.files());
     QCOMPARE(read.count, 10);
 }
 
@@ -113,20 +115,20 @@ void TestMonitorFiles::nodeStatusWaitsForALock()
     QFETCH(int, releaseAfter);
     QFETCH(bool, opened);
     QFETCH(int, delays);
-    Board board;
+    MonitorBoard board;
     board.writeNodes(idleNodes());
     DosFile lock;
     lockFile(lock, board, QStringLiteral("NODE.CFG"));
     DelayCounter counter;
     counter.lock = &lock;
     counter.releaseAfter = releaseAfter;
-    QCOMPARE(ReadNodeStatus(board.path).opened, opened);
+    QCOMPARE(ReadNodeStatus(board.files()).opened, opened);
     QCOMPARE(counter.delays, delays);
 }
 
 void TestMonitorFiles::scanLooksUpNodeUsers()
 {
-    Board board;
+    MonitorBoard board;
     board.writeUsers({ "Zed", "Ann", "Bob" });
     std::vector<NodeRecord> nodes = idleNodes();
     nodes[1] = busyNode("ann", 2, "GAME.ZIP", 14400, 7);
@@ -135,7 +137,7 @@ void TestMonitorFiles::scanLooksUpNodeUsers()
     nodes[8] = busyNode("BOB", 4, "LORD");
     board.writeNodes(nodes);
     NodeUserCache cache;
-    const NodeScan scan = ScanNodes(board.path, board.programDir, cache);
+    const NodeScan scan = ScanNodes(board.files(), cache);
     QVERIFY(scan.opened);
     QCOMPARE(scan.count, 10);
     QCOMPARE(scan.usersOnline, 2);
@@ -150,16 +152,16 @@ void TestMonitorFiles::scanLooksUpNodeUsers()
     QCOMPARE(scan.nodes[4].line.substr(44, 12), std::string("    Browsing"));
 
     // Answers are kept while the index stays as it is, and found anew when it changes.
-    QCOMPARE(ScanNodes(board.path, board.programDir, cache).nodes[8].userRecord, 2);
+    QCOMPARE(ScanNodes(board.files(), cache).nodes[8].userRecord, 2);
     board.writeUsers({ "Bob", "Zed", "Ann" });
-    const NodeScan moved = ScanNodes(board.path, board.programDir, cache);
+    const NodeScan moved = ScanNodes(board.files(), cache);
     QCOMPARE(moved.nodes[8].userRecord, 0);
     QCOMPARE(moved.nodes[1].userRecord, 2);
     QCOMPARE(moved.usersOnline, 2);
 
     // Without an index nobody is online, but the names are still known.
     QVERIFY(EraseFile(board.programDir + "KORVALE.IDX"));
-    const NodeScan blind = ScanNodes(board.path, board.programDir, cache);
+    const NodeScan blind = ScanNodes(board.files(), cache);
     QCOMPARE(blind.usersOnline, 0);
     QCOMPARE(blind.nodes[8].userName, std::string("BOB"));
 }
@@ -176,7 +178,7 @@ void TestMonitorFiles::clearingANode()
 {
     QFETCH(bool, dash);
     QFETCH(QByteArray, name);
-    Board board;
+    MonitorBoard board;
     std::vector<NodeRecord> nodes(10);
     for (int r = 0; r < 10; ++r) {
         nodes[r] = busyNode("User " + std::to_string(r), 2, "FILE.ZIP");
@@ -188,7 +190,7 @@ void TestMonitorFiles::clearingANode()
 
     DosFile reader; // a node reading the file does not stop the write
     QCOMPARE(reader.open(board.path + "NODE.CFG", ShareMode::ReadShared), 0);
-    QCOMPARE(WriteClearedNode(board.path, 4, dash), 0);
+    QCOMPARE(WriteClearedNode(board.files(), 4, dash), 0);
     reader.close();
 
     const QByteArray after = board.readBytes(QStringLiteral("NODE.CFG"));
@@ -216,32 +218,32 @@ void TestMonitorFiles::clearingANode()
 
 void TestMonitorFiles::clearingNeedsAnExistingFile()
 {
-    Board board;
-    QCOMPARE(WriteClearedNode(board.path, 4, false), int(DosFileNotFound));
+    MonitorBoard board;
+    QCOMPARE(WriteClearedNode(board.files(), 4, false), int(DosFileNotFound));
     QVERIFY(!FileExists(board.path + "NODE.CFG"));
 
     board.writeNodes(idleNodes());
     DosFile lock;
     lockFile(lock, board, QStringLiteral("NODE.CFG"));
     DelayCounter counter;
-    QCOMPARE(WriteClearedNode(board.path, 4, false), int(DosAccessDenied));
+    QCOMPARE(WriteClearedNode(board.files(), 4, false), int(DosAccessDenied));
     QCOMPARE(counter.delays, 40);
     counter.lock = &lock;
     counter.releaseAfter = 42;
-    QCOMPARE(WriteClearedNode(board.path, 4, false), 0);
+    QCOMPARE(WriteClearedNode(board.files(), 4, false), 0);
     QCOMPARE(counter.delays, 42);
 }
 
 void TestMonitorFiles::lastCallsFullLoad()
 {
-    Board board;
+    MonitorBoard board;
     std::vector<LastCallRecord> calls;
     for (int i = 0; i < 3; ++i) {
         calls.push_back(call(i, "Caller " + std::to_string(i)));
     }
     board.writeCalls(calls);
     std::string top;
-    LastCallLoad load = LoadLastCalls(board.path, false, top);
+    LastCallLoad load = LoadLastCalls(board.files(), false, top);
     QVERIFY(load.opened && load.complete);
     QCOMPARE(load.lines.size(), std::size_t(3));
     QCOMPARE(load.lines[0], LastCallerLine(calls[2]));
@@ -254,66 +256,66 @@ void TestMonitorFiles::lastCallsFullLoad()
         calls.push_back(call(i % 10, "Caller " + std::to_string(i)));
     }
     board.writeCalls(calls);
-    load = LoadLastCalls(board.path, false, top);
+    load = LoadLastCalls(board.files(), false, top);
     QCOMPARE(load.lines.size(), std::size_t(101));
     QCOMPARE(load.callerNames.front(), std::string("Caller 249"));
     QCOMPARE(load.callerNames.back(), std::string("Caller 149"));
 
     // A full load after another list (the installation switch) starts afresh.
     top = LastCallerLine(calls.back());
-    load = LoadLastCalls(board.path, false, top);
+    load = LoadLastCalls(board.files(), false, top);
     QCOMPARE(load.callerNames.front(), std::string("Caller 249"));
 }
 
 void TestMonitorFiles::lastCallsLeaveOutRepeats()
 {
-    Board board;
+    MonitorBoard board;
     // Oldest first: A, (no name), B, B, A, C -- and the newest equal to an old one.
     std::vector<LastCallRecord> calls = { call(1, "Newest"), call(1, "A"), call(1, ""), call(2, "B"),
         call(2, "B"), call(1, "A"), call(3, "C"), call(1, "Newest") };
     board.writeCalls(calls);
     std::string top;
-    const LastCallLoad load = LoadLastCalls(board.path, false, top);
+    const LastCallLoad load = LoadLastCalls(board.files(), false, top);
     QCOMPARE(load.callerNames, (std::vector<std::string> { "Newest", "C", "A", "B", "A" }));
 }
 
 void TestMonitorFiles::lastCallsUpdate()
 {
-    Board board;
+    MonitorBoard board;
     std::vector<LastCallRecord> calls = { call(1, "A"), call(2, "B") };
     board.writeCalls(calls);
     std::string top;
-    QCOMPARE(LoadLastCalls(board.path, false, top).lines.size(), std::size_t(2));
+    QCOMPARE(LoadLastCalls(board.files(), false, top).lines.size(), std::size_t(2));
 
     // Nothing new: nothing to add.
-    QVERIFY(LoadLastCalls(board.path, true, top).lines.empty());
+    QVERIFY(LoadLastCalls(board.files(), true, top).lines.empty());
 
     // Two new calls between updates: only the newer one is put on top.
     calls.push_back(call(3, "C"));
     calls.push_back(call(4, "D"));
     board.writeCalls(calls);
-    LastCallLoad load = LoadLastCalls(board.path, true, top);
+    LastCallLoad load = LoadLastCalls(board.files(), true, top);
     QVERIFY(load.complete);
     QCOMPARE(load.callerNames, (std::vector<std::string> { "D" }));
     QCOMPARE(top, LastCallerLine(calls.back()));
-    QVERIFY(LoadLastCalls(board.path, true, top).lines.empty());
+    QVERIFY(LoadLastCalls(board.files(), true, top).lines.empty());
 
     // A newest call without a name is left out.
     calls.push_back(call(5, ""));
     board.writeCalls(calls);
-    QVERIFY(LoadLastCalls(board.path, true, top).lines.empty());
+    QVERIFY(LoadLastCalls(board.files(), true, top).lines.empty());
 }
 
 void TestMonitorFiles::lastCallsMissingOrShort()
 {
-    Board board;
+    MonitorBoard board;
     std::string top = "kept";
-    LastCallLoad load = LoadLastCalls(board.path, false, top);
+    LastCallLoad load = LoadLastCalls(board.files(), false, top);
     QVERIFY(!load.opened && !load.complete);
     QCOMPARE(top, std::string("kept"));
 
     board.writeBytes(QStringLiteral("LASTCALL.DAT"), QByteArray(100, 'x')); // less than one record
-    load = LoadLastCalls(board.path, false, top);
+    load = LoadLastCalls(board.files(), false, top);
     QVERIFY(load.opened && load.complete);
     QVERIFY(load.lines.empty());
 
@@ -322,16 +324,16 @@ void TestMonitorFiles::lastCallsMissingOrShort()
     DosFile lock;
     lockFile(lock, board, QStringLiteral("LASTCALL.DAT"));
     DelayCounter counter;
-    QVERIFY(!LoadLastCalls(board.path, false, top).opened);
+    QVERIFY(!LoadLastCalls(board.files(), false, top).opened);
     QCOMPARE(counter.delays, 0);
 }
 
 void TestMonitorFiles::bbsStatsRead()
 {
-    Board board;
+    MonitorBoard board;
     BbsStatsRecord stats;
     stats.set(BbsStatsRecord::TotalCalls, 77);
-    QCOMPARE(ReadBbsStats(board.path, stats), int(DosFileNotFound));
+    QCOMPARE(ReadBbsStats(board.files(), stats), int(DosFileNotFound));
     QCOMPARE(stats.get(BbsStatsRecord::TotalCalls), 77);
 
     BbsStatsRecord written;
@@ -344,56 +346,56 @@ void TestMonitorFiles::bbsStatsRead()
     DelayCounter counter;
     counter.lock = &lock;
     counter.releaseAfter = 5;
-    QCOMPARE(ReadBbsStats(board.path, stats), 0);
+    QCOMPARE(ReadBbsStats(board.files(), stats), 0);
     QCOMPARE(counter.delays, 5);
     QVERIFY(stats == written);
 }
 
 void TestMonitorFiles::bbsStatsKeepsTheLastRecord()
 {
-    Board board;
+    MonitorBoard board;
     BbsStatsRecord stats;
     stats.set(BbsStatsRecord::TodayCalls, 5);
     board.writeBytes(QStringLiteral("BBS.DAT"), QByteArray(138, '\x01')); // one byte short
-    QCOMPARE(ReadBbsStats(board.path, stats), int(DosReadError));
+    QCOMPARE(ReadBbsStats(board.files(), stats), int(DosReadError));
     QCOMPARE(stats.get(BbsStatsRecord::TodayCalls), std::uint16_t(5));
 
     board.writeStats(BbsStatsRecord());
     DosFile lock;
     lockFile(lock, board, QStringLiteral("BBS.DAT"));
     DelayCounter counter;
-    QCOMPARE(ReadBbsStats(board.path, stats), int(DosAccessDenied));
+    QCOMPARE(ReadBbsStats(board.files(), stats), int(DosAccessDenied));
     QCOMPARE(counter.delays, 40);
     QCOMPARE(stats.get(BbsStatsRecord::TodayCalls), std::uint16_t(5));
 }
 
 void TestMonitorFiles::onlineMessagesAppend()
 {
-    Board board;
+    MonitorBoard board;
     const std::string first = OnlineMessageText("Sysop", { "first" });
     const std::string second = OnlineMessageText("Sysop", { "second" });
-    AppendOnlineMessage(board.path, 3, first);
+    AppendOnlineMessage(board.files(), 3, first);
     QCOMPARE(board.readBytes(QStringLiteral("VLMNODE3.TXT")), QByteArray::fromStdString(first));
-    AppendOnlineMessage(board.path, 3, second);
+    AppendOnlineMessage(board.files(), 3, second);
     QCOMPARE(board.readBytes(QStringLiteral("VLMNODE3.TXT")), QByteArray::fromStdString(first + second));
 
     // A file the BBS has not picked up yet, in whatever case it was created.
     board.writeBytes(QStringLiteral("vlmnode7.txt"), "pending\r\n");
-    AppendOnlineMessage(board.path, 7, first);
+    AppendOnlineMessage(board.files(), 7, first);
     QCOMPARE(
         board.readBytes(QStringLiteral("vlmnode7.txt")), "pending\r\n" + QByteArray::fromStdString(first));
 }
 
 void TestMonitorFiles::onlineMessageLockedFileIsNotCut()
 {
-    Board board;
+    MonitorBoard board;
     board.writeBytes(QStringLiteral("VLMNODE1.TXT"), "unread\r\n");
     DosFile lock;
     lockFile(lock, board, QStringLiteral("VLMNODE1.TXT"));
     DelayCounter counter;
     bool thrown = false;
     try {
-        AppendOnlineMessage(board.path, 1, OnlineMessageText("Sysop", { "x" }));
+        AppendOnlineMessage(board.files(), 1, OnlineMessageText("Sysop", { "x" }));
     } catch (const IoError &error) {
         thrown = true;
         QCOMPARE(error.code(), int(DosAccessDenied));
@@ -408,13 +410,13 @@ void TestMonitorFiles::onlineMessageLockedFileIsNotCut()
     counter.delays = 0;
     counter.lock = &lock;
     counter.releaseAfter = 2;
-    AppendOnlineMessage(board.path, 1, "m");
+    AppendOnlineMessage(board.files(), 1, "m");
     QCOMPARE(board.readBytes(QStringLiteral("VLMNODE1.TXT")), QByteArray("unread\r\nm"));
 
     // No BBS directory to write into: an error, not a silent loss.
     thrown = false;
     try {
-        AppendOnlineMessage(board.path + "missing/", 1, "m");
+        AppendOnlineMessage(Board::ofBbsDir(board.path + "missing/"), 1, "m");
     } catch (const IoError &) {
         thrown = true;
     }
@@ -423,11 +425,11 @@ void TestMonitorFiles::onlineMessageLockedFileIsNotCut()
 
 void TestMonitorFiles::transferLogAppendsOnlyNewLines()
 {
-    Board board;
+    MonitorBoard board;
     const QByteArray line = "Z  46532 2400 bps 231 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 1234\r\n";
     board.writeBytes(QStringLiteral("DSZLOG.5"), line + line + line);
     TransferLogView view;
-    TransferLogView::Update update = view.load(board.path, 5);
+    TransferLogView::Update update = view.load(board.files(), 5);
     QVERIFY(update.changed && update.restart);
     QCOMPARE(QByteArray::fromStdString(update.title),
         QByteArray(" DSZ-Logfile Viewer for Node # 5") + QByteArray(43, ' '));
@@ -437,13 +439,13 @@ void TestMonitorFiles::transferLogAppendsOnlyNewLines()
     QCOMPARE(update.append[2].substr(0, 7), std::string("00003: "));
     QCOMPARE(update.select, std::optional<int>(2));
 
-    update = view.load(board.path, 5);
+    update = view.load(board.files(), 5);
     QVERIFY(update.changed && !update.restart);
     QVERIFY(update.append.empty());
-    QVERIFY(view.load(board.path, 5).append.empty());
+    QVERIFY(view.load(board.files(), 5).append.empty());
 
     board.appendBytes(QStringLiteral("DSZLOG.5"), line + "L\r\n");
-    update = view.load(board.path, 5);
+    update = view.load(board.files(), 5);
     QCOMPARE(update.append.size(), std::size_t(2));
     QCOMPARE(update.append[0].substr(0, 7), std::string("00004: "));
     QCOMPARE(update.append[1], std::string("00005: Error "));
@@ -451,44 +453,44 @@ void TestMonitorFiles::transferLogAppendsOnlyNewLines()
 
     // Another node starts from its first line; coming back starts again too.
     board.writeBytes(QStringLiteral("DSZLOG.2"), line);
-    update = view.load(board.path, 2);
+    update = view.load(board.files(), 2);
     QVERIFY(update.restart);
     QCOMPARE(update.append.size(), std::size_t(1));
     QCOMPARE(view.lastNode(), 2);
-    update = view.load(board.path, 5);
+    update = view.load(board.files(), 5);
     QVERIFY(update.restart);
     QCOMPARE(update.append.size(), std::size_t(5));
 
     // A log the BBS emptied adds nothing until it is longer again.
     board.writeBytes(QStringLiteral("DSZLOG.5"), line);
-    update = view.load(board.path, 5);
+    update = view.load(board.files(), 5);
     QVERIFY(update.append.empty());
     QCOMPARE(view.shownLines(5), 5);
 }
 
 void TestMonitorFiles::transferLogMissingAndLocked()
 {
-    Board board;
+    MonitorBoard board;
     const QByteArray line = "z 100 1200 bps 90 cps 0 errors 1 C:\\A\\B.TXT 1\r\n";
     board.writeBytes(QStringLiteral("DSZLOG.1"), line + line);
     TransferLogView view;
-    QCOMPARE(view.load(board.path, 1).append.size(), std::size_t(2));
+    QCOMPARE(view.load(board.files(), 1).append.size(), std::size_t(2));
 
     DosFile lock;
     lockFile(lock, board, QStringLiteral("DSZLOG.1"));
     DelayCounter counter;
-    QVERIFY(!view.load(board.path, 1).changed);
+    QVERIFY(!view.load(board.files(), 1).changed);
     QCOMPARE(view.shownLines(1), 2);
     QCOMPARE(counter.delays, 0);
     lock.close();
 
     QVERIFY(EraseFile(board.path + "DSZLOG.1"));
-    QVERIFY(!view.load(board.path, 1).changed);
+    QVERIFY(!view.load(board.files(), 1).changed);
     QCOMPARE(view.shownLines(1), 0);
 
     // The next log of the node is listed from its first line.
     board.writeBytes(QStringLiteral("DSZLOG.1"), line);
-    const TransferLogView::Update update = view.load(board.path, 1);
+    const TransferLogView::Update update = view.load(board.files(), 1);
     QVERIFY(update.restart);
     QCOMPARE(update.append.size(), std::size_t(1));
 }
@@ -497,7 +499,7 @@ void TestMonitorFiles::transferLogBiggerThanOneRead()
 {
     // A log of about 200 kB, read in pieces of 64 kB: the first line is made so
     // much longer that the CR LF of a later line falls across the first cut.
-    Board board;
+    MonitorBoard board;
     const QByteArray line = "Z  46532 2400 bps 231 cps   0 errors  1024 C:\\FILES\\DEMO.ZIP 123456\r\n";
     const qsizetype pad = (65535 - (line.size() - 2) - line.size()) % line.size();
     const QByteArray first = line.left(line.size() - 2) + " " + QByteArray(pad - 1, 'x') + "\r\n";
@@ -506,7 +508,7 @@ void TestMonitorFiles::transferLogBiggerThanOneRead()
     QCOMPARE(log.mid(65535, 2), QByteArray("\r\n"));
     board.writeBytes(QStringLiteral("DSZLOG.3"), log);
     TransferLogView view;
-    TransferLogView::Update update = view.load(board.path, 3);
+    TransferLogView::Update update = view.load(board.files(), 3);
     QCOMPARE(update.append.size(), std::size_t(count));
     for (std::size_t i = 0; i + 1 < update.append.size(); ++i) {
         QVERIFY(update.append[i].ends_with("U/Load w/ Z-Modem"));
@@ -517,18 +519,18 @@ void TestMonitorFiles::transferLogBiggerThanOneRead()
     // Refreshes of the unchanged log add nothing and keep the last line selected;
     // what the log gains afterwards is found.
     for (int again = 0; again < 2; ++again) {
-        update = view.load(board.path, 3);
+        update = view.load(board.files(), 3);
         QVERIFY(update.changed && !update.restart && update.append.empty());
         QCOMPARE(update.select, std::optional<int>(count - 1));
     }
     board.appendBytes(QStringLiteral("DSZLOG.3"), "\r\n" + line);
-    update = view.load(board.path, 3);
+    update = view.load(board.files(), 3);
     QCOMPARE(update.append.size(), std::size_t(1));
     QCOMPARE(update.append[0].substr(0, 7), std::string("03001: "));
     QCOMPARE(view.shownLines(3), count + 1);
 
     // Only the lines after the skipped ones are kept in memory.
-    const TransferLogRead read = ReadTransferLog(board.path, 3, count - 1);
+    const TransferLogRead read = ReadTransferLog(board.files(), 3, count - 1);
     QCOMPARE(read.result, TransferLogRead::Result::Read);
     QCOMPARE(read.count, count + 1);
     QCOMPARE(read.lines.size(), std::size_t(2));

@@ -169,9 +169,9 @@ void TestMonitorLines::nodeActionTexts()
 
 void TestMonitorLines::nodeUserLookupMatchesIndexSearch()
 {
-    Board board;
+    MonitorBoard board;
     board.writeUsers({ "Mary Major", "JOHN DOE", "John Doe", "Zoe", "", "\x84gir", "Bob" });
-    const auto index = LoadUserIndex(board.programDir);
+    const auto index = LoadUserIndex(board.files());
     QVERIFY(index->valid());
     const std::vector<std::string> names
         = { "john doe", "Bob", "", "-", "John Doe ", "\x8Egir", "\x84GIR", "zoe", "Nobody", "bob" };

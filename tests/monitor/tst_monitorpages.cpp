@@ -5,6 +5,7 @@
 #include "MonitorFixture.h"
 
 #include "dos/DosError.h"
+#include "dos/FileHelpers.h"
 #include "monitor/LastCalls.h"
 #include "monitor/NodeLines.h"
 #include "monitor/OnlineMessage.h"
@@ -29,7 +30,7 @@ namespace {
 // One board with the three monitor pages on it, in their start-up state.
 struct Monitor
 {
-    Board board;
+    MonitorBoard board;
     BbsState state;
     FakeFrame frame { state };
     std::unique_ptr<NodeWatcherPage> watcher;
@@ -39,12 +40,9 @@ struct Monitor
 
     explicit Monitor(const std::vector<std::string> &users = { "Zed", "Ann", "Bob", "Cy" })
     {
-        state.bbsDir = board.path;
-        state.programDir = board.programDir;
-        state.boardFolder = board.programDir; // the index the fixture builds
+        state.board = board.files(); // the index the fixture builds
         state.setSysopName("Sysop");
         state.config.set(BbsConfig::BbsName, "Test Board");
-        state.shownNodeActions.fill(199);
         board.writeUsers(users);
         state.userCount = static_cast<std::int32_t>(users.size());
         board.writeNodes(idleNodes());
@@ -164,14 +162,14 @@ void TestMonitorPages::userLogsOnAndOff()
 {
     Monitor m;
     m.watcher->refreshNodes();
-    m.state.lastCallersDue = false;
-    m.state.lastCallersLoaded = true;
+    m.board.writeCalls({ call(1, "Ann") });
+    m.callers->refreshCallers(); // the list is loaded
 
     m.setNode(3, busyNode("bob", 0, "", 28800, 12));
     m.watcher->refreshNodes();
     QCOMPARE(m.frame.marks.value(2), QStringLiteral("N:3"));
     QCOMPARE(m.state.usersOnline, 1);
-    QCOMPARE(m.state.shownUsersOnline, 1);
+    QCOMPARE(m.watcher->shownUsersOnline(), 1);
     QCOMPARE(m.state.nodeUsers[3], std::string("bob"));
     QCOMPARE(m.frame.setStatiCalls, 1);
     QCOMPARE(m.frame.lastCallerCalls, 1);
@@ -257,7 +255,7 @@ void TestMonitorPages::shortNodeFileKeepsTheRest()
     QCOMPARE(m.nodeLine(8), line8);
     QVERIFY(m.state.nodeUsers[8].empty());
     QCOMPARE(m.state.usersOnline, 1);
-    QCOMPARE(m.state.shownUsersOnline, 1); // not compared on a short file
+    QCOMPARE(m.watcher->shownUsersOnline(), 1); // not compared on a short file
     QCOMPARE(m.frame.marks.value(1), QStringLiteral("N:1"));
     QCOMPARE(m.frame.marks.value(3), QString());
 
@@ -286,8 +284,9 @@ void TestMonitorPages::clearingNodeFour()
     QFETCH(QByteArray, user);
     QFETCH(QString, line);
     Monitor m;
-    m.state.warningsArmed = true;
-    m.state.lastCallersLoaded = true;
+    m.info->setWarningsArmed(true);
+    m.board.writeCalls({ call(1, "Ann") });
+    m.callers->refreshCallers(); // the list is loaded
     m.setNode(4, busyNode("Ann", 2, "FILE.ZIP"));
     m.watcher->refreshNodes();
     QCOMPARE(m.state.usersOnline, 1);
@@ -402,7 +401,7 @@ void TestMonitorPages::onlineMessageEditor()
     QVERIFY(m.control(page, "TButtonOlm")->isVisible());
     QCOMPARE(label->text(), QStringLiteral(" DSZ-Logfile Viewer") + QString(56, ' '));
 
-    m.watcher->TButtonOlmClick();
+    m.watcher->openMessageEditor();
     m.watcher->resetForStart();
     QVERIFY(!memo->isVisible());
     QVERIFY(m.control(page, "TButtonOlm")->isVisible());
@@ -524,8 +523,8 @@ void TestMonitorPages::lastCallersLoadAndUpdate()
     m.callers->refreshCallers();
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->text(), fromCp437(LastCallerLine(calls[2])));
-    QVERIFY(m.state.lastCallersLoaded);
-    QVERIFY(!m.state.lastCallersDue);
+    QVERIFY(m.callers->loaded());
+    QVERIFY(!m.callers->due());
 
     // Nothing happens until the node watcher says the online count changed.
     calls.push_back(call(4, "Dee"));
@@ -541,9 +540,8 @@ void TestMonitorPages::lastCallersLoadAndUpdate()
     QCOMPARE(list->count(), 4);
 
     // The installation switch empties the list for a new full load.
-    m.callers->clearList();
-    m.state.lastCallersLoaded = false;
-    m.state.lastCallersDue = true;
+    m.callers->startAfresh();
+    QCOMPARE(list->count(), 0);
     m.callers->refreshCallers();
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(0)->text(), fromCp437(LastCallerLine(calls[3])));
@@ -551,11 +549,11 @@ void TestMonitorPages::lastCallersLoadAndUpdate()
     // Without LASTCALL.DAT the timer keeps asking for a full load.
     Monitor empty;
     empty.frame.runTimerTick();
-    QVERIFY(!empty.state.lastCallersLoaded);
+    QVERIFY(!empty.callers->loaded());
+    QVERIFY(empty.callers->due());
     empty.board.writeCalls({ call(1, "Ann") });
-    empty.state.lastCallersDue = true;
     empty.frame.runTimerTick();
-    QVERIFY(empty.state.lastCallersLoaded);
+    QVERIFY(empty.callers->loaded());
     QCOMPARE(empty.control<QListWidget>(empty.callers.get(), "ListBox2")->count(), 1);
 }
 
@@ -673,7 +671,7 @@ void TestMonitorPages::warningBoxAtFirstTickAndOnChange()
     quiet.frame.runTimerTick();
     quiet.frame.runTimerTick();
     QVERIFY(quiet.boxes.isEmpty());
-    QVERIFY(quiet.state.warningsArmed);
+    QVERIFY(quiet.info->warningsArmed());
 }
 
 QTEST_MAIN(TestMonitorPages)

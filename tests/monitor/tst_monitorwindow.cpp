@@ -5,7 +5,6 @@
 #include "MonitorFixture.h"
 
 #include "app/TTabbedNotebookDlg.h"
-#include "dos/Helpers.h"
 #include "monitor/LastCalls.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
@@ -30,7 +29,7 @@ namespace {
 // calls. The timer is stopped after start-up so that each test drives the ticks.
 struct WindowSession : RunningWindow
 {
-    Board board;
+    MonitorBoard board;
     std::vector<LastCallRecord> calls = { call(1, "Ann Berg"), call(2, "Bob Cole") };
 
     explicit WindowSession(const BbsStatsRecord &stats = BbsStatsRecord())

@@ -5,7 +5,7 @@
 
 #include "app/TTabbedNotebookDlg.h"
 #include "demoboard/DemoBoard.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"

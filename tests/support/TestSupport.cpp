@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +33,21 @@ QString makeTempDir()
 std::string dosDir(const QString &dir)
 {
     return dir.toStdString() + "/";
+}
+
+Board bbsBoard(const QString &bbs)
+{
+    return Board::ofBbsDir(dosDir(bbs));
+}
+
+Board boardAt(const QString &folder, const QString &bbs)
+{
+    return Board(dosDir(folder), dosDir(bbs), dosDir(folder));
+}
+
+Board folderBoard(const QString &folder)
+{
+    return Board({}, {}, dosDir(folder));
 }
 
 void WaitCounter::start()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/UserRecord.h"
 
 #include <QByteArray>
@@ -17,6 +18,13 @@ namespace korvale::test {
 QString makeTempDir();
 // The folder as the program names directories: with a trailing separator.
 std::string dosDir(const QString &dir);
+// The board in the folder bbs with only the BBS's own files: no program folder.
+Board bbsBoard(const QString &bbs);
+// The board in the folder bbs whose own folder (its index and journal) is the
+// folder `folder`, as start-up would have claimed it in the program folder there.
+Board boardAt(const QString &folder, const QString &bbs);
+// A board known by its own folder alone: enough for its name index.
+Board folderBoard(const QString &folder);
 
 // Stands in for the wait between two retries of a locked file: counts the waits
 // instead of sleeping, from start() until stop().

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "dos/FileUseCheck.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "widgets/MessageBoxGui.h"
 
 #include <QLabel>

@@ -11,7 +11,8 @@
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -121,7 +122,7 @@ void TestDemoBoard::filesHaveTheirRecordSizes()
     const QString dir = q(board);
     QVERIFY(board.back() == '/');
 
-    QCOMPARE(CountUsers(board), users);
+    QCOMPARE(CountUsers(Board::ofBbsDir(board)), users);
     QCOMPARE(QFileInfo(dir + "USERS.DAT").size(), qint64(users) * 1781);
     QCOMPARE(QFileInfo(dir + "NODE.CFG").size(), qint64(10 * 346));
     QCOMPARE(QFileInfo(dir + "BBS.DAT").size(), qint64(139));
@@ -209,19 +210,19 @@ void TestDemoBoard::usersAreVaried()
     // The index the program builds agrees: one new-user count, the pair found first.
     const std::string programDir = test::makeTempDir().toStdString() + "/";
     std::uint16_t newUsers = 0;
-    QCOMPARE(BuildUserIndex(programDir, board, newUsers), 0);
+    QCOMPARE(BuildUserIndex(Board(programDir, board, programDir), newUsers), 0);
     QCOMPARE(int(newUsers), notCleared);
-    QCOMPARE(FindUserInIndex(programDir, "john doe"), 11);
+    QCOMPARE(FindUserInIndex(Board(programDir, board, programDir), "john doe"), 11);
 }
 
 void TestDemoBoard::configurationReadsBack()
 {
     const std::string board = MakeTestBoard(test::makeTempDir().toStdString(), 50, 4);
     BbsConfig config;
-    ReadBbsConfig(board, 0, config);
+    ReadBbsConfig(Board::ofBbsDir(board), 0, config);
     QVERIFY(!config.get(BbsConfig::BbsName).empty());
     UserRecord sysop;
-    QVERIFY(ReadUserRecord(board, 0, sysop));
+    QVERIFY(ReadUserRecord(Board::ofBbsDir(board), 0, sysop));
     QCOMPARE(config.get(BbsConfig::SysopName), sysop.get(UserRecord::UserName));
     QCOMPARE(int(sysop.get(UserRecord::SecurityLevel)), 255);
     QVERIFY(config.computerTypeName(0).size() >= 2);
@@ -238,12 +239,12 @@ void TestDemoBoard::configurationReadsBack()
     QVERIFY(FileSizeOf(config.answerDir() + "Answers.Txt") > 0);
 
     ProtocolNames protocols;
-    ReadProtocolNames(board, protocols);
+    ReadProtocolNames(Board::ofBbsDir(board), protocols);
     QCOMPARE(q(protocols.name(1)), QStringLiteral("Zmodem"));
     QCOMPARE(protocols.name(10).size(), std::size_t(1));
 
     ConferenceNames conferences;
-    ReadConferenceNames(board, conferences);
+    ReadConferenceNames(Board::ofBbsDir(board), conferences);
     QCOMPARE(q(conferences.name(1)), QStringLiteral("Main Board"));
     QCOMPARE(q(conferences.name(4)), QStringLiteral("Amiga Demo Scene")); // a longer name, cut to 16
     QVERIFY(!conferences.name(18).empty());
@@ -253,7 +254,7 @@ void TestDemoBoard::configurationReadsBack()
 void TestDemoBoard::flaggedFilesReferenceExistingFiles()
 {
     const std::string board = MakeTestBoard(test::makeTempDir().toStdString(), 1500, 6);
-    const std::vector<ConferenceRecord> conferences = ReadConferenceRecords(board);
+    const std::vector<ConferenceRecord> conferences = ReadConferenceRecords(Board::ofBbsDir(board));
     QVERIFY(conferences.size() >= 10);
     const QStringList flags = QDir(q(board) + "FLAGS").entryList(QDir::Files);
     QVERIFY(flags.size() > 20);
@@ -353,7 +354,7 @@ void TestDemoBoard::logsAndAnswersHaveTheirForms()
     // second character followed by " - ".
     const auto users = records<UserRecord>(readAll(q(board) + "USERS.DAT"));
     BbsConfig config;
-    ReadBbsConfig(board, 0, config);
+    ReadBbsConfig(Board::ofBbsDir(board), 0, config);
     QFile answers(q(config.answerDir()).replace('\\', '/') + "Answers.Txt");
     QVERIFY(answers.open(QIODevice::ReadOnly));
     QList<QByteArray> lines;
@@ -409,7 +410,7 @@ void TestDemoBoard::anExistingBoardIsNotOverwritten()
     QVERIFY(q(report.error).contains("--force"));
     QCOMPARE(readAll(q(board) + "USERS.DAT"), before);
     QCOMPARE(GenerateDemoBoard({ board, 40, 2, true }, &report), 0);
-    QCOMPARE(CountUsers(board), 40);
+    QCOMPARE(CountUsers(Board::ofBbsDir(board)), 40);
 }
 
 void TestDemoBoard::makeTestBoardGivesFreshFolders()

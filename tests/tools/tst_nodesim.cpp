@@ -10,7 +10,9 @@
 #include "demoboard/DemoBoard.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/TextHelpers.h"
+#include "dos/WaitHelpers.h"
 #include "nodesim/NodeSimulator.h"
 
 #include <QDir>
@@ -81,7 +83,7 @@ void TestNodeSim::stepsKeepTheFilesWellFormed()
 
     QCOMPARE(QFileInfo(q(board) + "NODE.CFG").size(), qint64(3460));
     QCOMPARE(QFileInfo(q(board) + "USERS.DAT").size() % 1781, qint64(0));
-    QCOMPARE(CountUsers(board), 200 + s.newUsers);
+    QCOMPARE(CountUsers(Board::ofBbsDir(board)), 200 + s.newUsers);
     QCOMPARE(QFileInfo(q(board) + "LASTCALL.DAT").size() % 124, qint64(0));
     const auto calls = fileRecords<LastCallRecord>(board, "LASTCALL.DAT");
     QCOMPARE(calls.size(), callsBefore + std::size_t(s.logoffs));
@@ -113,7 +115,7 @@ void TestNodeSim::stepsKeepTheFilesWellFormed()
     }
     QVERIFY(updated > 10);
     BbsConfig config;
-    ReadBbsConfig(board, 0, config);
+    ReadBbsConfig(Board::ofBbsDir(board), 0, config);
     QList<QByteArray> answers;
     QVERIFY(
         test::dosLines(test::readWhole(q(config.answerDir()).replace('\\', '/') + "Answers.Txt"), answers));
@@ -226,7 +228,7 @@ void TestNodeSim::missingFilesAreCreated()
     sim.releaseHeldLocks();
     QVERIFY(sim.stats().newUsers > 0);
     QCOMPARE(QFileInfo(q(board) + "NODE.CFG").size(), qint64(3460));
-    QCOMPARE(CountUsers(board), sim.stats().newUsers);
+    QCOMPARE(CountUsers(Board::ofBbsDir(board)), sim.stats().newUsers);
     QCOMPARE(QFileInfo(q(board) + "LASTCALL.DAT").size(), qint64(sim.stats().logoffs) * 124);
     QCOMPARE(QFileInfo(q(board) + "BBS.DAT").size(), qint64(139));
     QVERIFY(QFileInfo(q(board) + "Answers.Txt").size() > 0);
@@ -286,7 +288,7 @@ void TestNodeSim::theSameSeedPlaysTheSameEvents()
         }
     }
     QCOMPARE(test::readWhole(boards[0] + "NODE.CFG"), test::readWhole(boards[1] + "NODE.CFG"));
-    QCOMPARE(CountUsers(boards[0]), CountUsers(boards[1]));
+    QCOMPARE(CountUsers(Board::ofBbsDir(boards[0])), CountUsers(Board::ofBbsDir(boards[1])));
     const auto a = fileRecords<LastCallRecord>(boards[0], "LASTCALL.DAT");
     const auto b = fileRecords<LastCallRecord>(boards[1], "LASTCALL.DAT");
     QCOMPARE(a.size(), b.size());

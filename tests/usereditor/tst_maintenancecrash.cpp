@@ -5,7 +5,7 @@
 #include "bbsfiles/UserBase.h"
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFolder.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
@@ -50,12 +50,12 @@ void copyBoard(const QString &from, const QString &to)
     }
 }
 
-void runOperation(int op, const std::string &programDir, const std::string &bbsDir)
+void runOperation(int op, const Board &board)
 {
     if (op == 0) {
-        CrunchUserBase(programDir, bbsDir);
+        CrunchUserBase(board);
     } else {
-        SortUserBase(programDir, bbsDir, SortOrder::LastDate);
+        SortUserBase(board, SortOrder::LastDate);
     }
 }
 
@@ -116,7 +116,7 @@ void TestMaintenanceCrash::killedAtEveryStep()
     copyBoard(m_board, done);
     int steps = 0;
     SetMaintenanceStepHook([&]() { ++steps; });
-    runOperation(op, dosDir(test::makeTempDir()), dosDir(done));
+    runOperation(op, test::boardAt(test::makeTempDir(), done));
     SetMaintenanceStepHook(nullptr);
     const QByteArray newBase = readFile(done + "/USERS.DAT");
     const Files newFlags = flagsOf(done);
@@ -128,7 +128,7 @@ void TestMaintenanceCrash::killedAtEveryStep()
     int sawNew = 0;
     for (int stop = 1; stop <= steps; ++stop) {
         const QString board = test::makeTempDir();
-        const std::string programDir = dosDir(test::makeTempDir());
+        const Board files = test::boardAt(test::makeTempDir(), board);
         copyBoard(m_board, board);
         const pid_t child = ::fork();
         if (child == 0) {
@@ -138,7 +138,7 @@ void TestMaintenanceCrash::killedAtEveryStep()
                     ::kill(::getpid(), SIGKILL);
                 }
             });
-            runOperation(op, programDir, dosDir(board));
+            runOperation(op, files);
             ::_exit(0);
         }
         int status = 0;
@@ -146,15 +146,15 @@ void TestMaintenanceCrash::killedAtEveryStep()
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(stop)));
 
         // The next start.
-        QVERIFY(RecoverUserBaseMaintenance(programDir));
-        RecoverUserBaseBackup(dosDir(board));
-        QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(programDir))));
+        QVERIFY(RecoverUserBaseMaintenance(files));
+        RecoverUserBaseBackup(files);
+        QVERIFY(!QFile::exists(QString::fromStdString(files.maintenanceJournal())));
         const QByteArray base = readFile(board + "/USERS.DAT");
         Files flags = flagsOf(board);
         // USERS.BAK is never a second name of the live base (a write to it
         // would change the base), and the older backup stays until the new
         // base is in place; then the crunch's backup is the previous base.
-        QVERIFY2(!BackupIsUserBase(dosDir(board)), qPrintable(QStringLiteral("alias, step %1").arg(stop)));
+        QVERIFY2(!BackupIsUserBase(files), qPrintable(QStringLiteral("alias, step %1").arg(stop)));
         QCOMPARE(QDir(board).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
         const QByteArray backup = readFile(board + "/USERS.BAK");
         if (base == oldBase) {

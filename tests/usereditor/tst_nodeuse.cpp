@@ -2,10 +2,10 @@
 #include "ChildOpen.h"
 #include "TestSupport.h"
 
+#include "bbsfiles/FlagDatabase.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/FileUseCheck.h"
-#include "usereditor/FlagDatabase.h"
 #include "usereditor/NodeUseText.h"
 #include "usereditor/SavedUserCheck.h"
 #include "usereditor/UserBaseCrunch.h"
@@ -24,22 +24,21 @@ namespace {
 using Clock = SavedUserCheck::Clock;
 constexpr std::int64_t Record = UserRecord::Size;
 
-struct Board
+struct TestBoard
 {
     QString dir;
-    std::string bbsDir;
-    std::string programDir;
+    Board board; // its own folder (index, journal) is a folder of its own
     QString users() const { return dir + "/USERS.DAT"; }
     QString flags(int n) const { return dir + QStringLiteral("/FLAGS/%1.DAT").arg(n); }
 };
 
 // Three users, the second deleted (a crunch drops it), each with a database.
-Board makeBoard()
+TestBoard makeBoard()
 {
-    Board b;
+    TestBoard b;
     b.dir = makeTempDir();
-    b.bbsDir = dosDir(b.dir);
-    b.programDir = dosDir(makeTempDir());
+    const std::string folder = dosDir(makeTempDir());
+    b.board = Board(folder, dosDir(b.dir), folder);
     std::vector<UserRecord> users { makeUser("Carl"), makeUser("Bert"), makeUser("Anna") };
     users[1].set(UserRecord::Deleted, 1);
     writeUsers(b.dir, users);
@@ -96,9 +95,9 @@ void TestNodeUse::rewriteStopsRightBeforeTheReplace()
 {
     QFETCH(bool, sort);
     QFETCH(bool, writer);
-    const Board b = makeBoard();
+    const TestBoard b = makeBoard();
     const QByteArray before = readFile(b.users());
-    FileUseCheck use(UserBasePath(b.bbsDir));
+    FileUseCheck use(b.board.userBase());
     QVERIFY(!use.watch(0).inUse());
     std::unique_ptr<ChildOpen> node;
     // While the new base is written, a node opens the old one (or it is written).
@@ -117,9 +116,8 @@ void TestNodeUse::rewriteStopsRightBeforeTheReplace()
         SetMaintenanceStepHook({});
     });
     const MayReplaceUserBase mayReplace = [&use]() { return !use.recheck().inUse(); };
-    const RewriteOutcome outcome = sort
-        ? SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName, {}, mayReplace).outcome
-        : CrunchUserBase(b.programDir, b.bbsDir, {}, mayReplace).outcome;
+    const RewriteOutcome outcome = sort ? SortUserBase(b.board, SortOrder::UserName, {}, mayReplace).outcome
+                                        : CrunchUserBase(b.board, {}, mayReplace).outcome;
     QCOMPARE(outcome, RewriteOutcome::InUse);
     if (!writer) {
         QVERIFY(node && node->opened());
@@ -133,7 +131,7 @@ void TestNodeUse::rewriteStopsRightBeforeTheReplace()
     for (int n = 1; n <= 3; ++n) {
         QCOMPARE(readFile(b.flags(n)), QByteArray(23, char('0' + n)));
     }
-    QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(b.programDir))));
+    QVERIFY(!QFile::exists(QString::fromStdString(b.board.maintenanceJournal())));
 }
 
 void TestNodeUse::flagDatabaseChangesStop_data()
@@ -146,7 +144,7 @@ void TestNodeUse::flagDatabaseChangesStop_data()
 void TestNodeUse::flagDatabaseChangesStop()
 {
     QFETCH(bool, deleteAll);
-    const Board b = makeBoard();
+    const TestBoard b = makeBoard();
     FlaggedFileRecord entry;
     entry.set(FlaggedFileRecord::FlaggedName, std::string("A.ZIP"));
     QByteArray bytes(reinterpret_cast<const char *>(entry.data()), FlaggedFileRecord::Size);
@@ -215,7 +213,7 @@ void TestNodeUse::texts()
 
 void TestNodeUse::undoneSaveIsTold()
 {
-    const Board b = makeBoard();
+    const TestBoard b = makeBoard();
     // A node keeps USERS.DAT open with its copy of Bert (record 1) and writes
     // the copy back every 150 ms.
     ChildOpen::Plan plan;
@@ -227,10 +225,10 @@ void TestNodeUse::undoneSaveIsTold()
     QVERIFY(node.opened());
     const UserRecord base = readUser(b.dir, 1);
     UserRecordMerge merge;
-    QCOMPARE(SaveUserRecord(b.bbsDir, 1, base, withLocation(base, "Moved Away"), merge), 0);
+    QCOMPARE(SaveUserRecord(b.board, 1, base, withLocation(base, "Moved Away"), merge), 0);
     SavedUserCheck check;
     const Clock::time_point saved = Clock::now();
-    QCOMPARE(check.noteSave(b.bbsDir, 1, base, merge, saved), std::string());
+    QCOMPARE(check.noteSave(b.board, 1, base, merge, saved), std::string());
     QVERIFY(check.pending());
     QTRY_VERIFY(readUser(b.dir, 1).get(UserRecord::Location) != "Moved Away");
     // A tick right after the save is too early and does not count.
@@ -246,43 +244,43 @@ void TestNodeUse::undoneSaveIsTold()
 
 void TestNodeUse::savedRecordIsWatchedOnlyWithNodes()
 {
-    const Board b = makeBoard();
+    const TestBoard b = makeBoard();
     const UserRecord base = readUser(b.dir, 1);
     UserRecordMerge merge;
-    QCOMPARE(SaveUserRecord(b.bbsDir, 1, base, withLocation(base, "Moved Away"), merge), 0);
+    QCOMPARE(SaveUserRecord(b.board, 1, base, withLocation(base, "Moved Away"), merge), 0);
     SavedUserCheck check;
     const Clock::time_point saved = Clock::now();
-    check.noteSave(b.bbsDir, 1, base, merge, saved);
+    check.noteSave(b.board, 1, base, merge, saved);
     QVERIFY(!check.pending());
-    QCOMPARE(WriteUserRecord(b.bbsDir, 1, base), 0);
+    QCOMPARE(WriteUserRecord(b.board, 1, base), 0);
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(1500)), std::string());
 
     // A node that changed the user while it was in the form (it opens the base
     // only for its updates) is watched for all the same.
     UserRecord byNode = base;
     byNode.set(UserRecord::Calls, static_cast<std::uint16_t>(base.get(UserRecord::Calls) + 1));
-    QCOMPARE(WriteUserRecord(b.bbsDir, 1, byNode), 0);
-    QCOMPARE(SaveUserRecord(b.bbsDir, 1, base, withLocation(base, "Moved Away"), merge), 0);
-    check.noteSave(b.bbsDir, 1, base, merge, saved);
+    QCOMPARE(WriteUserRecord(b.board, 1, byNode), 0);
+    QCOMPARE(SaveUserRecord(b.board, 1, base, withLocation(base, "Moved Away"), merge), 0);
+    check.noteSave(b.board, 1, base, merge, saved);
     QVERIFY(check.pending());
-    QCOMPARE(WriteUserRecord(b.bbsDir, 1, byNode), 0); // its older copy
+    QCOMPARE(WriteUserRecord(b.board, 1, byNode), 0); // its older copy
     QVERIFY(!check.tick(saved + std::chrono::milliseconds(1500)).empty());
 }
 
 void TestNodeUse::aNodesOwnChangeIsNoUndo()
 {
-    const Board b = makeBoard();
+    const TestBoard b = makeBoard();
     ChildOpen node(b.users());
     QVERIFY(node.opened());
     const UserRecord base = readUser(b.dir, 1);
     UserRecordMerge merge;
-    QCOMPARE(SaveUserRecord(b.bbsDir, 1, base, withLocation(base, "Moved Away"), merge), 0);
+    QCOMPARE(SaveUserRecord(b.board, 1, base, withLocation(base, "Moved Away"), merge), 0);
     SavedUserCheck check;
     const Clock::time_point saved = Clock::now();
-    check.noteSave(b.bbsDir, 1, base, merge, saved);
+    check.noteSave(b.board, 1, base, merge, saved);
     QVERIFY(check.pending());
     // The node writes a value of its own, not the one from before the save.
-    QCOMPARE(WriteUserRecord(b.bbsDir, 1, withLocation(base, "Somewhere Else")), 0);
+    QCOMPARE(WriteUserRecord(b.board, 1, withLocation(base, "Somewhere Else")), 0);
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(1500)), std::string());
     QCOMPARE(check.tick(saved + std::chrono::milliseconds(3000)), std::string());
     QVERIFY(!check.pending()); // two ticks, then done
@@ -317,20 +315,19 @@ void TestNodeUse::mergeNoticeTellsAnOlderCopyFromAChange()
     QFETCH(QString, fileNow);
     QFETCH(QString, typed);
     QFETCH(QString, notice);
-    const Board b = makeBoard();
+    const TestBoard b = makeBoard();
     UserRecord original = withLocation(readUser(b.dir, 0), "Old Town");
-    QCOMPARE(WriteUserRecord(b.bbsDir, 0, original), 0);
+    QCOMPARE(WriteUserRecord(b.board, 0, original), 0);
     SavedUserCheck check;
     UserRecordMerge first;
-    QCOMPARE(SaveUserRecord(b.bbsDir, 0, original, withLocation(original, "New Town"), first), 0);
-    check.noteSave(b.bbsDir, 0, original, first);
+    QCOMPARE(SaveUserRecord(b.board, 0, original, withLocation(original, "New Town"), first), 0);
+    check.noteSave(b.board, 0, original, first);
     // The form now shows the save; meanwhile the file gets fileNow.
-    QCOMPARE(WriteUserRecord(b.bbsDir, 0, withLocation(first.merged, fileNow.toStdString())), 0);
+    QCOMPARE(WriteUserRecord(b.board, 0, withLocation(first.merged, fileNow.toStdString())), 0);
     UserRecordMerge second;
     QCOMPARE(
-        SaveUserRecord(b.bbsDir, 0, first.merged, withLocation(first.merged, typed.toStdString()), second),
-        0);
-    QCOMPARE(QString::fromStdString(check.noteSave(b.bbsDir, 0, first.merged, second)), notice);
+        SaveUserRecord(b.board, 0, first.merged, withLocation(first.merged, typed.toStdString()), second), 0);
+    QCOMPARE(QString::fromStdString(check.noteSave(b.board, 0, first.merged, second)), notice);
 }
 
 QTEST_GUILESS_MAIN(TestNodeUse)

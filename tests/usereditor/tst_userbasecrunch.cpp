@@ -19,23 +19,22 @@ using korvale::test::writeFile;
 
 namespace {
 
-struct Board
+struct TestBoard
 {
     QString dir;
-    std::string bbsDir;
-    std::string programDir;
+    Board board; // its own folder (index, journal) is a folder of its own
     QString flag(int n) const { return dir + QStringLiteral("/FLAGS/%1.DAT").arg(n); }
 };
 
 // Users by name; a name starting with '-' is deleted, with '!' deleted but
 // protected by No Kill. Users whose name is in `flagged` get a database
 // holding their name.
-Board makeBoard(const QStringList &names, const QStringList &flagged)
+TestBoard makeBoard(const QStringList &names, const QStringList &flagged)
 {
-    Board b;
+    TestBoard b;
     b.dir = test::makeTempDir();
-    b.bbsDir = dosDir(b.dir);
-    b.programDir = dosDir(test::makeTempDir());
+    const std::string folder = dosDir(test::makeTempDir());
+    b.board = Board(folder, dosDir(b.dir), folder);
     std::vector<UserRecord> users;
     QDir().mkpath(b.dir + "/FLAGS");
     for (int i = 0; i < names.size(); ++i) {
@@ -64,7 +63,7 @@ QStringList namesIn(const QString &usersDat)
 }
 
 // The databases as number -> content.
-QStringList flagsIn(const Board &b)
+QStringList flagsIn(const TestBoard &b)
 {
     QStringList result;
     for (const QString &name :
@@ -159,19 +158,18 @@ void TestUserBaseCrunch::crunch()
     QFETCH(QStringList, kept);
     QFETCH(QStringList, flagsAfter);
     QFETCH(int, deleted);
-    const Board b = makeBoard(names, flagged);
+    const TestBoard b = makeBoard(names, flagged);
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     writeFile(b.dir + "/USERS.BAK", "an older backup");
     std::vector<std::int32_t> progress;
-    const CrunchResult result
-        = CrunchUserBase(b.programDir, b.bbsDir, [&](std::int32_t read) { progress.push_back(read); });
+    const CrunchResult result = CrunchUserBase(b.board, [&](std::int32_t read) { progress.push_back(read); });
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(result.deletedCount, deleted);
     QCOMPARE(namesIn(b.dir + "/USERS.DAT"), kept);
     QCOMPARE(flagsIn(b), flagsAfter);
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), before);
     QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
-    QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(b.programDir))));
+    QVERIFY(!QFile::exists(QString::fromStdString(b.board.maintenanceJournal())));
     QCOMPARE(progress.back(), std::int32_t(names.size()));
     // Every kept record is the old one with its five dates normalised.
     for (int k = 0; k < kept.size(); ++k) {
@@ -187,16 +185,16 @@ void TestUserBaseCrunch::crunch()
 
 void TestUserBaseCrunch::strayTargetChangesNothing()
 {
-    Board b = makeBoard({ "-Xena", "Anna", "Bert" }, { "Anna", "Bert" });
+    TestBoard b = makeBoard({ "-Xena", "Anna", "Bert" }, { "Anna", "Bert" });
     // Something that is not a database of a user stands at Anna's new name.
     QDir().mkpath(b.flag(1));
     writeFile(b.dir + "/USERS.BAK", "an older backup");
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
-    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    const CrunchResult result = CrunchUserBase(b.board);
     QCOMPARE(int(result.outcome), int(RewriteOutcome::FlagsRenameFailed));
-    QCOMPARE(QString::fromStdString(FlagsRenameFailedText(b.bbsDir, result.renameFrom, result.renameTo)),
-        QString::fromStdString(
-            "<<< Error: RENAME " + b.bbsDir + "FLAGS\\2.DAT to " + b.bbsDir + "FLAGS\\1.DAT! >>>"));
+    QCOMPARE(QString::fromStdString(FlagsRenameFailedText(b.board, result.renameFrom, result.renameTo)),
+        QString::fromStdString("<<< Error: RENAME " + b.board.bbsDir() + "FLAGS\\2.DAT to " + b.board.bbsDir()
+            + "FLAGS\\1.DAT! >>>"));
     QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(flagsIn(b), (QStringList { "1.DAT=<dir>", "2.DAT=Anna", "3.DAT=Bert" }));
@@ -215,10 +213,10 @@ void TestUserBaseCrunch::interferenceIsUndone()
 {
     QFETCH(bool, vanishingBase);
     QFETCH(int, outcome);
-    Board b = makeBoard({ "-Xena", "Anna", "-Yves", "Bert" }, { "-Yves", "Anna", "Bert" });
+    TestBoard b = makeBoard({ "-Xena", "Anna", "-Yves", "Bert" }, { "-Yves", "Anna", "Bert" });
     writeFile(b.dir + "/USERS.BAK", "an older backup");
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
-    const QString journal = QString::fromStdString(MaintenanceJournalPath(b.programDir));
+    const QString journal = QString::fromStdString(b.board.maintenanceJournal());
     SetMaintenanceStepHook([&]() {
         if (!vanishingBase && QFile::exists(journal) && !QFile::exists(b.flag(1))) {
             writeFile(b.flag(1), "node");
@@ -229,7 +227,7 @@ void TestUserBaseCrunch::interferenceIsUndone()
             QFile::remove(b.dir + "/USERS.$$$");
         }
     });
-    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    const CrunchResult result = CrunchUserBase(b.board);
     SetMaintenanceStepHook(nullptr);
     QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
@@ -242,20 +240,20 @@ void TestUserBaseCrunch::interferenceIsUndone()
     QCOMPARE(flagsIn(b), flags);
     QVERIFY(!QFile::exists(journal));
     // The older backup is untouched, and no second name of the unchanged base is left.
-    QVERIFY(!BackupIsUserBase(b.bbsDir));
+    QVERIFY(!BackupIsUserBase(b.board));
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(QDir(b.dir).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
 }
 
 void TestUserBaseCrunch::lockedBaseAborts()
 {
-    Board b = makeBoard({ "-Xena", "Anna" }, { "Anna" });
+    TestBoard b = makeBoard({ "-Xena", "Anna" }, { "Anna" });
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     test::ChildLock node(b.dir + "/USERS.DAT");
     QVERIFY(node.held());
     test::WaitCounter waits;
     waits.start();
-    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    const CrunchResult result = CrunchUserBase(b.board);
     waits.stop();
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
     QCOMPARE(waits.count(), 39);
@@ -277,11 +275,11 @@ void TestUserBaseCrunch::countsUpTo16Bits()
     // the last user's database goes from 65535 to 65534. One record more, and
     // the base is no user base: it is refused as it is, and nothing changes.
     QFETCH(qint64, records);
-    Board b = makeBoard({ "-Xena" }, {});
+    TestBoard b = makeBoard({ "-Xena" }, {});
     const QString users = b.dir + "/USERS.DAT";
     QVERIFY(::truncate(QFile::encodeName(users).constData(), records * UserRecord::Size) == 0);
     writeFile(b.flag(std::int32_t(records)), "last");
-    const CrunchResult result = CrunchUserBase(b.programDir, b.bbsDir);
+    const CrunchResult result = CrunchUserBase(b.board);
     if (records <= MaxUserRecords) {
         QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
         QCOMPARE(result.keptCount, std::int32_t(records - 1));

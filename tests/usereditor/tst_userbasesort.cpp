@@ -3,7 +3,6 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
 
@@ -97,8 +96,8 @@ std::vector<UserRecord> plainSelectionSort(std::vector<UserRecord> work, int ord
 UserRecord randomUser(std::mt19937 &random, int serial)
 {
     const char *names[] = { "ADAM", "adam", "BERT", "Bert", "", "Zoe", "ADAM ",
-        "\x8e"
-        "rger" };
+        ("\x8e"
+         "rger") };
     const char *dates[]
         = { "01-01-95", "01-01-96", "03-15-96", "12-31-95", "12/31/95", "", "1-1-95", "00-00-00" };
     const std::int32_t bytes[] = { 0, 1024, -5, 2147483647, 1024, -2147483647 - 1 };
@@ -114,20 +113,18 @@ UserRecord randomUser(std::mt19937 &random, int serial)
     return u;
 }
 
-struct Board
+struct TestBoard
 {
     QString dir;
-    std::string bbsDir;
-    std::string programDir;
+    Board board; // its own folder (index, journal) is a folder of its own
 };
 
-Board makeBoard(const std::vector<UserRecord> &users)
+TestBoard makeBoard(const std::vector<UserRecord> &users)
 {
-    Board b;
+    TestBoard b;
     b.dir = test::makeTempDir();
-    b.bbsDir = dosDir(b.dir);
     const QString prog = test::makeTempDir();
-    b.programDir = dosDir(prog);
+    b.board = test::boardAt(prog, b.dir);
     test::writeUsers(b.dir, users);
     return b;
 }
@@ -176,8 +173,8 @@ void TestUserBaseSort::sameAsSelectionSort()
         for (int i = 0; i < n; ++i) {
             users.push_back(randomUser(random, i));
         }
-        const Board b = makeBoard(users);
-        const SortResult result = SortUserBase(b.programDir, b.bbsDir, static_cast<SortOrder>(order));
+        const TestBoard b = makeBoard(users);
+        const SortResult result = SortUserBase(b.board, static_cast<SortOrder>(order));
         QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
         QCOMPARE(readFile(b.dir + "/USERS.DAT"), test::recordsBytes(plainSelectionSort(users, order)));
         QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
@@ -209,9 +206,8 @@ void TestUserBaseSort::unstableOrders()
     for (int i = 0; i < names.size(); ++i) {
         users.push_back(test::makePatternUser(names[i].toStdString(), 10, lastDates[i].toStdString()));
     }
-    const Board b = makeBoard(users);
-    QCOMPARE(
-        int(SortUserBase(b.programDir, b.bbsDir, SortOrder::LastDate).outcome), int(RewriteOutcome::Done));
+    const TestBoard b = makeBoard(users);
+    QCOMPARE(int(SortUserBase(b.board, SortOrder::LastDate).outcome), int(RewriteOutcome::Done));
     std::vector<std::string> expected;
     for (const QString &s : sorted) {
         expected.push_back(s.toStdString());
@@ -226,7 +222,7 @@ void TestUserBaseSort::flaggedFilesFollowTheirUsers()
     for (const std::string &n : names) {
         users.push_back(test::makePatternUser(n));
     }
-    const Board b = makeBoard(users);
+    const TestBoard b = makeBoard(users);
     QDir().mkpath(b.dir + "/FLAGS");
     // Every user but Emil has a database holding the user's name; one is
     // spelt in small letters.
@@ -237,7 +233,7 @@ void TestUserBaseSort::flaggedFilesFollowTheirUsers()
         }
     }
     writeFile(b.dir + "/FLAGS/99.DAT", "nobody"); // beyond the base: left alone
-    const SortResult result = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName);
+    const SortResult result = SortUserBase(b.board, SortOrder::UserName);
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     const std::vector<std::string> sortedNames = namesOf(readFile(b.dir + "/USERS.DAT"));
     QCOMPARE(sortedNames, (std::vector<std::string> { "Anna", "Bert", "Carl", "Dora", "Emil" }));
@@ -248,7 +244,7 @@ void TestUserBaseSort::flaggedFilesFollowTheirUsers()
             QByteArray::fromStdString(sortedNames[k - 1]));
     }
     QCOMPARE(result.newNumberOf, (std::vector<std::int32_t> { 3, 1, 4, 0, 2 }));
-    QVERIFY(!QFile::exists(QString::fromStdString(MaintenanceJournalPath(b.programDir))));
+    QVERIFY(!QFile::exists(QString::fromStdString(b.board.maintenanceJournal())));
 }
 
 void TestUserBaseSort::nodeIsLockedOutWhileSorting()
@@ -257,22 +253,22 @@ void TestUserBaseSort::nodeIsLockedOutWhileSorting()
     for (int i = 0; i < 1200; ++i) {
         users.push_back(test::makePatternUser("User " + std::to_string(1199 - i)));
     }
-    const Board b = makeBoard(users);
+    const TestBoard b = makeBoard(users);
     int tries = 0;
     int refused = 0;
     SetMaintenanceStepHook([&]() {
         DosFile node;
         ++tries;
-        if (node.open(b.bbsDir + "USERS.DAT", ShareMode::ReadWrite) == DosAccessDenied) {
+        if (node.open(b.board.userBase(), ShareMode::ReadWrite) == DosAccessDenied) {
             ++refused;
         }
     });
     int reported = 0;
-    const SortResult result = SortUserBase(
-        b.programDir, b.bbsDir, SortOrder::UserName, [&](std::int32_t done, const std::string &) {
-            QVERIFY(done > reported);
-            reported = done;
-        });
+    const SortResult result
+        = SortUserBase(b.board, SortOrder::UserName, [&](std::int32_t done, const std::string &) {
+              QVERIFY(done > reported);
+              reported = done;
+          });
     SetMaintenanceStepHook(nullptr);
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(reported, 1200);
@@ -283,13 +279,13 @@ void TestUserBaseSort::nodeIsLockedOutWhileSorting()
 void TestUserBaseSort::lockedBaseAborts()
 {
     const std::vector<UserRecord> users = { test::makePatternUser("B"), test::makePatternUser("A") };
-    const Board b = makeBoard(users);
+    const TestBoard b = makeBoard(users);
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     test::ChildLock node(b.dir + "/USERS.DAT");
     QVERIFY(node.held());
     test::WaitCounter waits;
     waits.start();
-    const SortResult result = SortUserBase(b.programDir, b.bbsDir, SortOrder::UserName);
+    const SortResult result = SortUserBase(b.board, SortOrder::UserName);
     waits.stop();
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
     QCOMPARE(waits.count(), 39);

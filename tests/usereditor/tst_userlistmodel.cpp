@@ -19,10 +19,11 @@ std::shared_ptr<const UserIndexSnapshot> indexOf(const std::vector<UserRecord> &
     const QString program = test::makeTempDir() + QStringLiteral("/");
     test::writeUsers(board, users);
     std::uint16_t fresh = 0;
-    if (BuildUserIndex(program.toStdString(), board.toStdString() + "/", fresh) != 0) {
+    if (BuildUserIndex(Board(program.toStdString(), board.toStdString() + "/", program.toStdString()), fresh)
+        != 0) {
         qFatal("index not built");
     }
-    return LoadUserIndex(program.toStdString());
+    return LoadUserIndex(Board(program.toStdString(), board.toStdString() + "/", program.toStdString()));
 }
 
 } // namespace

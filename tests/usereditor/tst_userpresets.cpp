@@ -3,7 +3,7 @@
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/UserPresets.h"
 
 #include <QFile>

@@ -107,7 +107,7 @@ void TestLogging::categories()
             refusals);
     }
     std::uint16_t fresh = 0;
-    QCOMPARE(BuildUserIndex(dosDir(program), dosDir(board), fresh), int(DosOk));
+    QCOMPARE(BuildUserIndex(boardAt(program, board), fresh), int(DosOk));
     QCOMPARE(count(QStringLiteral("korvale.files"), QtDebugMsg, QStringLiteral("opened ")), opens);
     QCOMPARE(count(QStringLiteral("korvale.index"), QtInfoMsg, QStringLiteral("rebuilt ")), rebuilds);
     if (rules.isEmpty()) {

@@ -11,7 +11,9 @@
 #include "demoboard/DszLine.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,7 +3,6 @@
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/LastCallRecord.h"
 #include "bbsfiles/NodeRecord.h"
-#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
@@ -11,8 +10,10 @@
 #include "demoboard/DszLine.h"
 #include "dos/DosError.h"
 #include "dos/DosPath.h"
-#include "dos/Helpers.h"
+#include "dos/FileHelpers.h"
 #include "dos/LockRetry.h"
+#include "dos/NumberHelpers.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +110,7 @@ NodeSimulator::NodeSimulator(NodeSimOptions options)
     if (!m_boardDir.empty() && m_boardDir.back() != '/' && m_boardDir.back() != '\\') {
         m_boardDir += '/';
     }
+    m_board = Board::ofBbsDir(m_boardDir);
     std::error_code ec;
     const std::filesystem::path abs = std::filesystem::absolute(m_options.boardDir, ec).lexically_normal();
     std::string host = ec ? m_options.boardDir : abs.string();
@@ -129,7 +131,7 @@ std::string NodeSimulator::say(int r, const std::string &what) const
 void NodeSimulator::loadBoard()
 {
     BbsConfig config;
-    ReadBbsConfig(m_boardDir, 0, config);
+    ReadBbsConfig(m_board, 0, config);
     const std::string answerDir = config.answerDir();
     m_answers = (answerDir.empty() ? m_boardDir : answerDir) + "Answers.Txt";
     // The directory comes from the board's own file: a simulator playing a board
@@ -175,7 +177,7 @@ bool NodeSimulator::insideBoard(const std::string &dosPath) const
 // with their sizes.
 void NodeSimulator::loadAreas()
 {
-    const std::vector<ConferenceRecord> conferences = ReadConferenceRecords(m_boardDir);
+    const std::vector<ConferenceRecord> conferences = ReadConferenceRecords(m_board);
     for (std::size_t k = 0; k < conferences.size() && k < 200; ++k) {
         for (int a = 1; a <= ConferenceRecord::FileAreaCount; ++a) {
             const std::string dir = conferences[k].fileDir(a);
@@ -239,8 +241,8 @@ void NodeSimulator::loadNodes()
 void NodeSimulator::syncNode(int r)
 {
     DosFile file;
-    letGo(m_boardDir + "NODE.CFG");
-    if (OpenWithRetries(file, m_boardDir + "NODE.CFG", ShareMode::ReadShared, CreateMode::OpenExisting,
+    letGo(m_board.nodeStatus());
+    if (OpenWithRetries(file, m_board.nodeStatus(), ShareMode::ReadShared, CreateMode::OpenExisting,
             m_options.openAttempts)
         != DosOk) {
         return;
@@ -326,7 +328,7 @@ void NodeSimulator::releaseExpired(bool all)
 bool NodeSimulator::writeNode(int r)
 {
     DosFile file;
-    if (!openLocked(file, m_boardDir + "NODE.CFG", true)) {
+    if (!openLocked(file, m_board.nodeStatus(), true)) {
         return false;
     }
     // A missing or short NODE.CFG gets the records it lacks, each a waiting node.
@@ -381,7 +383,7 @@ bool NodeSimulator::appendRecord(const std::string &path, const std::uint8_t *da
 bool NodeSimulator::updateStats(const std::function<void(BbsStatsRecord &)> &change)
 {
     DosFile file;
-    if (!openLocked(file, m_boardDir + "BBS.DAT", true)) {
+    if (!openLocked(file, m_board.statistics(), true)) {
         return false;
     }
     BbsStatsRecord rec;
@@ -430,7 +432,7 @@ std::int32_t NodeSimulator::findUser(DosFile &file, const std::string &name)
 bool NodeSimulator::updateCaller(const Node &n)
 {
     DosFile file;
-    if (!openLocked(file, UserBasePath(m_boardDir), false)) {
+    if (!openLocked(file, m_board.userBase(), false)) {
         return false;
     }
     UserRecord rec;
@@ -527,14 +529,14 @@ std::string NodeSimulator::logOn(int r)
     n.timeOn = clockText();
     n.action = 0;
     n.conference = 1;
-    letGo(UserBasePath(m_boardDir));
-    const std::int32_t count = CountUsers(m_boardDir);
+    letGo(m_board.userBase());
+    const std::int32_t count = CountUsers(m_board);
     bool found = false;
     if (count > 0 && !m_rng.chance(8)) {
         for (int attempt = 0; attempt < 6 && !found; ++attempt) {
             const auto number = static_cast<std::int32_t>(m_rng.range(0, count - 1));
             UserRecord rec;
-            if (!ReadUserRecord(m_boardDir, number, rec) || rec.get(UserRecord::Deleted)) {
+            if (!ReadUserRecord(m_board, number, rec) || rec.get(UserRecord::Deleted)) {
                 continue;
             }
             const std::string name = rec.get(UserRecord::UserName);
@@ -680,7 +682,7 @@ std::string NodeSimulator::finishTransfer(int r)
         t.size = file->size;
     }
     const bool ok = t.kind != DszKind::Aborted && t.kind != DszKind::ErrorDown && t.kind != DszKind::ErrorUp;
-    appendText(m_boardDir + "DSZLOG." + std::to_string(r), demo::DszLogLine(t) + "\r\n");
+    appendText(m_board.transferLog(r), demo::DszLogLine(t) + "\r\n");
     if (ok) {
         const std::int32_t size = t.size;
         const bool priv = upload && m_rng.chance(5);
@@ -746,7 +748,7 @@ std::string NodeSimulator::registerUser(int r)
 
     std::int32_t number = -1;
     DosFile users;
-    if (openLocked(users, UserBasePath(m_boardDir), true)) {
+    if (openLocked(users, m_board.userBase(), true)) {
         number = static_cast<std::int32_t>(users.size() / UserRecord::Size);
         users.writeAt(static_cast<std::int64_t>(number) * UserRecord::Size, rec.data(), UserRecord::Size);
         release(users);
@@ -799,7 +801,7 @@ std::string NodeSimulator::logOff(int r)
     call.setByteAt(104, n.chatted ? 1 : 0);
     call.set(LastCallRecord::CallDownBytes, n.bytesDown);
     call.set(LastCallRecord::CallUpBytes, n.bytesUp);
-    appendRecord(m_boardDir + "LASTCALL.DAT", call.data(), LastCallRecord::Size);
+    appendRecord(m_board.lastCalls(), call.data(), LastCallRecord::Size);
     updateStats([](BbsStatsRecord &s) {
         s.set(BbsStatsRecord::TotalCalls, add32(s.get(BbsStatsRecord::TotalCalls), 1));
         s.set(BbsStatsRecord::TodayCalls, add16(s.get(BbsStatsRecord::TodayCalls), 1));
@@ -820,7 +822,7 @@ std::string NodeSimulator::logOff(int r)
 
 std::string NodeSimulator::pickUpMessage(int r)
 {
-    const std::string path = m_boardDir + "VLMNODE" + std::to_string(r) + ".TXT";
+    const std::string path = m_board.onlineMessage(r);
     if (!FileExists(path)) {
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bbsfiles/BbsStatsRecord.h"
+#include "bbsfiles/Board.h"
 #include "bbsfiles/NodeRecord.h"
 #include "demoboard/DemoRandom.h"
 #include "dos/DosFile.h"
@@ -130,6 +131,7 @@ private:
 
     NodeSimOptions m_options;
     std::string m_boardDir; // ends in '/'
+    Board m_board; // the paths of the board's files
     std::string m_dosBoard; // the board in the form its files name folders, ends in '\'
     std::string m_answers; // the answers file
     demo::DemoRandom m_rng; // what happens

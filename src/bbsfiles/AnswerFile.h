@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,6 @@ template <typename NextLine> AnswerBlock FindAnswerBlockIn(const std::string &na
 // answer directory + "Answers.Txt") for the block of the user called name;
 // the first block found wins. Files that are missing, empty or cannot be opened
 // are passed over. Throws IoError when a read of a file that did open fails.
-AnswerBlock FindAnswerBlock(const std::string &bbsDir, const std::string &name);
+AnswerBlock FindAnswerBlock(const Board &board, const std::string &name);
 
 } // namespace korvale

@@ -1,9 +1,8 @@
-#include "usereditor/AnswerFile.h"
+#include "bbsfiles/AnswerFile.h"
 
 #include "bbsfiles/BbsConfig.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
 
 #include <memory>
@@ -88,14 +87,14 @@ private:
 
 } // namespace
 
-AnswerBlock FindAnswerBlock(const std::string &bbsDir, const std::string &name)
+AnswerBlock FindAnswerBlock(const Board &board, const std::string &name)
 {
     for (int n = AnswerConfigCount - 1; n >= 0; --n) {
         // A record of its own: the configuration the program has loaded stays as it is.
         BbsConfig config;
         {
             DosFile file;
-            if (OpenWithRetries(file, BbsConfigPath(bbsDir, n), ShareMode::ReadShared) != DosOk) {
+            if (OpenWithRetries(file, board.configuration(n), ShareMode::ReadShared) != DosOk) {
                 continue;
             }
             try {

@@ -1,12 +1,13 @@
-#include "usereditor/FlagDatabase.h"
+#include "bbsfiles/FlagDatabase.h"
 
 #include "bbsfiles/BbsConfig.h"
 #include "dos/CodePage437.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileHelpers.h"
 #include "dos/FileStamp.h"
-#include "dos/Helpers.h"
 #include "dos/LockRetry.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,11 +17,6 @@ namespace korvale {
 namespace {
 
 constexpr std::size_t EntrySize = FlaggedFileRecord::Size;
-
-std::string rightAligned(const std::string &text, std::size_t width)
-{
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
 
 // Upper case without the 255-character cut of the text routines: a host path
 // may be longer.
@@ -118,22 +114,6 @@ void openChosen(ChosenEntry &change, const std::string &path, int shownIndex, co
 
 } // namespace
 
-const std::array<const char *, FlagGridColumns> FlagGridHeadings
-    = { "File #", "Filename", "Filesize", "Conf.#", "Area", "P/F" };
-
-std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRecord &entry)
-{
-    using F = FlaggedFileRecord;
-    return {
-        rightAligned(IntToText(k), 6),
-        rightAligned(entry.get(F::FlaggedName), 13),
-        rightAligned(IntToText(entry.get(F::FlaggedSize)), 10),
-        rightAligned(IntToText(entry.get(F::FlaggedConference)), 6),
-        rightAligned(IntToText(entry.get(F::FlaggedArea)), 4),
-        entry.get(F::FlaggedFree) ? std::string("Free") : std::string(" Pay"),
-    };
-}
-
 FlagListing ReadFlagListing(const std::string &path)
 {
     FlagListing listing;
@@ -227,7 +207,7 @@ int DeleteFlagDatabase(const std::string &path, const MayChangeFlagDatabase &may
     return DosErase(path);
 }
 
-FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std::string &fullName)
+FoundFile FindFile(const Board &board, std::int32_t userRecord, const std::string &fullName)
 {
     FoundFile found;
     const std::string name = upperPath(fullName);
@@ -244,7 +224,7 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
     const std::string hostFileName = Cp437ToUtf8(found.fileName);
 
     std::vector<ConferenceRecord> conferences;
-    found.code = ReadConferenceRecords(bbsDir, conferences);
+    found.code = ReadConferenceRecords(board, conferences);
     if (found.code != DosOk) {
         found.result = FindFileResult::ConferencesUnreadable;
         return found;
@@ -275,11 +255,11 @@ FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std
 
     // The database is created only when it is not there: one that exists but
     // cannot be opened (a node holds it, missing rights) is left alone.
-    const std::string path = FlaggedFilesPath(bbsDir, userRecord);
+    const std::string path = board.flaggedFiles(userRecord);
     DosFile db;
     int code = openForChange(db, path);
     if (code == DosPathNotFound) {
-        DosMakeDirectory(bbsDir + "FLAGS");
+        DosMakeDirectory(board.flagsFolder());
     }
     if (code == DosFileNotFound || code == DosPathNotFound) {
         // Made anew, exclusively: nothing planted at the name meanwhile is

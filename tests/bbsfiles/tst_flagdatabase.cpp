@@ -3,10 +3,9 @@
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "bbsfiles/FlagDatabase.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "dos/DosError.h"
-#include "dos/Helpers.h"
-#include "usereditor/FlagDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +54,11 @@ std::vector<std::string> names(const QByteArray &bytes)
 struct FlagBoard
 {
     QString dir = test::makeTempDir();
-    std::string bbsDir = test::dosDir(dir);
+    Board board = test::bbsBoard(dir);
 
     FlagBoard() { QDir(dir).mkpath(QStringLiteral("FLAGS")); }
     QString database(int record) const { return dir + QStringLiteral("/FLAGS/%1.DAT").arg(record + 1); }
-    std::string dbPath(int record) const { return FlaggedFilesPath(bbsDir, record); }
+    std::string dbPath(int record) const { return board.flaggedFiles(record); }
     // A file in a folder below the board; returns its host path.
     QString addFile(const QString &folder, const QString &name, int size)
     {
@@ -103,8 +102,6 @@ class TestFlagDatabase : public QObject
 {
     Q_OBJECT
 private slots:
-    void rowCells_data();
-    void rowCells();
     void listingSkipsHiddenEntries();
     void deleteKeepsWhatTheBbsAdded();
     void deleteFindsTheChosenEntry_data();
@@ -125,39 +122,6 @@ private slots:
     void databaseBeyondItsBound_data();
     void databaseBeyondItsBound();
 };
-
-void TestFlagDatabase::rowCells_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<int>("free");
-    QTest::addColumn<QStringList>("cells");
-    QTest::newRow("short name, pay") << QStringLiteral("A.ZIP") << 1234 << 0
-                                     << QStringList { "     7", "        A.ZIP", "      1234", "     3",
-                                            "   2", " Pay" };
-    QTest::newRow("12 characters, free")
-        << QStringLiteral("ABCDEFGH.ZIP") << 0 << 2
-        << QStringList { "     7", " ABCDEFGH.ZIP", "         0", "     3", "   2", "Free" };
-    QTest::newRow("wider than the column")
-        << QStringLiteral("X") << 2147483647 << 1
-        << QStringList { "     7", "            X", "2147483647", "     3", "   2", "Free" };
-}
-
-void TestFlagDatabase::rowCells()
-{
-    QFETCH(QString, name);
-    QFETCH(int, size);
-    QFETCH(int, free);
-    QFETCH(QStringList, cells);
-    const auto texts
-        = FlagRowCells(7, entry(name.toStdString(), 3, 2, size, static_cast<std::uint8_t>(free)));
-    QStringList got;
-    for (const std::string &t : texts) {
-        got << QString::fromStdString(t);
-    }
-    QCOMPARE(got, cells);
-    QCOMPARE(FlagRowCells(123456, entry("A", 12345, 1))[0], std::string("123456"));
-}
 
 void TestFlagDatabase::listingSkipsHiddenEntries()
 {
@@ -292,7 +256,7 @@ void TestFlagDatabase::findFileAdds()
         { { "C:\\NOWHERE\\" },
             { "", b.dosFolder(QStringLiteral("files/games")), b.dosFolder(QStringLiteral("files/utils")) } },
         { false, true });
-    const FoundFile found = FindFile(b.bbsDir, 6, chosen.toStdString());
+    const FoundFile found = FindFile(b.board, 6, chosen.toStdString());
     QCOMPARE(int(found.result), int(FindFileResult::Added));
     QCOMPARE(found.fileName, std::string("TOOL.ZIP"));
     const QByteArray bytes = test::readFile(b.database(6));
@@ -357,7 +321,7 @@ void TestFlagDatabase::findFileRules()
     if (!database.isEmpty()) {
         test::writeFile(b.database(0), database);
     }
-    const FoundFile found = FindFile(b.bbsDir, 0, chosen.toStdString());
+    const FoundFile found = FindFile(b.board, 0, chosen.toStdString());
     QCOMPARE(int(found.result), result);
     QCOMPARE(found.conference, conference);
     QCOMPARE(found.area, area);
@@ -377,17 +341,17 @@ void TestFlagDatabase::findFileCreatesOnlyAMissingDatabase()
         test::WaitCounter waits;
         test::ChildLock node(b.database(2), 1500);
         waits.start();
-        const FoundFile found = FindFile(b.bbsDir, 2, chosen.toStdString());
+        const FoundFile found = FindFile(b.board, 2, chosen.toStdString());
         waits.stop();
         QCOMPARE(int(found.result), int(FindFileResult::DatabaseUnreadable));
         QCOMPARE(found.code, int(DosAccessDenied));
     }
     QCOMPARE(test::readFile(b.database(2)), held);
-    QCOMPARE(int(FindFile(b.bbsDir, 2, chosen.toStdString()).result), int(FindFileResult::Added));
+    QCOMPARE(int(FindFile(b.board, 2, chosen.toStdString()).result), int(FindFileResult::Added));
     QCOMPARE(names(test::readFile(b.database(2))), (std::vector<std::string> { "KEEP.ZIP", "NEW.ARJ" }));
     // Without a FLAGS folder the folder and the database are made.
     QDir(b.dir + QStringLiteral("/FLAGS")).removeRecursively();
-    QCOMPARE(int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::Added));
+    QCOMPARE(int(FindFile(b.board, 0, chosen.toStdString()).result), int(FindFileResult::Added));
     QCOMPARE(names(test::readFile(b.database(0))), std::vector<std::string> { "NEW.ARJ" });
 }
 
@@ -396,13 +360,13 @@ void TestFlagDatabase::findFileWithoutConferences()
     FlagBoard b;
     const QString chosen = b.addFile(QStringLiteral("files"), QStringLiteral("x.zip"), 3);
     QCOMPARE(
-        int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::ConferencesUnreadable));
+        int(FindFile(b.board, 0, chosen.toStdString()).result), int(FindFileResult::ConferencesUnreadable));
     // The comparison as the board writes it: a DOS path that is not on this host.
     b.writeConferences({ { "C:\\BBS\\FILES\\" } });
-    const FoundFile found = FindFile(b.bbsDir, 0, "c:\\bbs\\files\\x.zip");
+    const FoundFile found = FindFile(b.board, 0, "c:\\bbs\\files\\x.zip");
     QCOMPARE(int(found.result), int(FindFileResult::Added));
     QCOMPARE(found.fileName, std::string("X.ZIP"));
-    QCOMPARE(int(FindFile(b.bbsDir, 0, "C:\\BBS\\FILES").result), int(FindFileResult::NotInArea));
+    QCOMPARE(int(FindFile(b.board, 0, "C:\\BBS\\FILES").result), int(FindFileResult::NotInArea));
 }
 
 void TestFlagDatabase::findFileStoresCodePage437_data()
@@ -430,7 +394,7 @@ void TestFlagDatabase::findFileStoresCodePage437()
     FlagBoard b;
     const QString chosen = b.addFile(QStringLiteral("files"), file, 12);
     b.writeConferences({ { b.dosFolder(QStringLiteral("files")) } });
-    const FoundFile found = FindFile(b.bbsDir, 0, QFile::encodeName(chosen).toStdString());
+    const FoundFile found = FindFile(b.board, 0, QFile::encodeName(chosen).toStdString());
     if (stored.isEmpty()) {
         QCOMPARE(int(found.result), int(FindFileResult::NameNotInCodePage));
         QVERIFY(!QFile::exists(b.database(0)));
@@ -441,7 +405,7 @@ void TestFlagDatabase::findFileStoresCodePage437()
     QCOMPARE(names(test::readFile(b.database(0))), std::vector<std::string> { stored.toStdString() });
     QCOMPARE(test::readFile(b.database(0)).mid(15, 4), QByteArray("\x0C\x00\x00\x00", 4)); // its size
     // Chosen again, it is found as flagged.
-    QCOMPARE(int(FindFile(b.bbsDir, 0, QFile::encodeName(chosen).toStdString()).result),
+    QCOMPARE(int(FindFile(b.board, 0, QFile::encodeName(chosen).toStdString()).result),
         int(FindFileResult::AlreadyFlagged));
 }
 
@@ -474,7 +438,7 @@ void TestFlagDatabase::databaseNeverWrittenThroughALink()
     } else if (change == "switch") {
         code = SwitchFlaggedFree(b.dbPath(0), 1, entry("A.ZIP", 1));
     } else {
-        const FoundFile found = FindFile(b.bbsDir, 0, chosen.toStdString());
+        const FoundFile found = FindFile(b.board, 0, chosen.toStdString());
         QCOMPARE(int(found.result), int(FindFileResult::DatabaseUnreadable));
         code = found.code;
     }
@@ -516,8 +480,7 @@ void TestFlagDatabase::databaseBeyondItsBound()
     QCOMPARE(SwitchFlaggedFree(b.dbPath(0), 1, listing.shown.front()), int(DosAccessDenied));
     const QString chosen = b.addFile(QStringLiteral("files"), QStringLiteral("b.zip"), 3);
     b.writeConferences({ { b.dosFolder(QStringLiteral("files")) } });
-    QCOMPARE(
-        int(FindFile(b.bbsDir, 0, chosen.toStdString()).result), int(FindFileResult::DatabaseUnreadable));
+    QCOMPARE(int(FindFile(b.board, 0, chosen.toStdString()).result), int(FindFileResult::DatabaseUnreadable));
     QCOMPARE(QFileInfo(b.database(0)).size(), entries * 23);
     QFile stored(b.database(0));
     QVERIFY(stored.open(QIODevice::ReadOnly));

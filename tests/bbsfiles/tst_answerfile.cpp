@@ -1,8 +1,8 @@
 #include "BoardFixture.h"
 #include "TestSupport.h"
 
+#include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsConfig.h"
-#include "usereditor/AnswerFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +85,7 @@ void TestAnswerFile::blockInOneFile()
     const QString board = test::makeTempDir();
     writeConfigFile(board, 0, QStringLiteral("TEXT"));
     writeAnswers(board, QStringLiteral("TEXT"), text);
-    const AnswerBlock block = FindAnswerBlock(test::dosDir(board), "Anna Berg");
+    const AnswerBlock block = FindAnswerBlock(test::bbsBoard(board), "Anna Berg");
     QCOMPARE(block.found, !lines.isEmpty());
     QCOMPARE(linesOf(block), lines);
 }
@@ -101,22 +101,22 @@ void TestAnswerFile::highestConfigurationWins()
     test::writeFile(board + QStringLiteral("/Velmora.Cf9"), QByteArray(100, 'x'));
     writeConfigFile(board, 8, QStringLiteral("eight"));
     writeAnswers(board, QStringLiteral("eight"), QByteArray());
-    AnswerBlock block = FindAnswerBlock(test::dosDir(board), "Anna Berg");
+    AnswerBlock block = FindAnswerBlock(test::bbsBoard(board), "Anna Berg");
     QCOMPARE(block.configNumber, 7);
     QCOMPARE(linesOf(block).value(0), QStringLiteral(" Anna Berg - from 7"));
     // Not in file 7's answers: file 3's block is found.
     writeAnswers(board, QStringLiteral("seven"), " Bert Olsen - from 7\r\ny\r\n---\r\n");
-    block = FindAnswerBlock(test::dosDir(board), "Anna Berg");
+    block = FindAnswerBlock(test::bbsBoard(board), "Anna Berg");
     QCOMPARE(block.configNumber, 3);
 }
 
 void TestAnswerFile::nothingFound()
 {
     const QString board = test::makeTempDir();
-    QVERIFY(!FindAnswerBlock(test::dosDir(board), "Anna Berg").found);
+    QVERIFY(!FindAnswerBlock(test::bbsBoard(board), "Anna Berg").found);
     // A configuration whose answer folder has no answers file.
     writeConfigFile(board, 0, QStringLiteral("missing"));
-    QVERIFY(!FindAnswerBlock(test::dosDir(board), "Anna Berg").found);
+    QVERIFY(!FindAnswerBlock(test::bbsBoard(board), "Anna Berg").found);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerFile)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/FlaggedFileRecord.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,12 +14,6 @@ namespace korvale {
 // it. Every change opens the file again under its lock (which keeps the nodes'
 // writers out for the moment of the change) and works on what the file holds
 // then, never on what the grid showed earlier.
-
-constexpr int FlagGridColumns = 6;
-// The grid's headings, columns 0 to 5.
-extern const std::array<const char *, FlagGridColumns> FlagGridHeadings;
-// The cell texts of the k-th shown entry (k from 1), right-aligned by blanks.
-std::array<std::string, FlagGridColumns> FlagRowCells(int k, const FlaggedFileRecord &entry);
 
 // The most entries a database is loaded and changed with. A user flags a few
 // dozen files; a database far beyond is damaged or hostile, and is shown only
@@ -90,6 +84,6 @@ struct FoundFile
 // database is created only when it does not exist. A host name in UTF-8
 // (ÜBER.ZIP) is stored in its code page 437 form; a name that has none is
 // refused.
-FoundFile FindFile(const std::string &bbsDir, std::int32_t userRecord, const std::string &fullName);
+FoundFile FindFile(const Board &board, std::int32_t userRecord, const std::string &fullName);
 
 } // namespace korvale

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvale {
+
+// Whole-file routines on top of DosFile.
+bool FileExists(const std::string &name);
+std::int32_t FileSizeOf(const std::string &name);
+bool EraseFile(const std::string &name);
+// Throws IoError when the source cannot be opened, the destination cannot be
+// created, or reading or writing fails. The copy replaces the destination as a
+// whole, atomically, keeping its owner and mode (a new one takes the source's);
+// a destination that is a link or no regular file is refused.
+void CopyDataFile(const std::string &source, const std::string &destination);
+
+} // namespace korvale
