@@ -12,7 +12,7 @@
 //
 //   bench_openfiles [processes]    default 1000
 #include "dos/FileUseCheck.h"
-#include "dos/Helpers.h"
+#include "dos/WaitHelpers.h"
 #include "dos/OpenFiles.h"
 
 #include <dirent.h>
