@@ -178,6 +178,9 @@ BoardAccess ClaimBoard(BbsState &state, const BoardBusyHandler &busy)
 ReloadOutcome StartProgram(
     BbsState &state, const std::string &programDir, const BoardBusyHandler &busy, BoardAccess *access)
 {
+    // Before the first write: a file size limit fails a write (which is then
+    // undone and reported) instead of killing the program in mid-record.
+    IgnoreFileSizeSignal();
     DosPath::setDeviceRoot(programDir);
     CleanProgramDir(Board(programDir, {}, {}));
     state.board = Board(programDir, EnvDirectory("VELMORA"), {});

@@ -50,7 +50,8 @@ std::string ReadOnlyBoardText(long pid);
 // The names of the temporary files a claim removed last (for tests).
 const std::vector<std::string> &RemovedLeftovers();
 
-// The board-side steps of start-up: the program folder (created, cleaned, and
+// The board-side steps of start-up: a write beyond a file size limit made to
+// fail rather than end the program (IgnoreFileSizeSignal), the program folder (created, cleaned, and
 // the root of the drive letters), the BBS directory from VELMORA, the claim of
 // the board (state.board is resolved here), and the reload of the BBS data. The window shows the result (the
 // monitor's pages keep their own start-up state). When the sysop declines a board another Korvale works on,

@@ -1,6 +1,7 @@
 #include "app/CommandLineGui.h"
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
+#include "dos/DosFile.h"
 #include "widgets/LoggingGui.h"
 #include "widgets/MainPagesGui.h"
 
@@ -41,6 +42,9 @@ void scheduleScreenshot(korvale::TTabbedNotebookDlg &window, const QString &path
 
 int main(int argc, char *argv[])
 {
+    // A write beyond a file size limit fails and is undone; it never ends the
+    // program half way through a record.
+    korvale::IgnoreFileSizeSignal();
     // The command line is read before the application object exists: --help,
     // --version and a mistake answer without a display and before any window.
     QStringList arguments;

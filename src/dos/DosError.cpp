@@ -60,9 +60,10 @@ DosCause DosCauseFromErrno(int err)
     case ELOOP:
         return DosCause::Link;
     case ENOSPC:
-    case EFBIG:
     case EDQUOT:
         return DosCause::DiskFull;
+    case EFBIG:
+        return DosCause::SizeLimit;
     case ENOENT:
         return DosCause::NotFound;
     case ENOTDIR:
@@ -133,6 +134,10 @@ std::string DescribeDosFailure(const DosFailure &failure)
             + (failure.detail.empty() ? std::string() : " (" + failure.detail + ")");
     case DosCause::DiskFull:
         return "the disk is full: " + path + " could not be written";
+    case DosCause::SizeLimit:
+        return path
+            + " could not be written: it would grow beyond the largest file allowed here"
+              " (a file size limit, ulimit -f, or the file system's own)";
     case DosCause::NotFound:
         return path + " does not exist";
     case DosCause::FolderNotFound:

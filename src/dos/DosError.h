@@ -37,7 +37,8 @@ enum class DosCause {
     Link, // a symbolic link stands where Korvale writes or replaces a file
     Exists, // the name is taken, and nothing is replaced
     OwnerNotKept, // the new file could not be given the owner of the one it replaces
-    DiskFull, // no room left (also a file size limit)
+    DiskFull, // no room left on the disk
+    SizeLimit, // the file would grow beyond the largest size allowed here (ulimit -f, the file system's own)
     NotFound, // no such file
     FolderNotFound, // no such folder
     TooLarge, // beyond what the file's format can hold

@@ -144,6 +144,11 @@ std::string TemporaryNameFor(const std::string &name, long pid, int n);
 bool ParseTemporaryName(const std::string &name, long &pid);
 // Whether a process of this id runs on this machine.
 bool ProcessAlive(long pid);
+// Lets a write beyond this process's file size limit (ulimit -f) fail with
+// EFBIG, a write error the caller undoes and reports, instead of the signal
+// SIGXFSZ ending the program in the middle of a record. Start-up calls it
+// before anything is written.
+void IgnoreFileSizeSignal();
 
 } // namespace korvale
 

@@ -380,10 +380,16 @@ void TestBoardWrites::fullDiskDuringAdd()
         }
         b.add();
     }
+    const QString users
+        = QString::fromStdString(b.window->state().board.bbsDir()) + QStringLiteral("USERS.DAT");
     QCOMPARE(b.messages,
-        QStringList {
-            QStringLiteral("Error during writing!\nthe disk is full: %1USERS.DAT could not be written")
-                .arg(QString::fromStdString(b.window->state().board.bbsDir())) });
+        QStringList { QStringLiteral("Error during writing!\n")
+            + (disk.mounted()
+                    ? QStringLiteral("the disk is full: %1 could not be written").arg(users)
+                    : QStringLiteral("%1 could not be written: it would grow beyond the largest file "
+                                     "allowed here (a file size limit, ulimit -f, or the file "
+                                     "system's own)")
+                          .arg(users)) });
     QCOMPARE(b.users(), before);
     QCOMPARE(b.window->state().userCount, 2);
 }

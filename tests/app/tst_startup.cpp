@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ private slots:
     void reloadWithALockedUserBase();
     void cancelEndsTheReload();
     void indexWriteErrorAtStartUp();
+    void fileSizeLimitDuringAdd();
     void boardPathAsWrittenFirst();
     void userBaseBeyondTheFormat_data();
     void userBaseBeyondTheFormat();
@@ -234,6 +236,44 @@ void TestStartup::indexWriteErrorAtStartUp()
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(state.board, fresh), 0);
     QCOMPARE(readFile(folder + "KORVALE.IDX").size(), 200 * 46);
+}
+
+void TestStartup::fileSizeLimitDuringAdd()
+{
+    // Korvale runs under a file size limit (ulimit -f) that USERS.DAT has
+    // nearly reached: 534 bytes of a third record fit below it. "Add new User"
+    // fails with the write error and its cause, the program lives on, and
+    // USERS.DAT keeps its two whole records.
+    const QString prog = makeTempDir();
+    const QString bbs = makeTempDir();
+    writeBoard(bbs, { makePatternUser("Anna"), makePatternUser("Bert") });
+    const QByteArray before = readFile(bbs + "/USERS.DAT");
+    const QByteArray old = qgetenv("VELMORA");
+    qputenv("VELMORA", bbs.toLocal8Bit());
+    const int answer = runInChild([&]() {
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell starts the program
+        struct rlimit limit
+        {
+        };
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(before.size() + 534);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 2;
+        }
+        BbsState state;
+        StartProgram(state, dosDir(prog));
+        UserRecord user = makePatternUser("Carl");
+        NewUserDefaults(user);
+        std::int32_t number = -1;
+        const int code = AppendUserRecord(state.board, user, number);
+        return code == DosWriteError && LastDosFailure().cause == DosCause::SizeLimit && number == -1
+                && LastFailureCause().find("ulimit -f") != std::string::npos
+            ? 0
+            : 1;
+    });
+    qputenv("VELMORA", old);
+    QCOMPARE(answer, 0); // -SIGXFSZ when the signal ended the program
+    QCOMPARE(readFile(bbs + "/USERS.DAT"), before);
 }
 
 void TestStartup::boardPathAsWrittenFirst()

@@ -371,7 +371,7 @@ void TestDosFile::failedWriteKeepsTheLength()
         code = file.tryWriteAt(2 * 1781, third.constData(), 1781);
     }
     QCOMPARE(code, int(DosWriteError));
-    QCOMPARE(int(LastDosFailure().cause), int(DosCause::DiskFull));
+    QCOMPARE(int(LastDosFailure().cause), int(fullDisk ? DosCause::DiskFull : DosCause::SizeLimit));
     file.close();
     QCOMPARE(readFile(dir + "/USERS.DAT"), two);
 }

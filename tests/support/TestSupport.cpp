@@ -133,11 +133,29 @@ QString makeSharedTempDir()
     return dir;
 }
 
-int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body)
+int runInChild(const std::function<int()> &body)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        ::_exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return -256;
+    }
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body)
+{
+    return runAsUser(uid, gid, {}, body);
+}
+
+int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups, const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
             ::_exit(255);
         }
         ::_exit(body() & 0xFF);

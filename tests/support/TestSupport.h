@@ -83,6 +83,12 @@ QString makeSharedTempDir();
 // as root) and answers what body returned (0..255); -1 when the child could
 // not become that user or did not end normally.
 int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body);
+// The same with the supplementary groups `groups` (a member of the BBS account's group).
+int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups, const std::function<int()> &body);
+// Runs body in a child process and answers what body returned (0..255), or
+// minus the number of the signal that ended the child (-256 when it could
+// not be started).
+int runInChild(const std::function<int()> &body);
 
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
