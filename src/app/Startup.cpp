@@ -8,6 +8,7 @@
 #include "dos/DosPath.h"
 #include "dos/FileHelpers.h"
 #include "dos/FolderClaim.h"
+#include "dos/FolderLock.h"
 #include "dos/TextHelpers.h"
 #include "dos/WriteGate.h"
 #include "usereditor/UserBaseReplace.h"
@@ -69,11 +70,19 @@ namespace korvale {
 
 namespace {
 
-// The claim of the board this process works on, for as long as it runs.
+// The claim of the board this process works on, for as long as it runs: its
+// folder in the program folder, and the BBS directory itself, which every
+// Korvale on this host sees, whatever its user and its program folder.
 FolderClaim &boardClaim()
 {
     static FolderClaim claim;
     return claim;
+}
+
+FolderLock &boardLock()
+{
+    static FolderLock lock;
+    return lock;
 }
 
 std::vector<std::string> &removedLeftovers()
@@ -135,10 +144,15 @@ void tidyBoard(const Board &board)
 
 } // namespace
 
+std::string OtherKorvaleText(long pid)
+{
+    return "Another Korvale ("
+        + (pid > 0 ? "process " + std::to_string(pid) : std::string("process not visible here")) + ")";
+}
+
 std::string ReadOnlyBoardText(long pid)
 {
-    return "Another Korvale (" + (pid > 0 ? "process " + std::to_string(pid) : std::string("process unknown"))
-        + ") works on this board: this one only reads it and changes nothing.";
+    return OtherKorvaleText(pid) + " works on this board: this one only reads it and changes nothing.";
 }
 
 const std::vector<std::string> &RemovedLeftovers()
@@ -149,20 +163,33 @@ const std::vector<std::string> &RemovedLeftovers()
 BoardAccess ClaimBoard(BbsState &state, const BoardBusyHandler &busy)
 {
     FolderClaim &claim = boardClaim();
+    FolderLock &lock = boardLock();
     claim.release();
+    lock.release();
     ClearReadOnlyBoard();
     const std::string programDir = state.board.programDir();
     const std::string bbsDir = state.board.bbsDir();
     const std::string folder = BoardFolderFor(programDir, bbsDir);
-    const int code = claim.claim(folder);
-    if (code == DosOk || !DosRefusedByLock(code)) {
-        // Ours (or a program folder where no claim can be made: nothing tells
-        // of another Korvale then).
+    // Another Korvale with another program folder (another user's, one run
+    // through sudo, another XDG_STATE_HOME) holds the BBS directory; one with
+    // this program folder holds the board's folder here as well.
+    const bool boardHeld = DosRefusedByLock(lock.lock(bbsDir));
+    const bool folderHeld = DosRefusedByLock(claim.claim(folder));
+    if (!boardHeld && !folderHeld) {
+        // Ours (or a board or program folder where no claim can be made:
+        // nothing tells of another Korvale then).
         state.board = Board(programDir, bbsDir, folder);
         tidyBoard(state.board);
         return BoardAccess::Writing;
     }
-    const long holder = claim.holder();
+    // The claim file names a Korvale of this program folder; /proc/locks the
+    // holder of the BBS directory.
+    long holder = folderHeld ? claim.holder() : 0;
+    if (holder <= 0 && boardHeld) {
+        holder = lock.holder();
+    }
+    claim.release();
+    lock.release();
     if (busy && !busy(holder)) {
         state.board = Board(programDir, bbsDir, {});
         return BoardAccess::Declined;

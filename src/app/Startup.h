@@ -36,8 +36,11 @@ enum class BoardAccess {
 using BoardBusyHandler = std::function<bool(long pid)>;
 
 // Claims the board of state.board for this process: its folder in the program
-// folder is this one's while it runs, and state.board gets it. When another Korvale
-// holds it, busy decides (without a handler: read-only). Read-only, the file
+// folder is this one's while it runs, and state.board gets it; the BBS
+// directory itself is held as well (FolderLock), so that a Korvale of another
+// user or another program folder is seen too. When another Korvale holds
+// either, busy decides (without a handler: read-only); its pid is 0 when that
+// process is not visible here. Read-only, the file
 // layer refuses every write to the board (WriteGate), and the index lives in a
 // folder of this process's own inside the board's folder. A board left by a
 // crash is brought to order when claimed: an unfinished crunch or sort is
@@ -45,6 +48,8 @@ using BoardBusyHandler = std::function<bool(long pid)>;
 // files whose process is gone are removed (from the board's folder, the BBS
 // directory and its FLAGS folder; nothing else).
 BoardAccess ClaimBoard(BbsState &state, const BoardBusyHandler &busy = {});
+// "Another Korvale (process 4242)", or "(process not visible here)" for 0.
+std::string OtherKorvaleText(long pid);
 // The sysop's text for a board this Korvale only reads.
 std::string ReadOnlyBoardText(long pid);
 // The names of the temporary files a claim removed last (for tests).

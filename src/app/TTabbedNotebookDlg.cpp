@@ -494,9 +494,7 @@ void TTabbedNotebookDlg::reportReload(const ReloadOutcome &reload)
 bool TTabbedNotebookDlg::askOpenBusyBoard(long pid)
 {
     MessageBoxGui::Choice choice;
-    choice.text = QString::fromLocal8Bit(("Another Korvale ("
-        + (pid > 0 ? "process " + std::to_string(pid) : std::string("its process is not known"))
-        + ") works on "
+    choice.text = QString::fromLocal8Bit((OtherKorvaleText(pid) + " works on "
         + (m_state.board.bbsDir().empty() ? std::string("this board") : m_state.board.bbsDir())
         + ".\nThis one can open the board read-only (it then changes nothing), or not at all.")
                                              .c_str());

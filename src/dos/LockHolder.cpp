@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace korvale {
 
@@ -220,7 +221,68 @@ std::string describeOfdHolder(int fd, dev_t dev, ino_t ino, const std::string &k
     return kind + " held by a process not visible here (another user's)";
 }
 
+// Whether one of the process's descriptors stands for the file of this device
+// and inode (a folder included).
+bool processHasOpen(long pid, dev_t dev, ino_t ino)
+{
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *fds = ::opendir(fdDir.c_str());
+    if (!fds) {
+        return false; // another user's process, or gone
+    }
+    bool found = false;
+    while (const dirent *fd = ::readdir(fds)) {
+        struct stat st
+        {
+        };
+        if (allDigits(fd->d_name) && ::stat((fdDir + "/" + fd->d_name).c_str(), &st) == 0 && st.st_dev == dev
+            && st.st_ino == ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
 } // namespace
+
+long FlockHolder(dev_t dev, ino_t ino)
+{
+    std::ifstream locks("/proc/locks");
+    if (!locks) {
+        return 0;
+    }
+    char field[64];
+    std::snprintf(field, sizeof field, "%02x:%02x:%lu", static_cast<unsigned>(major(dev)),
+        static_cast<unsigned>(minor(dev)), static_cast<unsigned long>(ino));
+    const std::string inodeEnd = ":" + std::to_string(static_cast<unsigned long>(ino));
+    std::vector<long> sameInode;
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10960966 0 EOF"; a request that
+    // waits for the lock is listed as "1: -> FLOCK ..." and holds nothing.
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string number, kind, advisory, access, pid, inode;
+        if (!(words >> number >> kind >> advisory >> access >> pid >> inode) || kind != "FLOCK") {
+            continue;
+        }
+        const long holder = allDigits(pid.c_str()) && pid.size() < 10 ? std::atol(pid.c_str()) : 0;
+        if (inode == field) {
+            return holder;
+        }
+        if (holder > 0 && inode.size() > inodeEnd.size()
+            && inode.compare(inode.size() - inodeEnd.size(), inodeEnd.size(), inodeEnd) == 0) {
+            sameInode.push_back(holder);
+        }
+    }
+    for (const long pid : sameInode) {
+        if (processHasOpen(pid, dev, ino)) {
+            return pid;
+        }
+    }
+    return 0;
+}
 
 std::string DescribeLockHolder(int fd)
 {

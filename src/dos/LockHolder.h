@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace korvale {
@@ -18,5 +20,12 @@ namespace korvale {
 // whose locks /proc/locks does not list) cannot be seen, and the text says
 // which. Meant for a log line only: it reads /proc, which costs.
 std::string DescribeLockHolder(int fd);
+
+// The process that holds an flock() on the file or folder of this device and
+// inode, as /proc/locks names it; 0 when none is visible here (a holder in
+// another pid namespace). Where the file system shows /proc/locks another
+// device than stat() does (btrfs), a holder of the same inode number is named
+// only when its open files show that it has this very file open.
+long FlockHolder(dev_t dev, ino_t ino);
 
 } // namespace korvale

@@ -494,15 +494,20 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
 void TestBoardWrites::secondKorvaleOnTheBoard_data()
 {
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("opened read-only") << true;
-    QTest::newRow("not opened") << false;
+    QTest::addColumn<bool>("elsewhere"); // the other Korvale has a program folder of its own
+    QTest::newRow("opened read-only") << true << false;
+    QTest::newRow("not opened") << false << false;
+    QTest::newRow("another program folder, opened read-only") << true << true;
 }
 
 void TestBoardWrites::secondKorvaleOnTheBoard()
 {
-    // Another Korvale works on the board: the sysop is told which and chooses.
+    // Another Korvale works on the board, with this program folder or with one
+    // of its own: the sysop is told which and chooses.
     QFETCH(bool, readOnly);
+    QFETCH(bool, elsewhere);
     BoardSession b;
+    const QString otherProgramDir = test::makeTempDir();
     const QByteArray before = b.users();
     struct Reading
     {
@@ -511,7 +516,10 @@ void TestBoardWrites::secondKorvaleOnTheBoard()
     std::unique_ptr<test::OtherKorvale> other;
     QString asked;
     b.beforeShow = [&]() {
-        other = std::make_unique<test::OtherKorvale>(b.environment->boardFolder().toStdString());
+        other = std::make_unique<test::OtherKorvale>(elsewhere
+                ? BoardFolderFor(test::dosDir(otherProgramDir), test::dosDir(b.dir))
+                : b.environment->boardFolder().toStdString(),
+            test::dosDir(b.dir));
         test::writeFile(
             b.environment->boardFolder() + QStringLiteral("KORVALE.IDX"), "the other one's index");
         MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &choice) {

@@ -415,20 +415,46 @@ long deadPid()
 
 void TestStartup::secondKorvaleOnTheBoard_data()
 {
+    QTest::addColumn<QString>("where"); // the other Korvale's program folder
     QTest::addColumn<bool>("readOnly"); // the sysop's answer
-    QTest::newRow("opened read-only") << true;
-    QTest::newRow("not opened") << false;
+    QTest::newRow("this program folder, opened read-only") << "same" << true;
+    QTest::newRow("this program folder, not opened") << "same" << false;
+    QTest::newRow("another program folder, opened read-only") << "another" << true;
+    QTest::newRow("another program folder, not opened") << "another" << false;
+    QTest::newRow("another user's, opened read-only") << "user" << true;
 }
 
 void TestStartup::secondKorvaleOnTheBoard()
 {
+    // Another Korvale works on the board: one of this program folder, one of
+    // another (another XDG_STATE_HOME), or one of another user (or started
+    // through sudo), whose program folder is its own. Each is seen, named by
+    // its process, and the sysop chooses.
+    QFETCH(QString, where);
     QFETCH(bool, readOnly);
+    const bool asUser = where == QLatin1String("user");
+    if (asUser && ::geteuid() != 0) {
+        QSKIP("another user's Korvale needs root to start");
+    }
     const QString prog = makeTempDir();
-    const QString bbs = makeTempDir();
+    const QString bbs = asUser ? makeSharedTempDir() : makeTempDir();
     writeBoard(bbs, { makePatternUser("Anna"), makePatternUser("Bert") });
     const QByteArray before = readFile(bbs + "/USERS.DAT");
-    OtherKorvale other(BoardFolderFor(dosDir(prog), dosDir(bbs)));
-    QVERIFY(other.held());
+    std::unique_ptr<OtherKorvale> korvale;
+    if (where == QLatin1String("same")) {
+        korvale = std::make_unique<OtherKorvale>(BoardFolderFor(dosDir(prog), dosDir(bbs)), dosDir(bbs));
+    } else {
+        const QString elsewhere = asUser ? makeSharedTempDir() : makeTempDir();
+        const std::string folder = BoardFolderFor(dosDir(elsewhere), dosDir(bbs));
+        if (asUser) {
+            QCOMPARE(::chown(folder.c_str(), 4343, 4343), 0);
+            korvale = std::make_unique<OtherKorvale>(folder, dosDir(bbs), 4343, 4343);
+        } else {
+            korvale = std::make_unique<OtherKorvale>(folder, dosDir(bbs));
+        }
+    }
+    QVERIFY(korvale->held());
+    const OtherKorvale &other = *korvale;
     const QByteArray old = qgetenv("VELMORA");
     qputenv("VELMORA", bbs.toLocal8Bit());
     BbsState state;
