@@ -23,13 +23,11 @@ struct FileOwner
 // unknown owner when there is none.
 FileOwner OwnerOfHostPath(const std::string &hostPath);
 FileOwner DosOwnerOf(const std::string &dosPath);
-// Whether this process can give a new file that owner and group: as root, or
-// when the owner is this user and the group one of its groups.
-bool CanGiveOwner(const FileOwner &owner);
-// "uid 4242 (bbs), group 4242 (bbs)".
+// "uid 4242 (bbs)", "group 4242 (bbs)" (the name where the system has one),
+// and both: "uid 4242 (bbs), group 4242 (bbs)".
+std::string DescribeUserId(uid_t uid);
+std::string DescribeGroupId(gid_t gid);
 std::string DescribeOwner(const FileOwner &owner);
-// The owner a new file of this process gets: "uid 4343 (sysop), group 4343 (sysop)".
-std::string DescribeOwnUser();
 
 // Gives the new file open on fd the owner, group and mode. 0; or, when the
 // owner or group cannot be given and no consent is alive, the failure is noted
@@ -49,8 +47,35 @@ public:
     OwnerChangeConsent &operator=(const OwnerChangeConsent &) = delete;
 };
 
-// The files among dosPaths whose owner a replacement could not keep, each with
-// the text the sysop is asked about: "/SRV/BBS\USERS.DAT belongs to uid 4242 (bbs), group 4242 (bbs)".
+// What replacing a file by a new one that this process makes beside it does to
+// its owner, group and mode: the new file is this user's, in this user's group
+// (or the folder's, where the folder hands its group on), and then takes what
+// it may of the old one (ApplyOwner): the owner only as root, the group where
+// it is one of this user's, the mode always, but for the set-group-ID bit on
+// a group that is not this user's.
+struct OwnerChange
+{
+    std::string path; // the file, as the program names it
+    FileOwner old; // unknown when there is no such regular file
+    FileOwner made; // what the new file will have
+    bool ownerKept() const { return made.uid == old.uid; }
+    bool groupKept() const { return made.gid == old.gid; }
+    bool modeKept() const { return made.mode == old.mode; }
+    bool keepsAll() const { return !old.known || (ownerKept() && groupKept() && modeKept()); }
+};
+OwnerChange PredictOwnerChange(const std::string &dosPath);
+// The sysop's line for a change that does not keep everything: "/SRV/BBS\USERS.DAT
+// belongs to uid 4242 (bbs), group 4242 (bbs), mode 0664: the new one will be
+// owned by uid 4343 (sysop); its group and mode are kept. uid 4242 (bbs) can
+// go on writing it only as a member of group 4242 (bbs)."
+std::string DescribeOwnerChange(const OwnerChange &change);
+
+// The files among dosPaths whose owner, group or mode a replacement could not
+// keep, each with its line (DescribeOwnerChange). A file this process cannot
+// replace at all is left out, so the sysop is not asked about it: its folder
+// cannot be written (missing rights, a read-only file system, a board this
+// Korvale only reads), or the folder is sticky and neither it nor the file is
+// this user's. The replacement then fails at once and says why.
 std::vector<std::string> OwnersNotKept(const std::vector<std::string> &dosPaths);
 
 } // namespace korvale

@@ -14,14 +14,13 @@ bool ConfirmOwnerChange(
     if (lost.empty()) {
         return true;
     }
-    QString text = QStringLiteral("Korvale cannot keep the owner of what it replaces:\n");
+    // Each file says what its new one keeps and what not, and what is left of
+    // its owner's right to write it.
+    QString text = QStringLiteral("Korvale cannot keep the owner, group and mode of all it replaces:\n");
     for (const std::string &line : lost) {
         text += QString::fromLocal8Bit(line.c_str()) + QLatin1Char('\n');
     }
-    text += QStringLiteral(
-        "The new files will belong to %1, and the BBS may no longer be able to write them.\n"
-        "Go on all the same?")
-                .arg(QString::fromLocal8Bit(DescribeOwnUser().c_str()));
+    text += QStringLiteral("Go on all the same?");
     if (!MessageBoxGui::question(parent, text)) {
         return false;
     }

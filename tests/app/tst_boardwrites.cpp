@@ -430,16 +430,21 @@ void TestBoardWrites::boardOfTheBbsAccount()
 void TestBoardWrites::ownerThatCannotBeKeptIsAsked_data()
 {
     QTest::addColumn<bool>("agreed");
-    QTest::newRow("the sysop declines") << false;
-    QTest::newRow("the sysop agrees") << true;
+    QTest::addColumn<bool>("writable"); // the board's folder lets the BBS account's group write
+    QTest::newRow("the sysop declines") << false << true;
+    QTest::newRow("the sysop agrees") << true << true;
+    QTest::newRow("a board the sysop cannot write") << true << false;
 }
 
 void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
 {
     // Korvale runs as the sysop (4343), a member of the BBS account's group, on
     // the BBS account's board: a crunch cannot give the new USERS.DAT its owner.
-    // It says so before it starts, and goes on only when the sysop agrees.
+    // It says what the new file keeps before it starts, and goes on only when
+    // the sysop agrees. Where the sysop may not write the board at all, there
+    // is nothing to ask: the crunch fails at once and says why.
     QFETCH(bool, agreed);
+    QFETCH(bool, writable);
     if (::geteuid() != 0) {
         QSKIP("a board of another owner needs root to make");
     }
@@ -451,7 +456,7 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
         own(b.dir + QLatin1Char('/') + name, 4242, 4242, 0664);
     }
     own(b.dir + "/FLAGS", 4242, 4242, 0775);
-    own(b.dir, 4242, 4242, 0775);
+    own(b.dir, 4242, 4242, writable ? 0775 : 0755);
     b.open();
     // The board's folder in the program folder is the sysop's too.
     const QString folder = b.environment->boardFolder();
@@ -472,12 +477,32 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
     {
         const ActingAs sysop(4343, 4343, 4242);
         QVERIFY(sysop.acting());
-        b.crunch();
+        try {
+            b.crunch();
+        } catch (const IoError &error) {
+            // The error box the application shows for an I/O error.
+            b.messages << QString::fromLocal8Bit(error.what());
+        }
+    }
+    if (!writable) {
+        QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+        QCOMPARE(b.messages.size(), 1);
+        QVERIFY2(b.told().startsWith(QStringLiteral("File access denied (5): ")), qPrintable(b.told()));
+        QVERIFY2(
+            b.told().contains(QStringLiteral("USERS.$$$\nno permission to write ")), qPrintable(b.told()));
+        QCOMPARE(b.users(), before);
+        QCOMPARE(ownerOf(b.dir + "/USERS.DAT"), (Owner { 4242, 4242, 0664 }));
+        return;
     }
     QCOMPARE(questions.size(), 1);
+    // What really happens: the owner goes, the group and the mode stay.
     QVERIFY2(
         questions[0].contains(QStringLiteral("USERS.DAT belongs to uid 4242")), qPrintable(questions[0]));
-    QVERIFY2(questions[0].contains(QStringLiteral("will belong to uid 4343")), qPrintable(questions[0]));
+    QVERIFY2(questions[0].contains(QStringLiteral(", mode 0664: the new one will be owned by uid 4343")),
+        qPrintable(questions[0]));
+    QVERIFY2(
+        questions[0].contains(QStringLiteral("; its group and mode are kept.")), qPrintable(questions[0]));
+    QVERIFY2(!questions[0].contains(QStringLiteral("group 4343")), qPrintable(questions[0]));
     if (!agreed) {
         QVERIFY(b.messages.isEmpty());
         QCOMPARE(b.users(), before);

@@ -52,6 +52,8 @@ private slots:
     void failedWriteKeepsTheLength_data();
     void failedWriteKeepsTheLength();
     void replacementsKeepTheOwner();
+    void ownerQuestionSaysWhatIsKept_data();
+    void ownerQuestionSaysWhatIsKept();
     void readOnlyBoardRefusesEveryWrite();
     void temporaryNames_data();
     void temporaryNames();
@@ -432,6 +434,129 @@ void TestDosFile::replacementsKeepTheOwner()
     QCOMPARE(agreed, 0);
     QCOMPARE(readFile(db), QByteArray("sysop"));
     QCOMPARE(ownerOf(db), std::tuple(uid_t(4343), gid_t(4343), mode_t(0664)));
+}
+
+void TestDosFile::ownerQuestionSaysWhatIsKept_data()
+{
+    // The file 1.DAT of the board, its folder, and what the sysop (uid 4343,
+    // also a member of the BBS account's group 4242) is told before it is
+    // replaced; empty when nothing is asked. {u4242}, {g4000} ... stand for
+    // the ids with their names where this machine has them.
+    QTest::addColumn<uint>("uid");
+    QTest::addColumn<uint>("gid");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("folder"); // plain, setgid (group 4000), not writable, sticky
+    QTest::addColumn<QString>("told"); // after "<file> belongs to ..., mode ...: "
+
+    const QString writesAsGroup = QStringLiteral(" {u4242} can go on writing it only as a member of ");
+    QTest::newRow("the owner is not kept") << 4242u << 4242u << 0664u << "plain"
+                                           << "the new one will be owned by {u4343}; its group and mode are "
+                                              "kept."
+            + writesAsGroup + "{g4242}.";
+    QTest::newRow("neither owner nor group") << 4242u << 4000u << 0664u << "plain"
+                                             << "the new one will be owned by {u4343} and be in {g4343}; its "
+                                                "mode is kept."
+            + writesAsGroup + "{g4343}.";
+    QTest::newRow("the group is not kept") << 4343u << 4000u << 0640u << "plain"
+                                           << "the new one will be in {g4343}; its owner and mode are kept.";
+    QTest::newRow("everything is kept") << 4343u << 4242u << 0664u << "plain"
+                                        << "";
+    QTest::newRow("the owner is not kept, no group write")
+        << 4242u << 4242u << 0644u << "plain"
+        << "the new one will be owned by {u4343}; its group and mode are kept. {u4242} can no longer write "
+           "it.";
+    QTest::newRow("the owner is not kept, everybody writes")
+        << 4242u << 4242u << 0666u << "plain"
+        << "the new one will be owned by {u4343}; its group and mode are kept.";
+    QTest::newRow("the set-group-ID bit is not kept")
+        << 4343u << 4000u << 02664u << "setgid"
+        << "the new one will have mode 0664; its owner and group are kept.";
+    QTest::newRow("a folder the sysop cannot write") << 4242u << 4242u << 0664u << "not writable"
+                                                     << "";
+    QTest::newRow("a sticky folder of another") << 4242u << 4242u << 0664u << "sticky"
+                                                << "";
+}
+
+void TestDosFile::ownerQuestionSaysWhatIsKept()
+{
+    // What the question says is what a replacement then really does: each
+    // file's owner, group and mode as the sysop's replacement leaves them. A
+    // file that cannot be replaced at all is not asked about; its replacement
+    // fails at once and says why.
+    QFETCH(uint, uid);
+    QFETCH(uint, gid);
+    QFETCH(uint, mode);
+    QFETCH(QString, folder);
+    QFETCH(QString, told);
+    if (::geteuid() != 0) {
+        QSKIP("a file of another owner needs root to make");
+    }
+    const QString report = test::makeSharedTempDir() + "/told";
+    const QString dir = test::makeSharedTempDir() + "/board";
+    QVERIFY(QDir().mkpath(dir));
+    const QByteArray host = QFile::encodeName(dir);
+    if (folder == "setgid") {
+        QCOMPARE(::chown(host.constData(), 0, 4000), 0);
+    }
+    QCOMPARE(::chmod(host.constData(),
+                 folder == "setgid"       ? 02777
+                     : folder == "sticky" ? 01777
+                     : folder == "plain"  ? 0777
+                                          : 0755),
+        0);
+    writeFile(dir + "/1.DAT", "old");
+    const QByteArray file = QFile::encodeName(dir + "/1.DAT");
+    QCOMPARE(::chown(file.constData(), uid, gid), 0);
+    QCOMPARE(::chmod(file.constData(), mode), 0);
+    const std::string path = dosDir(dir) + "1.DAT";
+
+    const int answer = test::runAsUser(4343, 4343, { 4343, 4242 }, [&]() {
+        const std::vector<std::string> lines = OwnersNotKept({ path });
+        QFile out(report);
+        if (!out.open(QIODevice::WriteOnly) || lines.size() > 1) {
+            return 10;
+        }
+        out.write(lines.empty() ? QByteArray() : QByteArray::fromStdString(lines[0]));
+        out.close();
+        const OwnerChange change = PredictOwnerChange(path);
+        const auto replace = [&]() {
+            AtomicFileWriter writer;
+            int code = writer.open(path);
+            if (code == DosOk) {
+                writer.write("new", 3);
+                code = writer.commit();
+            }
+            return code;
+        };
+        // Without the sysop's consent a replacement that would not keep
+        // everything is refused; with it, the new file is as told.
+        const int refused = replace();
+        if (!lines.empty()
+            && (refused != DosAccessDenied || LastDosFailure().cause != DosCause::OwnerNotKept)) {
+            return 1;
+        }
+        const OwnerChangeConsent consent;
+        const int code = lines.empty() && refused == DosOk ? DosOk : replace();
+        if (folder == "not writable" || folder == "sticky") {
+            return code == DosAccessDenied && LastDosFailure().cause == DosCause::NoPermission ? 0 : 2;
+        }
+        const FileOwner now = OwnerOfHostPath(DosPath::resolve(path));
+        return code == DosOk && now.uid == change.made.uid && now.gid == change.made.gid
+                && now.mode == change.made.mode
+            ? 0
+            : 3;
+    });
+    QCOMPARE(answer, 0);
+    QString expected;
+    if (!told.isEmpty()) {
+        expected = QString::fromStdString(path) + " belongs to {u" + QString::number(uid) + "}, {g"
+            + QString::number(gid) + "}, mode " + QString::asprintf("%04o", mode) + ": " + told;
+        for (const uint id : { 4000u, 4242u, 4343u }) {
+            expected.replace("{u" + QString::number(id) + "}", QString::fromStdString(DescribeUserId(id)));
+            expected.replace("{g" + QString::number(id) + "}", QString::fromStdString(DescribeGroupId(id)));
+        }
+    }
+    QCOMPARE(QString::fromLocal8Bit(readFile(report)), expected);
 }
 
 void TestDosFile::readOnlyBoardRefusesEveryWrite()
