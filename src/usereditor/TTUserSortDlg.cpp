@@ -130,9 +130,11 @@ void TTUserSortDlg::prepareSort()
     // The copy is written beside USERS.BAK and takes its name when complete:
     // a kill never leaves a part of it in place of the older backup, and a
     // USERS.BAK that is a second name of the base is replaced, not written into.
+    m_backupFailure.clear();
     try {
         CopyDataFile(m_board.userBase(), m_board.userBaseBackup());
     } catch (const IoError &error) {
+        m_backupFailure = error.cause().empty() ? std::string(error.what()) : error.cause();
         MessageBoxGui::error(this, QString::fromLocal8Bit(error.what()));
     }
 }
@@ -166,6 +168,13 @@ void TTUserSortDlg::runSort()
         }
     } finish { this };
 
+    // The sort replaces the base: never without the copy of it that the
+    // dialog made when shown.
+    if (!m_backupFailure.empty()) {
+        MessageBoxGui::information(this,
+            QString::fromLocal8Bit(WithCause(SortAbortedText, BackupFailedText(m_backupFailure)).c_str()));
+        return;
+    }
     // A node that keeps USERS.DAT open, or opens it now and then, would write
     // its users' records at their old numbers into the sorted base.
     FileUseCheck use(m_board.userBase());

@@ -56,6 +56,8 @@ private:
     std::uint16_t m_recordTotal = 0;
     bool m_sorting = false;
     bool m_sorted = false;
+    // Why the backup of this showing failed (empty when it was made).
+    std::string m_backupFailure;
     std::vector<std::int32_t> m_newNumberOf;
     QComboBox *m_order = nullptr;
     QLabel *m_label = nullptr;

@@ -28,6 +28,13 @@ inline std::string WithCause(const std::string &report, const std::string &cause
     return cause.empty() ? report : report + "\n" + cause;
 }
 
+// Why a sort did not run: the backup its dialog makes when shown failed, and
+// a sort never replaces the base without the copy of it.
+inline std::string BackupFailedText(const std::string &why)
+{
+    return "the backup could not be made: " + why;
+}
+
 // A database that could not take its new name; from and to are 1-based user
 // numbers, as in the file names.
 inline std::string FlagsRenameFailedText(const Board &board, std::int32_t from, std::int32_t to)

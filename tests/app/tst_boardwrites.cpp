@@ -230,6 +230,12 @@ void TestBoardWrites::hostileBoard_data()
     QTest::newRow("USERS.BAK a link, crunch") << "USERS.BAK"
                                               << "link"
                                               << "crunch" << aborted << "USERS.BAK" + link;
+    QTest::newRow("USERS.BAK a link, sort")
+        << "USERS.BAK"
+        << "link"
+        << "sort"
+        << "<<< Error Sorting ABORTED! >>>\nthe backup could not be made: "
+        << "USERS.BAK" + link;
     QTest::newRow("USERS.BAK a link, sort dialog cancelled") << "USERS.BAK"
                                                              << "link"
                                                              << "cancel"
@@ -336,7 +342,9 @@ void TestBoardWrites::hostileBoard()
     }
     // The crunch, the sort and a database's rewrite first watch for nodes that
     // keep the file open: that look waits, a lock nobody holds is not waited for.
-    const bool watches = action == QLatin1String("crunch") || action == QLatin1String("sort")
+    // A sort without the dialog's backup is refused before that look.
+    const bool watches = action == QLatin1String("crunch")
+        || (action == QLatin1String("sort") && name != QLatin1String("USERS.BAK"))
         || action == QLatin1String("delete");
     QCOMPARE(b.delays, watches ? FileUseWindowMs / FileUseStepMs : 0);
     // Nothing outside the board changed, nothing was made there, and what was

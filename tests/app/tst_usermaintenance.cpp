@@ -533,10 +533,13 @@ void TestUserMaintenance::sortWaitsForANode()
     Session s(namedUsers({ "Bert", "Anna" }));
     const QByteArray before = s.usersFile();
     auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
-    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
+    std::unique_ptr<test::ChildLock> node;
     int waits = 0;
     auto *search = s.find<QLineEdit>("TUSearchUser");
     QTimer::singleShot(0, [&]() {
+        // The dialog has made its backup; then a node locks the base.
+        QVERIFY(QFile::exists(s.board + "/USERS.BAK"));
+        node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
         QVERIFY(node->held());
         SetDelayHandler([&](int ms) {
             if (ms <= 0) {
@@ -552,7 +555,6 @@ void TestUserMaintenance::sortWaitsForANode()
         QTest::mouseClick(dialog->findChild<QPushButton *>("OKBtn"), Qt::LeftButton);
     });
     s.onPage1();
-    // The backup copy made as the dialog is shown cannot read the locked base.
     s.click("TUButtonSortUser");
     // The watch for nodes, 39 waits between the sort's 40 attempts, one of the index rebuild after it.
     QCOMPARE(waits, WatchSteps + 40);
