@@ -174,8 +174,9 @@ int ApplyOwner(int fd, const FileOwner &owner, const std::string &dosPath)
     }
     // After the owner: a change of owner may clear the set-id bits. The system
     // drops the set-group-ID bit of a file in a group that is not ours without
-    // a word: what the file has is looked at again.
-    if (::fchmod(fd, owner.mode) != 0 || ::fstat(fd, &st) != 0 || (st.st_mode & 07777) != owner.mode) {
+    // a word, so that bit is looked at again.
+    if (::fchmod(fd, owner.mode) != 0
+        || ((owner.mode & S_ISGID) && (::fstat(fd, &st) != 0 || !(st.st_mode & S_ISGID)))) {
         kept = false;
     }
     if (!kept && consents() == 0) {
