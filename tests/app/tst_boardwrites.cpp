@@ -16,6 +16,7 @@
 #include "dos/FolderClaim.h"
 #include "dos/WriteGate.h"
 #include "usereditor/TTUserSortDlg.h"
+#include "usereditor/UserMaintenanceGui.h"
 #include "widgets/MessageBoxGui.h"
 
 #include <QDir>
@@ -485,11 +486,18 @@ void TestBoardWrites::ownerThatCannotBeKeptIsAsked()
     {
         const ActingAs sysop(4343, 4343, 4242);
         QVERIFY(sysop.acting());
-        try {
+        if (writable) {
             b.crunch();
-        } catch (const IoError &error) {
-            // The error box the application shows for an I/O error.
-            b.messages << QString::fromLocal8Bit(error.what());
+        } else {
+            // USERS.$$$ cannot be made: an I/O error, which the application
+            // shows in its error box. The handler is called itself, so that
+            // the exception does not cross Qt's delivery of the click.
+            b.window->jumpToPage(4);
+            try {
+                b.window->findChild<UserMaintenanceGui *>()->crunchUserBase();
+            } catch (const IoError &error) {
+                b.messages << QString::fromLocal8Bit(error.what());
+            }
         }
     }
     if (!writable) {
