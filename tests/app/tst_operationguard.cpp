@@ -561,8 +561,18 @@ void TestOperationGuard::smallFixes_data()
                QTRY_VERIFY(!s.window->operationGuard()->waitDialog()->isVisible());
                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(s.window.get()));
                QCOMPARE(QApplication::focusWidget(), s.find("TUName"));
+               // The name is selected: what is typed replaces "NewUser".
                s.press(Qt::Key_Z);
-               QVERIFY2(s.text("TUName").contains(u'z'), qPrintable(s.text("TUName")));
+               QCOMPARE(s.text("TUName"), QStringLiteral("z"));
+           });
+    QTest::newRow("An Add selects the new name, so that typing replaces it")
+        << QStringList { "Ann", "Bob" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               Session::clickAt(s.window.get(), Session::spot(s.find("Button1")));
+               QCOMPARE(s.text("TUName"), QStringLiteral("NewUser"));
+               QCOMPARE(QApplication::focusWidget(), s.find("TUName"));
+               QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zed"));
+               QCOMPARE(s.text("TUName"), QStringLiteral("Zed"));
            });
     QTest::newRow("The statistics notice leaves the keyboard with the window")
         << QStringList { "Ann" } << Steps([](Session &s) {
