@@ -153,10 +153,13 @@ void OperationGuardGui::beginExit()
     m_cancelled = true;
     InterruptGuiDelays();
     m_dialog->hide();
-    // An operation's dialog goes with the program: its loop ends once the
-    // operation has unwound, and the closed main window is the last one.
-    for (const QPointer<QDialog> &dialog : std::as_const(m_operationDialogs)) {
-        if (dialog && dialog->isVisible()) {
+    // The modal dialogs open (an operation's, a box, the presets) go with the
+    // program: their loops end once the operation has unwound, answered as
+    // closed, and the closed main window is the last one.
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog != m_dialog && dialog->isVisible() && dialog->isModal()) {
             dialog->done(QDialog::Rejected);
         }
     }

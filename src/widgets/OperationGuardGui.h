@@ -57,7 +57,8 @@ public:
     // during a wait, and a click there brings the dialog to the front. Without
     // a guard, a plain exec().
     static int execOperationDialog(QDialog *dialog);
-    // The program is ending: every wait ends now and nothing new starts.
+    // The program is ending: every wait ends now, every modal dialog closes
+    // (answered as closed) and nothing new starts.
     void beginExit();
     LockWaitDialog *waitDialog() const { return m_dialog; }
 

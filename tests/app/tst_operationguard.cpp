@@ -534,6 +534,20 @@ void TestOperationGuard::smallFixes_data()
                QCOMPARE(s.text("TUSeclvl"), level);
                QVERIFY(!QFile::exists(QString::fromStdString(presetFile)));
            });
+    QTest::newRow("Alt+X in the presets dialog ends the program")
+        << QStringList { "Ann" } << Steps([](Session &s) {
+               s.press(Qt::Key_F5);
+               QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+               TTPresets *dialog = s.window->userEditor()->presetsDialog();
+               later(0, [dialog]() {
+                   QTRY_VERIFY(dialog->isVisible());
+                   QTest::keyClick(dialog->windowHandle(), Qt::Key_X, Qt::AltModifier);
+               });
+               s.find<QPushButton>("TUPresets")->click();
+               QVERIFY(!dialog->isVisible());
+               QCOMPARE(exits.size(), 1);
+               QVERIFY(!s.window->isVisible());
+           });
     QTest::newRow("Edit User whose read fails says so")
         << QStringList { "Ann", "Bob", "Cy" } << Steps([](Session &s) {
                s.press(Qt::Key_F4);
