@@ -337,6 +337,12 @@ void TTabbedNotebookDlg::selectPage(const MainPage &page)
 
 void TTabbedNotebookDlg::setTimerInterval(int ms)
 {
+    // Until the board is resolved the timer only keeps the interval it will
+    // run with.
+    if (!m_boardResolved) {
+        m_timer.setInterval(ms);
+        return;
+    }
     // The same interval again leaves the running timer undisturbed.
     if (m_timer.interval() != ms || !m_timer.isActive()) {
         m_timer.start(ms);
@@ -421,6 +427,12 @@ void TTabbedNotebookDlg::RestorePage5()
 
 void TTabbedNotebookDlg::runTimerTick()
 {
+    // Before start-up (or a switch of installation) has resolved the board,
+    // while the sysop is still asked whether to open it, a tick has no board
+    // to read or write: every file it touches would be taken from elsewhere.
+    if (!m_boardResolved) {
+        return;
+    }
     RunTimerSteps(m_state,
         { .refreshStatistics = [this]() { refreshStatistics(); },
             .refreshNodes = [this]() { m_nodeWatcher->refreshNodes(); },
@@ -449,7 +461,9 @@ void TTabbedNotebookDlg::Start()
         return;
     }
     m_started = true;
-    setTimerInterval(ToolsInterval);
+    // The timer runs once the board is resolved (below).
+    m_timer.stop();
+    m_timer.setInterval(ToolsInterval);
     setWindowTitle(QStringLiteral("  Velmora Korvale v.1.14"));
     m_editor->setCurrentIndex(PageAt(Notebook::UserEditor, 0)->tab);
     m_outer->setCurrentIndex(outerIndex(Notebook::Tools));
@@ -466,6 +480,8 @@ void TTabbedNotebookDlg::Start()
         emit exitRequested(0);
         return;
     }
+    m_boardResolved = true;
+    m_timer.start();
     showBoardAccess();
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
     m_installation = Installation::Configured;
@@ -515,10 +531,20 @@ void TTabbedNotebookDlg::switchInstallation()
     ReloadOutcome reload;
     // The warnings of the new board are armed by its first tick.
     m_systemInfo->setWarningsArmed(false);
-    m_installation = SwitchInstallation(m_state, m_installation, &reload, [this](long pid) {
-        MessageBoxGui::information(this, QString::fromLocal8Bit(ReadOnlyBoardText(pid).c_str()));
-        return true;
-    });
+    // No tick while the new board is claimed and read (the box that tells of
+    // another Korvale on it lets the timer run).
+    m_boardResolved = false;
+    {
+        struct Resolved
+        {
+            bool &resolved;
+            ~Resolved() { resolved = true; }
+        } resolved { m_boardResolved };
+        m_installation = SwitchInstallation(m_state, m_installation, &reload, [this](long pid) {
+            MessageBoxGui::information(this, QString::fromLocal8Bit(ReadOnlyBoardText(pid).c_str()));
+            return true;
+        });
+    }
     showBoardAccess();
     m_lastCaller->startAfresh();
     m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);

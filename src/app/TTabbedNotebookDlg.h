@@ -102,6 +102,9 @@ private:
 
     BbsState m_state;
     bool m_started = false;
+    // Start-up (or the installation switch) has claimed the board and set
+    // m_state.board: until then no tick runs.
+    bool m_boardResolved = false;
     bool m_startQueued = false;
     QTabWidget *m_outer = nullptr;
     QLabel *m_startNote = nullptr;

@@ -19,7 +19,10 @@ public:
     // The board in bbsDir whose own folder is `folder`, in the program folder
     // programDir. bbsDir ends in a separator ('\' or '/') or is empty (the
     // current folder); programDir and folder end in '/', and are empty where
-    // there is none (yet).
+    // there is none (yet). A file of a folder that is empty has no path at all
+    // (an empty name, which the file layer answers "not found"), never one in
+    // the current folder: until start-up has claimed the board nothing can
+    // read or write its index or journal.
     Board(std::string programDir, std::string bbsDir, std::string folder);
     // Only the BBS's own files in bbsDir (a tool, a node): no program folder.
     static Board ofBbsDir(std::string bbsDir) { return Board({}, std::move(bbsDir), {}); }
@@ -53,18 +56,24 @@ public:
     // Any other file of the BBS directory, by a name found there.
     std::string inBbsDir(const std::string &name) const { return m_bbsDir + name; }
 
-    // In the board's own folder.
-    std::string userIndex() const { return m_folder + "KORVALE.IDX"; }
-    std::string maintenanceJournal() const { return m_folder + "KORVALE.JNL"; }
+    // In the board's own folder; empty while it has none.
+    std::string userIndex() const { return inFolder(m_folder, "KORVALE.IDX"); }
+    std::string maintenanceJournal() const { return inFolder(m_folder, "KORVALE.JNL"); }
 
     // In the program folder: the marker that exists while the fixed second
-    // installation is active, and an INI file the program never reads.
-    std::string installMarker() const { return m_programDir + "!TMP!.$$$"; }
-    std::string iniFile() const { return m_programDir + "KORVALE.INI"; }
+    // installation is active, and an INI file the program never reads. Empty
+    // without a program folder.
+    std::string installMarker() const { return inFolder(m_programDir, "!TMP!.$$$"); }
+    std::string iniFile() const { return inFolder(m_programDir, "KORVALE.INI"); }
 
     bool operator==(const Board &other) const = default;
 
 private:
+    static std::string inFolder(const std::string &folder, const char *name)
+    {
+        return folder.empty() ? std::string() : folder + name;
+    }
+
     std::string m_programDir;
     std::string m_bbsDir;
     std::string m_folder;

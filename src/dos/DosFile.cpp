@@ -135,6 +135,17 @@ int checkReplaceable(const std::string &hostPath, const std::string &dosPath)
     return DosOk;
 }
 
+// A move or link between two names, one of them empty: an empty name stands
+// for no file, never for the current folder.
+int refusedWithoutName(const std::string &fromDosPath, const std::string &toDosPath)
+{
+    if (!fromDosPath.empty() && !toDosPath.empty()) {
+        return DosOk;
+    }
+    return NoteDosFailure(
+        DosFileNotFound, DosCause::NotFound, fromDosPath.empty() ? toDosPath : fromDosPath, true);
+}
+
 } // namespace
 
 DosFile::~DosFile()
@@ -374,6 +385,9 @@ static int renameNoReplace(
 
 int DosRename(const std::string &fromDosPath, const std::string &toDosPath)
 {
+    if (const int refused = refusedWithoutName(fromDosPath, toDosPath)) {
+        return refused;
+    }
     const std::string from = DosPath::resolve(fromDosPath);
     const std::string to = DosPath::resolve(toDosPath);
     int code = CheckWritable(from, fromDosPath);
@@ -424,6 +438,9 @@ std::string DosRealPath(const std::string &dosPath)
 
 int DosMakeDirectory(const std::string &dosPath)
 {
+    if (dosPath.empty()) {
+        return NoteDosFailure(DosPathNotFound, DosCause::NotFound, dosPath, true);
+    }
     const std::string hostPath = DosPath::resolve(dosPath);
     if (const int refused = CheckWritable(hostPath, dosPath)) {
         return refused;
@@ -436,6 +453,9 @@ int DosMakeDirectory(const std::string &dosPath)
 
 int DosRemoveDirectory(const std::string &dosPath)
 {
+    if (dosPath.empty()) {
+        return NoteDosFailure(DosPathNotFound, DosCause::NotFound, dosPath, true);
+    }
     const std::string hostPath = DosPath::resolve(dosPath);
     if (const int refused = CheckWritable(hostPath, dosPath)) {
         return refused;
@@ -540,6 +560,10 @@ AtomicFileWriter::~AtomicFileWriter()
 int AtomicFileWriter::open(const std::string &targetDosPath, const std::string &ownerOf)
 {
     discard();
+    if (targetDosPath.empty()) {
+        // No name, no folder: nothing is made in the current one instead.
+        return NoteDosFailure(DosFileNotFound, DosCause::NotFound, targetDosPath, true);
+    }
     m_targetName = targetDosPath;
     m_targetPath = DosPath::resolve(targetDosPath);
     if (const int refused = CheckWritable(m_targetPath, targetDosPath)) {
@@ -639,6 +663,9 @@ void AtomicFileWriter::discard()
 
 int DosReplace(const std::string &fromDosPath, const std::string &toDosPath)
 {
+    if (const int refused = refusedWithoutName(fromDosPath, toDosPath)) {
+        return refused;
+    }
     const std::string from = DosPath::resolve(fromDosPath);
     const std::string to = DosPath::resolve(toDosPath);
     int code = CheckWritable(from, fromDosPath);
@@ -667,6 +694,9 @@ int DosReplace(const std::string &fromDosPath, const std::string &toDosPath)
 
 int DosLink(const std::string &fromDosPath, const std::string &toDosPath)
 {
+    if (const int refused = refusedWithoutName(fromDosPath, toDosPath)) {
+        return refused;
+    }
     const std::string from = DosPath::resolve(fromDosPath);
     const std::string to = DosPath::resolve(toDosPath);
     if (const int refused = CheckWritable(to, toDosPath)) {

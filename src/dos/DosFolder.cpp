@@ -24,6 +24,11 @@ DosFolder::~DosFolder()
 int DosFolder::open(const std::string &dosPath)
 {
     close();
+    if (dosPath.empty()) {
+        // An empty name is no folder, not the current one.
+        m_hostPath.clear();
+        return DosPathNotFound;
+    }
     m_hostPath = DosPath::resolve(dosPath);
     while (m_hostPath.size() > 1 && m_hostPath.back() == '/') {
         m_hostPath.pop_back();

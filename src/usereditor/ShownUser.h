@@ -40,7 +40,7 @@ public:
     virtual void showUserAfterBaseChange(
         std::int32_t number, BaseChange how, const UserRecord *written = nullptr)
         = 0;
-    // Puts the keyboard into "USERNAME:" on page 2.
+    // Puts the keyboard into "USERNAME:" on page 2, its text selected.
     virtual void focusUserName() = 0;
 };
 

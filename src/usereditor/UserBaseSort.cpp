@@ -3,6 +3,7 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/UserBaseReplace.h"
 
 #include <algorithm>
@@ -193,6 +194,9 @@ SortResult SortUserBase(
         const std::size_t offset = keyOffset(order);
         const std::size_t length = keyLength(order);
         for (std::size_t first = 0; first < n; first += BlockRecords) {
+            if (ProgramEnding()) {
+                return result; // nothing written yet
+            }
             const std::size_t count = std::min(BlockRecords, n - first);
             const std::size_t bytes = count * UserRecord::Size;
             if (base.readAt(static_cast<std::int64_t>(first * UserRecord::Size), block.data(), bytes)
@@ -213,11 +217,16 @@ SortResult SortUserBase(
 
     // Every record is read once more, in sorted order, and written once, in
     // large blocks.
+    bool ended = false;
     {
         DosFile out;
         CreateNewUserBase(board, out);
         std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
         for (std::size_t first = 0; first < n; first += BlockRecords) {
+            if (ProgramEnding()) {
+                ended = true;
+                break;
+            }
             const std::size_t count = std::min(BlockRecords, n - first);
             for (std::size_t i = 0; i < count; ++i) {
                 std::uint8_t *record = block.data() + i * UserRecord::Size;
@@ -236,7 +245,16 @@ SortResult SortUserBase(
             out.writeAt(
                 static_cast<std::int64_t>(first * UserRecord::Size), block.data(), count * UserRecord::Size);
         }
-        out.sync();
+        if (!ended) {
+            out.sync();
+        }
+    }
+    if (ended || ProgramEnding()) {
+        // The program ends (Exit during the sort): it stops at this step, and
+        // USERS.DAT stays the old base; the part of the new one goes.
+        DosErase(board.newUserBase());
+        result.newNumberOf.clear();
+        return result;
     }
     if (mayReplace && !mayReplace()) {
         // Another program uses USERS.DAT: it would go on with the old file.

@@ -66,7 +66,9 @@ using SortProgress = std::function<void(std::int32_t done, const std::string &la
 // replace, so that no node's write in between is lost. Each record is read
 // once for its key and once to be written. An I/O error throws IoError and
 // leaves USERS.DAT and the databases unchanged. mayReplace is asked once the
-// sorted base is complete, before anything changes.
+// sorted base is complete, before anything changes. Once the program ends
+// (ProgramEnding) the sort stops at its next block: USERS.DAT stays the old
+// base, USERS.$$$ is removed, and the outcome is Aborted.
 SortResult SortUserBase(const Board &board, SortOrder order, const SortProgress &progress = {},
     const MayReplaceUserBase &mayReplace = {});
 

@@ -116,7 +116,7 @@ int UserEditorWidget::OpenUser(std::int32_t n)
         return 1;
     }
     takeShownUser(n);
-    UserDisplay();
+    displayShownUser();
     return 0;
 }
 
@@ -144,12 +144,26 @@ bool UserEditorWidget::formChanged() const
     if (!formHoldsUser()) {
         return false; // nothing a save could write
     }
-    // A control the sysop did not touch reads back as stored, so the form
-    // read back over the record equals the record as read exactly when
-    // nothing was changed.
-    UserRecord now = m_state.currentUser;
+    // The controls against what they held right after they showed the user,
+    // read back over the same record: a value the form shows in its own way
+    // (a flag byte of 5 as a tick, a mail scan type of 5 as the BBS's own
+    // scan) reads back alike both times and is no change of the sysop's.
+    UserRecord now = m_shownBase;
     readForm(now);
-    return now != m_readRecord;
+    if (now != m_shownForm) {
+        return true;
+    }
+    // What the pages change in the current user itself: the conferences, an
+    // applied preset.
+    return m_state.currentUser != m_readRecord;
+}
+
+void UserEditorWidget::displayShownUser()
+{
+    UserDisplay();
+    m_shownBase = m_state.currentUser;
+    m_shownForm = m_shownBase;
+    readForm(m_shownForm);
 }
 
 bool UserEditorWidget::leaveShownUser()
@@ -201,14 +215,14 @@ void UserEditorWidget::showUserAfterBaseChange(std::int32_t number, BaseChange h
         // writes its index entry and fills its row.
         UpdateIndex();
         takeShownUser(number);
-        UserDisplay();
+        displayShownUser();
         break;
     }
     case BaseChange::Overwritten:
         m_state.currentUser = *written;
         takeShownUser(number);
         DisplayUsersList();
-        UserDisplay();
+        displayShownUser();
         break;
     case BaseChange::Renumbered:
         setListRows(m_state.userCount);
@@ -228,7 +242,7 @@ void UserEditorWidget::showUserAfterBaseChange(std::int32_t number, BaseChange h
 
 void UserEditorWidget::focusUserName()
 {
-    m_main->nameField()->setFocus(Qt::OtherFocusReason);
+    m_main->focusNameForTyping();
 }
 
 void UserEditorWidget::UserDisplay()
@@ -298,7 +312,7 @@ bool UserEditorWidget::saveForm()
             DisplayUsersList();
             OpenUser(m_state.currentUserNumber);
         }
-        UserDisplay();
+        displayShownUser();
     }
     UpdateIndex();
     return code == 0;

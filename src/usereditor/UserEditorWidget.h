@@ -104,6 +104,9 @@ private:
     void readForm(UserRecord &user) const;
     // The form now shows the current user at number as it lies in the file.
     void takeShownUser(std::int32_t number);
+    // Shows the current user as the form's starting point: what the controls
+    // hold now is what holds no change of the sysop's.
+    void displayShownUser();
     // The list's row count for a user count (at least one row).
     void setListRows(std::int32_t userCount);
     // Steps to number, or back to the current user when it cannot be read.
@@ -125,6 +128,10 @@ private:
     // The record as last read from the file into the form: what a save
     // compares with to tell the sysop's changes from a node's.
     UserRecord m_readRecord;
+    // The current user when the form last showed it, and the form read back
+    // over it right then: the form holds changes when it reads back otherwise.
+    UserRecord m_shownBase;
+    UserRecord m_shownForm;
     // The users the list's rows were last set for: rows beyond them that a
     // new record needs were appended by a node meanwhile.
     std::int32_t m_listedUsers = 0;

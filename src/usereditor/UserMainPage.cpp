@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -171,6 +172,14 @@ UserMainPage::UserMainPage(QWidget *parent)
     page->addWidget(flagBox);
     page->addStretch(1);
     page->addWidget(makeCommonButtons(QString(), "TUPresets"));
+}
+
+void UserMainPage::focusNameForTyping()
+{
+    m_name->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(m_name)) {
+        edit->selectAll();
+    }
 }
 
 void UserMainPage::display(const UserRecord &user, std::int32_t currentUserNumber, std::int32_t userCount)

@@ -21,6 +21,9 @@ public:
 
     // "USERNAME:", where the sysop types first.
     QWidget *nameField() const { return m_name; }
+    // Puts the keyboard into "USERNAME:" with its text selected, so that the
+    // name the sysop types replaces the one shown ("NewUser", a copy's name).
+    void focusNameForTyping();
     QWidget *resetBytesBox() const { return m_resetBytes; }
 
 private:

@@ -6,6 +6,7 @@
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/OpenFiles.h"
+#include "dos/WaitHelpers.h"
 #include "usereditor/NodeUseGui.h"
 #include "usereditor/ShownUser.h"
 #include "usereditor/TTUserSortDlg.h"
@@ -17,6 +18,7 @@
 #include "usereditor/UserMaintenanceText.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
+#include "widgets/OperationGuardGui.h"
 #include "widgets/OwnerChangeGui.h"
 
 #include <QPushButton>
@@ -155,8 +157,13 @@ void UserMaintenanceGui::sortUserBase()
             window(), { m_state.board.userBase(), m_state.board.userBaseBackup() }, consent)) {
         return;
     }
-    m_sortDialog->exec();
+    // Exit, the window's close button and Alt+X still end the program while
+    // the dialog is open, and stop a running sort at its next step.
+    OperationGuardGui::execOperationDialog(m_sortDialog);
     consent.reset();
+    if (ProgramEnding()) {
+        return; // the index is deleted as the program ends
+    }
     BuildUserIndex(m_state.board, m_state.newUserCount);
     if (m_sortDialog->sorted() && m_sortDialog->sortedBoard().bbsDir() == m_state.board.bbsDir()) {
         // The form follows its user to the new number; what it showed under

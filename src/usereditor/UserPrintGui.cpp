@@ -146,7 +146,7 @@ void UserPrintGui::printSheets(QPrinter *target, bool single, std::int32_t row)
                 shownPage = sheet.page();
                 progress.setValue(printed);
                 Delay(0);
-                cancelled = progress.wasCanceled();
+                cancelled = progress.wasCanceled() || ProgramEnding();
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace korvale {
 
@@ -45,9 +46,14 @@ void LockWaitDialog::showWait(const QString &file, int attempt, int attempts)
         // window's close button must reach the program while it waits, and
         // the operation guard holds back every other input. Over a modal
         // dialog of the operation it is modal itself, or that dialog would
-        // block its Cancel.
+        // block its Cancel. A dialog modal to no window (an operation's
+        // dialog that leaves Exit working) blocks nothing, and neither does
+        // this window over it.
         QWidget *modal = QApplication::activeModalWidget();
-        setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
+        const bool blocking = modal && modal != this
+            && (modal->windowModality() == Qt::ApplicationModal || !modal->windowHandle()
+                || modal->windowHandle()->transientParent());
+        setWindowModality(blocking ? Qt::ApplicationModal : Qt::NonModal);
         show();
         raise();
         activateWindow();

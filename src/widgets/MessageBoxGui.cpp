@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <QPushButton>
 #include <algorithm>
@@ -157,6 +158,22 @@ void MessageBoxGui::notice(QWidget *parent, const QString &text, const QString &
         box->setAttribute(Qt::WA_ShowWithoutActivating);
         if (QWidget *main = parent ? parent->window() : nullptr) {
             QObject::connect(box, &QMessageBox::finished, main, [main]() { main->activateWindow(); });
+            // Nor when the window system hands it the keyboard anyway (on
+            // showing, or when a modal dialog closes): it goes on to the
+            // modal dialog open then, or to the window. Its OK still takes a
+            // click. (A window that accepts no focus at all would leave the
+            // keyboard with no window under some window managers.)
+            const QPointer<QMessageBox> shown = box;
+            QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, [shown, main](QWindow *focus) {
+                if (!shown || !focus || focus != shown->windowHandle()) {
+                    return;
+                }
+                QWidget *modal = QApplication::activeModalWidget();
+                QWidget *back = modal && modal != shown ? modal : main;
+                if (back->isVisible()) {
+                    back->activateWindow();
+                }
+            });
         }
     } else {
         box->setText(text);

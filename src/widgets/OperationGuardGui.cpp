@@ -8,10 +8,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace korvale {
 
@@ -114,12 +116,98 @@ void OperationGuardGui::setExitButton(QAbstractButton *button)
     m_exitButton = button;
 }
 
+int OperationGuardGui::execOperationDialog(QDialog *dialog)
+{
+    const QPointer<OperationGuardGui> guard = instance();
+    if (!guard || !guard->m_main) {
+        return dialog->exec();
+    }
+    // Window-modal to no window: a dialog whose window has no transient parent
+    // blocks none of the program's windows, so the window system delivers the
+    // click on Exit and the close of the main window (the X platform still
+    // keeps such a dialog above the program's other windows). The guard holds
+    // back everything else the main window gets meanwhile.
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->winId();
+    if (QWindow *handle = dialog->windowHandle()) {
+        handle->setTransientParent(nullptr);
+    }
+    guard->m_operationDialogs.append(dialog);
+    struct Closed
+    {
+        const QPointer<OperationGuardGui> &guard;
+        QDialog *dialog;
+        ~Closed()
+        {
+            if (guard) {
+                guard->m_operationDialogs.removeAll(dialog);
+            }
+        }
+    } closed { guard, dialog };
+    return dialog->exec();
+}
+
 void OperationGuardGui::beginExit()
 {
     SetProgramEnding(true);
     m_cancelled = true;
     InterruptGuiDelays();
     m_dialog->hide();
+    // The modal dialogs open (an operation's, a box, the presets) go with the
+    // program: their loops end once the operation has unwound, answered as
+    // closed, and the closed main window is the last one.
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog != m_dialog && dialog->isVisible() && dialog->isModal()) {
+            dialog->done(QDialog::Rejected);
+        }
+    }
+}
+
+bool OperationGuardGui::operationDialogShown() const
+{
+    for (const QPointer<QDialog> &dialog : m_operationDialogs) {
+        if (dialog && dialog->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OperationGuardGui::isOperationDialog(const QWidget *window) const
+{
+    for (const QPointer<QDialog> &dialog : m_operationDialogs) {
+        if (dialog && dialog == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QWidget *OperationGuardGui::keyboardWindow() const
+{
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (m_dialog->isVisible()) {
+        return m_dialog;
+    }
+    return m_main;
+}
+
+void OperationGuardGui::giveKeyboardBack()
+{
+    // The window system may give the keyboard to any window of the program
+    // once a modal dialog is gone, a notice beside the main window too, which
+    // would leave F1..F8 and Esc without effect until the sysop clicked.
+    if (ProgramEnding() || !m_main || !m_main->isVisible()) {
+        return;
+    }
+    QWidget *target = keyboardWindow();
+    if (target && target->isVisible() && QApplication::activeWindow() != target) {
+        target->activateWindow();
+    }
 }
 
 void OperationGuardGui::hideWaitWindow()
@@ -136,7 +224,8 @@ void OperationGuardGui::hideWaitWindow()
             && m_focusBefore->window() == m_main) {
             m_focusBefore->setFocus(Qt::OtherFocusReason);
         }
-        m_main->activateWindow();
+        // Or to the dialog of the operation, when one is open.
+        keyboardWindow()->activateWindow();
     }
     m_focusBefore.clear();
 }
@@ -257,6 +346,14 @@ bool OperationGuardGui::eventFilter(QObject *watched, QEvent *event)
         beginExit();
         return false;
     }
+    if (type == QEvent::Hide && watched->isWidgetType()) {
+        const auto *window = static_cast<QWidget *>(watched);
+        if (window->isWindow() && window != m_main && window->isModal()) {
+            // Once the dialog is gone for good (its loop has ended).
+            QTimer::singleShot(0, this, &OperationGuardGui::giveKeyboardBack);
+        }
+        return false;
+    }
     if (!isInput(type) || !watched->isWidgetType()) {
         return false;
     }
@@ -271,16 +368,26 @@ bool OperationGuardGui::filterInput(QWidget *widget, QEvent *event)
         // Nothing new starts while the program ends.
         return type != QEvent::Close;
     }
+    if (isExitKey(event) && window != m_main
+        && (window == m_dialog || isOperationDialog(window) || window == QApplication::activeModalWidget())) {
+        // Alt+X also while the wait window or a dialog holds the keyboard (the
+        // main window's own shortcut only works while the main window has it).
+        requestExit();
+        return true;
+    }
     if (!busy()) {
+        if (window == m_main && operationDialogShown()) {
+            // An operation's dialog is open: the main window takes nothing
+            // but Exit, as during a wait.
+            return filterMainWindow(widget, event);
+        }
         if (window == m_main && type != QEvent::MouseMove) {
             // The sysop's input starts a new operation.
             m_operationCancelled = false;
         }
         return false;
     }
-    if (isExitKey(event) && (window == m_main || window == m_dialog)) {
-        // Alt+X also while the wait window holds the keyboard (the main
-        // window's own shortcut only works while the main window has it).
+    if (isExitKey(event) && window == m_main) {
         requestExit();
         return true;
     }
@@ -297,24 +404,38 @@ bool OperationGuardGui::filterInput(QWidget *widget, QEvent *event)
         return false;
     }
     if (window == m_main) {
-        if (type == QEvent::Close) {
-            beginExit();
-            return false;
-        }
-        if (isEscape(event)) {
+        return filterMainWindow(widget, event);
+    }
+    return true;
+}
+
+bool OperationGuardGui::filterMainWindow(QWidget *widget, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close) {
+        beginExit();
+        return false;
+    }
+    if (isEscape(event)) {
+        requestExit();
+        return true;
+    }
+    if (widget == m_exitButton && type == QEvent::Shortcut) {
+        requestExit(); // its mnemonic, Alt+X
+        return true;
+    }
+    if (widget == m_exitButton && type == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
             requestExit();
-            return true;
         }
-        if (widget == m_exitButton && type == QEvent::Shortcut) {
-            requestExit(); // its mnemonic, Alt+X
-            return true;
-        }
-        if (widget == m_exitButton && type == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<const QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
-                requestExit();
-            }
-            return true;
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress && widget != m_exitButton && operationDialogShown()) {
+        // A click beside Exit brings the operation's dialog back to the front.
+        if (QWidget *dialog = keyboardWindow(); dialog && dialog != m_main) {
+            dialog->raise();
+            dialog->activateWindow();
         }
     }
     return true;

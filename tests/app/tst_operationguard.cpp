@@ -5,19 +5,24 @@
 #include "../monitor/MonitorFixture.h"
 #include "BoardFixture.h"
 #include "ChildLock.h"
+#include "OtherKorvale.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserRecord.h"
+#include "dos/WriteGate.h"
 #include "monitor/LastCallerPage.h"
 #include "usereditor/TTPresetsDialog.h"
+#include "usereditor/TTUserSortDlg.h"
+#include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "widgets/DelayGui.h"
 #include "widgets/LockWaitDialog.h"
+#include "widgets/MainPagesGui.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/OperationGuardGui.h"
 
@@ -25,6 +30,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -130,6 +136,14 @@ private slots:
     void backgroundRefreshesTryOnce();
     void movingWithUnsavedChangesAsks_data();
     void movingWithUnsavedChangesAsks();
+    void valuesTheFormShowsItsOwnWayAreNoChange_data();
+    void valuesTheFormShowsItsOwnWayAreNoChange();
+    void noTickBeforeTheBoardIsResolved_data();
+    void noTickBeforeTheBoardIsResolved();
+    void noticeNeverTakesTheKeyboard_data();
+    void noticeNeverTakesTheKeyboard();
+    void exitDuringASort_data();
+    void exitDuringASort();
 };
 
 void TestOperationGuard::inputDuringASaveWaitChangesNoOtherUser_data()
@@ -520,6 +534,20 @@ void TestOperationGuard::smallFixes_data()
                QCOMPARE(s.text("TUSeclvl"), level);
                QVERIFY(!QFile::exists(QString::fromStdString(presetFile)));
            });
+    QTest::newRow("Alt+X in the presets dialog ends the program")
+        << QStringList { "Ann" } << Steps([](Session &s) {
+               s.press(Qt::Key_F5);
+               QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+               TTPresets *dialog = s.window->userEditor()->presetsDialog();
+               later(0, [dialog]() {
+                   QTRY_VERIFY(dialog->isVisible());
+                   QTest::keyClick(dialog->windowHandle(), Qt::Key_X, Qt::AltModifier);
+               });
+               s.find<QPushButton>("TUPresets")->click();
+               QVERIFY(!dialog->isVisible());
+               QCOMPARE(exits.size(), 1);
+               QVERIFY(!s.window->isVisible());
+           });
     QTest::newRow("Edit User whose read fails says so")
         << QStringList { "Ann", "Bob", "Cy" } << Steps([](Session &s) {
                s.press(Qt::Key_F4);
@@ -547,8 +575,18 @@ void TestOperationGuard::smallFixes_data()
                QTRY_VERIFY(!s.window->operationGuard()->waitDialog()->isVisible());
                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(s.window.get()));
                QCOMPARE(QApplication::focusWidget(), s.find("TUName"));
+               // The name is selected: what is typed replaces "NewUser".
                s.press(Qt::Key_Z);
-               QVERIFY2(s.text("TUName").contains(u'z'), qPrintable(s.text("TUName")));
+               QCOMPARE(s.text("TUName"), QStringLiteral("z"));
+           });
+    QTest::newRow("An Add selects the new name, so that typing replaces it")
+        << QStringList { "Ann", "Bob" } << Steps([](Session &s) {
+               s.press(Qt::Key_F4);
+               Session::clickAt(s.window.get(), Session::spot(s.find("Button1")));
+               QCOMPARE(s.text("TUName"), QStringLiteral("NewUser"));
+               QCOMPARE(QApplication::focusWidget(), s.find("TUName"));
+               QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zed"));
+               QCOMPARE(s.text("TUName"), QStringLiteral("Zed"));
            });
     QTest::newRow("The statistics notice leaves the keyboard with the window")
         << QStringList { "Ann" } << Steps([](Session &s) {
@@ -763,6 +801,285 @@ void TestOperationGuard::movingWithUnsavedChangesAsks()
     QCOMPARE(s.window->state().currentUserNumber, target);
     QCOMPARE(
         s.text("TUName"), QString::fromStdString(test::readUser(s.board, target).get(UserRecord::UserName)));
+}
+
+void TestOperationGuard::valuesTheFormShowsItsOwnWayAreNoChange_data()
+{
+    // Bytes of Ann's record the BBS may hold and the form shows in its own
+    // way (a flag byte of 5 as a tick, a mail scan type of 5 as the BBS's
+    // scan, a value no control stands for); way: how the sysop leaves Ann
+    // untouched; typed: a location is typed as well, which must still ask.
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("typed");
+    const auto byte = [](int value) { return QByteArray(1, char(value)); };
+    const int elite = int(UserRecord::Elite.offset);
+    const int mailScan = int(UserRecord::MailScanType.offset);
+    QTest::newRow("a flag byte of 5, PageUp on page 2") << elite << byte(5) << "page 2" << false;
+    QTest::newRow("a flag byte of 5, PageUp on page 4") << elite << byte(5) << "page 4" << false;
+    QTest::newRow("a flag byte of 5, Add new User") << elite << byte(5) << "add" << false;
+    QTest::newRow("a flag byte of 255")
+        << int(UserRecord::ResetBytes.offset) << byte(255) << "page 2" << false;
+    QTest::newRow("a mail scan type of 5, PageUp on page 2") << mailScan << byte(5) << "page 2" << false;
+    QTest::newRow("a mail scan type of 5, Add new User") << mailScan << byte(5) << "add" << false;
+    QTest::newRow("a mail scan type of 255, PageUp on page 4") << mailScan << byte(255) << "page 4" << false;
+    QTest::newRow("a ratio type no button stands for")
+        << int(UserRecord::RatioType.offset) << byte(9) << "page 2" << false;
+    QTest::newRow("a language beyond the list")
+        << int(UserRecord::Language.offset) << byte(9) << "page 4" << false;
+    QTest::newRow("an expire preset beyond its limit")
+        << int(UserRecord::ExpirePreset.offset) << byte(7) << "page 4" << false;
+    QTest::newRow("a subscription date with slashes") << int(UserRecord::SubscriptionDate.offset)
+                                                      << QByteArray("\x08"
+                                                                    "12/24/26")
+                                                      << "page 4" << false;
+    QTest::newRow("a flag byte of 5 and a typed location") << elite << byte(5) << "page 2" << true;
+    QTest::newRow("a mail scan type of 5 and a typed location, Add") << mailScan << byte(5) << "add" << true;
+}
+
+void TestOperationGuard::valuesTheFormShowsItsOwnWayAreNoChange()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, way);
+    QFETCH(bool, typed);
+    std::vector<UserRecord> users = namedUsers({ "Ann", "Bob Baker", "Cy Dale" });
+    std::copy(bytes.begin(), bytes.end(), users[0].data() + offset);
+    Session s(users);
+    const QByteArray before = test::fileBytes(s.usersPath());
+    QStringList asked;
+    MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &choice) {
+        asked << choice.text;
+        return MessageBoxGui::ChoiceAnswer { 1, false }; // No: leave the changes
+    });
+    s.press(way == QLatin1String("page 4") ? Qt::Key_F7 : Qt::Key_F5);
+    QCOMPARE(s.text("TUName"), QStringLiteral("Ann"));
+    if (typed) {
+        s.press(Qt::Key_F5);
+        s.retype("TULocation", QStringLiteral("Typed Town"));
+    }
+    if (way == QLatin1String("add")) {
+        s.press(Qt::Key_F4);
+        s.click("Button1");
+    } else {
+        s.press(Qt::Key_PageUp);
+    }
+    QCOMPARE(asked, typed ? QStringList { QStringLiteral("Save the changes to Ann?") } : QStringList());
+    QVERIFY(s.messages.isEmpty());
+    if (way == QLatin1String("add")) {
+        QCOMPARE(s.window->state().userCount, 4);
+        QCOMPARE(s.text("TUName"), QStringLiteral("NewUser"));
+    } else {
+        QCOMPARE(s.window->state().currentUserNumber, 1);
+        QCOMPARE(s.text("TUName"), QStringLiteral("Bob Baker"));
+    }
+    // Ann lies in the file as the BBS wrote her.
+    QCOMPARE(test::fileBytes(s.usersPath()).left(qsizetype(UserRecord::Size)),
+        before.left(qsizetype(UserRecord::Size)));
+}
+
+void TestOperationGuard::noTickBeforeTheBoardIsResolved_data()
+{
+    // The sysop's answer to "Another Korvale ...": open the board read-only,
+    // or not at all.
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("Open read-only") << true;
+    QTest::newRow("Quit") << false;
+}
+
+void TestOperationGuard::noTickBeforeTheBoardIsResolved()
+{
+    // Another Korvale works on the board, and this one was started from
+    // inside the board's folder: while the sysop is asked, nothing of the
+    // board (nor of the current folder) is read or written.
+    QFETCH(bool, readOnly);
+    test::MonitorBoard board;
+    test::writeBoard(board.dir, namedUsers({ "Ann Berg", "Bob Cole" }));
+    std::vector<NodeRecord> nodes = test::idleNodes();
+    nodes[2] = test::busyNode("Bob Cole", 1);
+    board.writeNodes(nodes);
+    board.writeCalls({ test::call(2, "Ann Berg") });
+    BbsStatsRecord stats;
+    stats.set(BbsStatsRecord::SecondSysopMessages, 2);
+    board.writeStats(stats);
+    const QString folderBefore = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(board.dir));
+    const auto back = qScopeGuard([&folderBefore]() {
+        QDir::setCurrent(folderBefore);
+        ClearReadOnlyBoard();
+    });
+    const QString strayIndex = board.dir + QStringLiteral("KORVALE.IDX");
+
+    struct AskedWindow : test::RunningWindow
+    {
+        std::function<void()> beforeShow;
+        void prepare() override { beforeShow(); }
+    } s;
+    std::unique_ptr<test::OtherKorvale> other;
+    bool asked = false;
+    bool timerRan = true;
+    bool anythingRead = true;
+    s.beforeShow = [&]() {
+        other = std::make_unique<test::OtherKorvale>(s.environment->boardFolder().toStdString());
+        MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &) {
+            asked = true;
+            timerRan = s.window->timer().isActive();
+            // A tick that falls due while the question is open does nothing.
+            s.window->runTimerTick();
+            anythingRead = QFile::exists(strayIndex) || !s.messages.isEmpty()
+                || s.find<QListWidget>("ListBox1")->count() > 0
+                || s.find<QListWidget>("ListBox2")->count() > 0 || s.window->state().usersOnline != 0;
+            return MessageBoxGui::ChoiceAnswer { readOnly ? 0 : 1, false };
+        });
+    };
+    s.start(board.dir);
+    QVERIFY(other && other->held());
+    QVERIFY(asked);
+    QVERIFY(!timerRan);
+    QVERIFY(!anythingRead);
+    if (!readOnly) {
+        QTRY_VERIFY(!s.window->isVisible());
+        s.window->runTimerTick();
+        QVERIFY(s.messages.isEmpty());
+        QVERIFY(!QFile::exists(strayIndex));
+        return;
+    }
+    QVERIFY(s.window->windowTitle().endsWith(QStringLiteral("[read-only]")));
+    QVERIFY(s.window->timer().isActive());
+    s.window->runTimerTick();
+    // The first tick on the board names its sysop.
+    QVERIFY2(s.messages.join(u'|').contains(QStringLiteral("2 Msg's for Mara Quill ")),
+        qPrintable(s.messages.join(u'|')));
+    QVERIFY(s.find<QListWidget>("ListBox1")->item(2)->text().contains(QStringLiteral("Bob Cole")));
+    QVERIFY(!QFile::exists(strayIndex));
+}
+
+void TestOperationGuard::noticeNeverTakesTheKeyboard_data()
+{
+    // Where the notice comes up: beside the window, or while a modal dialog
+    // is open, which then closes.
+    QTest::addColumn<QString>("over");
+    QTest::newRow("the window") << QStringLiteral("window");
+    QTest::newRow("the presets dialog") << QStringLiteral("presets");
+    QTest::newRow("an information box") << QStringLiteral("information");
+}
+
+void TestOperationGuard::noticeNeverTakesTheKeyboard()
+{
+    QFETCH(QString, over);
+    Session s(namedUsers({ "Ann" }));
+    s.window->userEditor()->presetsDialog()->setPresetFilePath(
+        (test::makeTempDir() + QStringLiteral("/Preset.Tmp")).toStdString());
+    s.press(Qt::Key_F5);
+    // The real boxes, as the sysop sees them.
+    MessageBoxGui::resetHandler();
+    const auto notify
+        = [&s]() { MessageBoxGui::notice(s.window.get(), QStringLiteral("<<< 2 Msg's for Mara >>>")); };
+    if (over == QLatin1String("window")) {
+        notify();
+    } else {
+        later(100, [&]() {
+            notify();
+            later(200, []() {
+                QWidget *dialog = QApplication::activeModalWidget();
+                QVERIFY(dialog);
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            });
+        });
+        if (over == QLatin1String("presets")) {
+            s.click("TUPresets");
+        } else {
+            MessageBoxGui::information(s.window.get(), QStringLiteral("Something to read"));
+        }
+    }
+    auto *box = s.window->findChild<QMessageBox *>(QStringLiteral("NoticeBox"));
+    QVERIFY(box && box->isVisible());
+    QTest::qWait(200);
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(s.window.get()));
+    QCOMPARE(QGuiApplication::focusWindow(), s.window->windowHandle());
+    s.press(Qt::Key_F7);
+    QCOMPARE(s.inner(), UserEditorWidget::PageCaptions[3]);
+    // Its OK still closes it.
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!box->isVisible());
+}
+
+void TestOperationGuard::exitDuringASort_data()
+{
+    // when: during the sort's watch for nodes, or while it writes the sorted
+    // base; how: the input that ends the program.
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("how");
+    for (const char *when : { "the watch", "the writing" }) {
+        QTest::addRow("%s, a click on Exit", when) << when << "exit";
+        QTest::addRow("%s, Alt+X in the sort dialog", when) << when << "alt+x";
+        QTest::addRow("%s, the window closed", when) << when << "close";
+    }
+}
+
+void TestOperationGuard::exitDuringASort()
+{
+    QFETCH(QString, when);
+    QFETCH(QString, how);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 1500; ++i) {
+        users.push_back(test::makeUser("User " + std::to_string(5000 - i)));
+    }
+    Session s(users);
+    const QByteArray before = test::fileBytes(s.usersPath());
+    const QString index = s.environment->boardFolder() + QStringLiteral("KORVALE.IDX");
+    QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+    auto *dialog = s.window->findChild<TTUserSortDlg *>(QStringLiteral("TUserSortDlg"));
+    s.press(Qt::Key_F4);
+    const QPoint addUser = Session::spot(s.find("Button1"));
+    const QPoint exitButton = Session::spot(s.find("CancelBtn"));
+    bool sortingAtInput = false;
+    QElapsedTimer clock;
+    const auto input = [&]() {
+        sortingAtInput = dialog->sorting();
+        clock.start();
+        if (how == QLatin1String("exit")) {
+            Session::clickAt(s.window.get(), exitButton);
+        } else if (how == QLatin1String("alt+x")) {
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_X, Qt::AltModifier);
+        } else {
+            s.window->windowHandle()->close(); // as the window manager asks
+        }
+    };
+    bool ignored = false;
+    later(100, [&]() {
+        // While the dialog is open the main window takes nothing but Exit.
+        Session::clickAt(s.window.get(), addUser);
+        QTest::keyClick(s.window->windowHandle(), Qt::Key_F5);
+        ignored = s.window->state().userCount == 1500 && s.inner() == UserEditorWidget::PageCaptions[0];
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+    });
+    bool posted = false;
+    if (when == QLatin1String("the watch")) {
+        later(600, input);
+    } else {
+        SetMaintenanceStepHook([&]() {
+            if (!posted) {
+                posted = true;
+                later(0, input); // taken in the sort's next pass that repaints
+            }
+        });
+    }
+    const auto unhook = qScopeGuard([]() { SetMaintenanceStepHook(nullptr); });
+    s.click("TUButtonSortUser");
+    QVERIFY(clock.isValid());
+    QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(ignored);
+    QVERIFY(sortingAtInput);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!s.window->isVisible());
+    // The sort stopped: the old base is in place, no part of the new one is left.
+    QCOMPARE(test::fileBytes(s.usersPath()), before);
+    QVERIFY(!QFile::exists(s.board + QStringLiteral("/USERS.$$$")));
+    QVERIFY(s.messages.isEmpty());
+    QCOMPARE(exits.size(), how == QLatin1String("close") ? 0 : 1);
+    QCOMPARE(QFile::exists(index), how == QLatin1String("close"));
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +131,7 @@ private slots:
     void cancelledDialogPrintsNothing();
     void previewDrawsTheSameSheet();
     void cancelStopsTheWholeBase();
+    void altXInTheProgressEndsTheProgram();
     void printWaitsForANode();
     void unreadableUsersAreNotPrinted_data();
     void unreadableUsersAreNotPrinted();
@@ -203,6 +205,29 @@ void TestPrinting::cancelStopsTheWholeBase()
     QCOMPARE(passes, 1);
     // The job ended after user 14, the first of page 2; the form shows it.
     QCOMPARE(s.window->state().currentUserNumber, 13);
+    QVERIFY(s.pdfPages() < 4);
+}
+
+void TestPrinting::altXInTheProgressEndsTheProgram()
+{
+    Session s(40);
+    s.answer = { 1, false };
+    QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
+    int passes = 0;
+    // Alt+X at the first page break, while the progress holds the keyboard.
+    SetDelayHandler([&passes](int) {
+        ++passes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(w)) {
+                progress->show();
+                QTest::keyClick(progress, Qt::Key_X, Qt::AltModifier);
+            }
+        }
+    });
+    s.print(0);
+    QCOMPARE(passes, 1);
+    QCOMPARE(exits.size(), 1);
+    QVERIFY(!s.window->isVisible());
     QVERIFY(s.pdfPages() < 4);
 }
 

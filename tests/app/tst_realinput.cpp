@@ -12,8 +12,10 @@
 
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/BbsHome.h"
+#include "usereditor/UserEditorWidget.h"
 #include "widgets/MessageBoxGui.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 
@@ -56,6 +59,21 @@ QPoint exitButtonSpot()
     return exit->mapTo(&window, exit->rect().center());
 }
 
+// Where "Menu Sort User" is on page 1, as F4 shows it, in the main window.
+QPoint sortButtonSpot()
+{
+    TTabbedNotebookDlg window;
+    window.findChild<QWidget *>(QStringLiteral("StartUpNote"))->hide();
+    auto *outer = window.findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"));
+    outer->show();
+    outer->setCurrentWidget(window.userEditor());
+    window.userEditor()->setCurrentIndex(0);
+    // Lays out every control of the hidden window, as showing it would.
+    (void)window.grab();
+    auto *sort = window.findChild<QPushButton *>(QStringLiteral("TUButtonSortUser"));
+    return sort->mapTo(&window, sort->rect().center());
+}
+
 } // namespace
 
 class TestRealInput : public QObject
@@ -78,7 +96,10 @@ private:
     QString m_display;
     QString m_xdotool;
     QString m_board;
+    // A board without users online, which the sort takes.
+    QString m_sortBoard;
     QPoint m_exitSpot;
+    QPoint m_sortSpot;
     QString m_leakSuppressions;
 };
 
@@ -108,7 +129,11 @@ void TestRealInput::initTestCase()
                 { QStringLiteral("--out"), m_board, QStringLiteral("--users"), QStringLiteral("60"),
                     QStringLiteral("--seed"), QStringLiteral("18") })
         == 0);
+    m_sortBoard = test::makeTempDir() + QStringLiteral("/SORTED");
+    QVERIFY(QDir().mkpath(m_sortBoard));
+    test::writeBoard(m_sortBoard, test::sampleUsers(60));
     m_exitSpot = exitButtonSpot();
+    m_sortSpot = sortButtonSpot();
     // In a checked build the program's process reports its leaks at the end;
     // the session bus library that the X platform loads keeps a buffer of
     // its own until the process ends, which is not the program's.
@@ -178,8 +203,9 @@ void TestRealInput::closeWindow(const QString &window) const
 
 void TestRealInput::exitDuringAWait_data()
 {
-    // when: the wait the program is in (start-up's reload, or a save the sysop
-    // started with the keys F5 and Alt+S); how: the input that ends it.
+    // when: the wait the program is in (start-up's reload, a save the sysop
+    // started with the keys F5 and Alt+S, or the sort dialog's watch for
+    // nodes after Sort); how: the input that ends it.
     QTest::addColumn<QString>("when");
     QTest::addColumn<QString>("how");
     for (const char *when : { "start-up", "save" }) {
@@ -188,17 +214,24 @@ void TestRealInput::exitDuringAWait_data()
         QTest::addRow("%s, Alt+X in the main window", when) << when << "alt+x main";
         QTest::addRow("%s, the window closed", when) << when << "close";
     }
+    QTest::newRow("sort, a click on Exit") << "sort"
+                                           << "exit";
+    QTest::newRow("sort, Alt+X in the sort dialog") << "sort"
+                                                    << "alt+x";
+    QTest::newRow("sort, the window closed") << "sort"
+                                             << "close";
 }
 
 void TestRealInput::exitDuringAWait()
 {
     QFETCH(QString, when);
     QFETCH(QString, how);
-    const QString users = m_board + QStringLiteral("/USERS.DAT");
+    const QString board = when == QLatin1String("sort") ? m_sortBoard : m_board;
+    const QString users = board + QStringLiteral("/USERS.DAT");
     const QByteArray before = test::fileBytes(users);
     const QString state = test::makeTempDir();
     const QString index = state + QStringLiteral("/korvale/")
-        + QString::fromStdString(BoardFolderName(QFileInfo(m_board).canonicalFilePath().toStdString()))
+        + QString::fromStdString(BoardFolderName(QFileInfo(board).canonicalFilePath().toStdString()))
         + QStringLiteral("/KORVALE.IDX");
     std::unique_ptr<test::ChildLock> node;
     if (when == QLatin1String("start-up")) {
@@ -212,7 +245,7 @@ void TestRealInput::exitDuringAWait()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("VELMORA"), m_board);
+    env.insert(QStringLiteral("VELMORA"), board);
     env.insert(QStringLiteral("XDG_STATE_HOME"), state);
     const QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
     env.insert(QStringLiteral("LSAN_OPTIONS"),
@@ -242,8 +275,26 @@ void TestRealInput::exitDuringAWait()
         xdotool({ QStringLiteral("key"), QStringLiteral("F5") });
         xdotool({ QStringLiteral("key"), QStringLiteral("alt+s") });
     }
-    const QString wait = waitForWindow(QStringLiteral("Waiting for a node"), program);
-    QVERIFY2(!wait.isEmpty(), "the wait window did not show");
+    if (when == QLatin1String("sort")) {
+        // Once start-up has finished, the sysop opens the sort dialog on page
+        // 1 and presses Enter for Sort; the input comes during the sort's
+        // watch for nodes, while the dialog is open and holds the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(index).size() > 0, 20000);
+        QTest::qWait(500);
+        xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), main });
+        xdotool({ QStringLiteral("key"), QStringLiteral("F4") });
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), main,
+            QString::number(m_sortSpot.x()), QString::number(m_sortSpot.y()) });
+        xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+        const QString dialog = waitForWindow(QStringLiteral("User Sort Dialog"), program);
+        QVERIFY2(!dialog.isEmpty(), "the sort dialog did not show");
+        xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog });
+        xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+        QTest::qWait(500);
+    } else {
+        const QString wait = waitForWindow(QStringLiteral("Waiting for a node"), program);
+        QVERIFY2(!wait.isEmpty(), "the wait window did not show");
+    }
     QVERIFY(program.state() == QProcess::Running);
 
     QElapsedTimer clock;
@@ -252,7 +303,7 @@ void TestRealInput::exitDuringAWait()
             QString::number(m_exitSpot.x()), QString::number(m_exitSpot.y()) });
         xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     } else if (how == QLatin1String("alt+x")) {
-        // The wait window holds the keyboard.
+        // The wait window (or the sort dialog) holds the keyboard.
         xdotool({ QStringLiteral("key"), QStringLiteral("alt+x") });
     } else if (how == QLatin1String("alt+x main")) {
         // The sysop gave the keyboard to the main window during the wait.

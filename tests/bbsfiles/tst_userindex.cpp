@@ -7,8 +7,8 @@
 #include "dos/TextHelpers.h"
 #include "dos/WaitHelpers.h"
 
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -33,6 +33,7 @@ private slots:
     void find_data();
     void find();
     void findWithoutIndex();
+    void noIndexWithoutTheBoardsFolder();
     void findMatchesAPlainComparison();
     void findSeesAChangedFile();
     void snapshotsKeepTheirContent();
@@ -54,7 +55,7 @@ void TestUserIndex::buildWritesOneEntryPerRecord()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("Alice", 300, "01/31/96"), makePatternUser("Bob", 20, "")});
+    writeUsers(bbs, { makePatternUser("Alice", 300, "01/31/96"), makePatternUser("Bob", 20, "") });
     std::uint16_t fresh = 99;
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     const QByteArray idx = readFile(prog + "/KORVALE.IDX");
@@ -65,7 +66,7 @@ void TestUserIndex::buildWritesOneEntryPerRecord()
     QCOMPARE(e.get(UserIndexRecord::IndexLastDate), std::string("01/31/96"));
     QCOMPARE(int(e.get(UserIndexRecord::IndexLevel)), 300 & 0xff); // low byte: 44
     // An existing, longer index is emptied first.
-    writeUsers(bbs, {makePatternUser("Alice")});
+    writeUsers(bbs, { makePatternUser("Alice") });
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(readFile(prog + "/KORVALE.IDX").size(), 46);
 }
@@ -92,7 +93,8 @@ void TestUserIndex::buildOnBadUserBases_data()
     QTest::addColumn<int>("entries");
     QTest::newRow("empty") << QByteArray("") << 0 << 0;
     QTest::newRow("missing") << QByteArray() << int(DosFileNotFound) << 0;
-    QTest::newRow("partial last record") << recordsBytes({makePatternUser("A")}) + QByteArray(50, 'x') << 0 << 1;
+    QTest::newRow("partial last record")
+        << recordsBytes({ makePatternUser("A") }) + QByteArray(50, 'x') << 0 << 1;
 }
 
 void TestUserIndex::buildOnBadUserBases()
@@ -116,7 +118,7 @@ void TestUserIndex::buildGivesUpOnALockedUserBase()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("Alice")});
+    writeUsers(bbs, { makePatternUser("Alice") });
     DosFile node;
     QCOMPARE(node.open(dosDir(bbs) + "USERS.DAT", ShareMode::Exclusive), 0);
     std::uint16_t fresh = 0;
@@ -148,7 +150,9 @@ void TestUserIndex::find()
     QFETCH(int, record);
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("JOHN DOE"), makePatternUser("John Doe"), makePatternUser("J\x81rgen"), makePatternUser("")});
+    writeUsers(bbs,
+        { makePatternUser("JOHN DOE"), makePatternUser("John Doe"), makePatternUser("J\x81rgen"),
+            makePatternUser("") });
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(boardAt(prog, bbs), name.toLatin1().toStdString()), record);
@@ -225,15 +229,45 @@ void TestUserIndex::findWithoutIndex()
     QCOMPARE(FindUserInIndex(folderBoard(folderAsIndex), ""), -1);
 }
 
+void TestUserIndex::noIndexWithoutTheBoardsFolder()
+{
+    // A board whose folder is not claimed yet, in a program started from
+    // inside the board: its index has no path, so nothing lands in the
+    // current folder (nor is one found there).
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
+    writeFile(bbs + "/KORVALE.IDX", "not this board's index");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(bbs));
+    const auto back = qScopeGuard([&before]() { QDir::setCurrent(before); });
+    for (const Board &board :
+        { Board(dosDir(prog), dosDir(bbs), {}), Board(dosDir(prog), {}, {}), Board() }) {
+        QVERIFY(board.userIndex().empty());
+        QVERIFY(board.maintenanceJournal().empty());
+        std::uint16_t fresh = 7;
+        QVERIFY(BuildUserIndex(board, fresh) != DosOk);
+        QCOMPARE(FindUserInIndex(board, "Bob"), -1);
+        UserRecord user = makePatternUser("Bob");
+        QVERIFY(UpdateIndexEntry(board, 1, user) != DosOk);
+    }
+    QVERIFY(Board().installMarker().empty());
+    QVERIFY(Board().iniFile().empty());
+    QCOMPARE(readFile(bbs + "/KORVALE.IDX"), QByteArray("not this board's index"));
+    QCOMPARE(QDir(bbs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { QStringLiteral("KORVALE.IDX"), QStringLiteral("USERS.DAT") }));
+    QVERIFY(QDir(prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 void TestUserIndex::findSeesAChangedFile()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
     std::uint16_t fresh = 0;
-    writeUsers(bbs, {makePatternUser("Alice")});
+    writeUsers(bbs, { makePatternUser("Alice") });
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), -1);
-    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), 1);
     QFile::remove(prog + "/KORVALE.IDX");
@@ -328,7 +362,7 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     if (prog.isEmpty()) {
         QSKIP("no second file system for the program folder");
     }
-    writeUsers(bbs, {makePatternUser("Alice", 10, "", false), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice", 10, "", false), makePatternUser("Bob") });
     std::uint16_t fresh = 0;
     // Just written: its time stamps cannot yet tell a later write in the same
     // clock tick, and no clock of the index's file system can vouch, so every
@@ -339,7 +373,8 @@ void TestUserIndex::unchangedUserBaseIsNotReadAgain()
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QVERIFY(changeTime(prog + "/KORVALE.IDX") != written);
 
-    SetUserBaseQuietTime(std::chrono::milliseconds(0)); // the change time cannot be put back: count this file as quiet
+    SetUserBaseQuietTime(
+        std::chrono::milliseconds(0)); // the change time cannot be put back: count this file as quiet
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     written = changeTime(prog + "/KORVALE.IDX");
     QTest::qWait(30); // beyond the file system's clock tick
@@ -376,7 +411,7 @@ void TestUserIndex::changedUserBaseIsReadAgain()
     SetUserBaseQuietTime(std::chrono::milliseconds(quiet));
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
     ageFile(bbs + "/USERS.DAT", 3600);
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
@@ -407,7 +442,7 @@ void TestUserIndex::quietTimeCountsFromFirstSight()
         QSKIP("no second file system for the program folder");
     }
     SetUserBaseQuietTime(std::chrono::milliseconds(300));
-    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
     QTest::qWait(400); // older than the quiet time by its own time stamps
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
@@ -471,7 +506,7 @@ void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()
     SetUserBaseQuietTime(std::chrono::milliseconds(0));
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     auto node = std::make_unique<DosFile>();
@@ -486,7 +521,7 @@ void TestUserIndex::lockedUserBaseWaitsWithAnEmptyIndex()
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     SetDelayHandler(nullptr);
     SetUserBaseQuietTime(std::chrono::seconds(3));
-    QCOMPARE(found, QList<int>({-1, -1, -1}));
+    QCOMPARE(found, QList<int>({ -1, -1, -1 }));
     QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "Bob"), 1);
 }
 
@@ -494,7 +529,7 @@ void TestUserIndex::updateEntry()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("Alice"), makePatternUser("Bob")});
+    writeUsers(bbs, { makePatternUser("Alice"), makePatternUser("Bob") });
     std::uint16_t fresh = 0;
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
 
@@ -518,7 +553,7 @@ void TestUserIndex::updateEntryFailsWithoutTouchingTheUser()
 {
     const QString bbs = makeTempDir();
     const QString prog = makeTempDir();
-    writeUsers(bbs, {makePatternUser("Alice")});
+    writeUsers(bbs, { makePatternUser("Alice") });
     const UserRecord before = makePatternUser("in the form");
     UserRecord current = before;
     QCOMPARE(UpdateIndexEntry(boardAt(prog, bbs), 5, current), int(DosReadError));

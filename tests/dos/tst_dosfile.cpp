@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -31,6 +32,10 @@ using test::bbsBoard;
 using test::dosDir;
 using test::readFile;
 using test::writeFile;
+
+// One call of the file layer, answering its DOS code.
+using FileStep = std::function<int()>;
+Q_DECLARE_METATYPE(FileStep)
 
 class TestDosFile : public QObject
 {
@@ -57,6 +62,8 @@ private slots:
     void readOnlyBoardRefusesEveryWrite();
     void temporaryNames_data();
     void temporaryNames();
+    void emptyNameIsNoFile_data();
+    void emptyNameIsNoFile();
     void renameNeverReplaces();
     void atomicReplace();
     void truncateWaitsForTheLock();
@@ -67,10 +74,14 @@ void TestDosFile::caseInsensitivePaths_data()
     QTest::addColumn<QString>("onDisk");
     QTest::addColumn<QString>("asked");
 
-    QTest::newRow("upper-cased board finds lower-case file") << "flags/12.dat" << "FLAGS\\12.DAT";
-    QTest::newRow("mixed separators") << "Sub/Dir/File.Txt" << "sub\\DIR/file.TXT";
-    QTest::newRow("exact name") << "USERS.DAT" << "USERS.DAT";
-    QTest::newRow("repeated separators") << "a/b.dat" << "A\\\\B.DAT";
+    QTest::newRow("upper-cased board finds lower-case file") << "flags/12.dat"
+                                                             << "FLAGS\\12.DAT";
+    QTest::newRow("mixed separators") << "Sub/Dir/File.Txt"
+                                      << "sub\\DIR/file.TXT";
+    QTest::newRow("exact name") << "USERS.DAT"
+                                << "USERS.DAT";
+    QTest::newRow("repeated separators") << "a/b.dat"
+                                         << "A\\\\B.DAT";
 }
 
 void TestDosFile::caseInsensitivePaths()
@@ -85,7 +96,7 @@ void TestDosFile::caseInsensitivePaths()
     const std::string upperRoot = UpperText(QFileInfo(root).absoluteFilePath().toStdString());
     QVERIFY(FileExists(upperRoot + "\\" + asked.toStdString()));
     QCOMPARE(QString::fromStdString(DosPath::resolve(upperRoot + "\\" + asked.toStdString())),
-             QFileInfo(root + "/" + onDisk).absoluteFilePath());
+        QFileInfo(root + "/" + onDisk).absoluteFilePath());
 }
 
 void TestDosFile::driveLetters()
@@ -635,6 +646,50 @@ void TestDosFile::temporaryNames()
     }
 }
 
+void TestDosFile::emptyNameIsNoFile_data()
+{
+    // Every way the file layer makes, changes or lists something, given an
+    // empty name (a board's file that has no folder yet): refused, and
+    // nothing happens in the current folder instead.
+    QTest::addColumn<FileStep>("step");
+    QTest::newRow("a file created") << FileStep([]() {
+        DosFile file;
+        return file.open({}, ShareMode::ReadWrite, CreateMode::Truncate, LinkPolicy::Refuse);
+    });
+    QTest::newRow("a file written whole") << FileStep([]() {
+        AtomicFileWriter writer;
+        return writer.open({});
+    });
+    QTest::newRow("a file erased") << FileStep([]() { return DosErase({}); });
+    QTest::newRow("a leftover removed") << FileStep([]() { return DosRemoveLeftover({}); });
+    QTest::newRow("renamed from") << FileStep([]() { return DosRename({}, "MOVED"); });
+    QTest::newRow("renamed to") << FileStep([]() { return DosRename("KEEP", {}); });
+    QTest::newRow("replaced by") << FileStep([]() { return DosReplace("KEEP", {}); });
+    QTest::newRow("linked to") << FileStep([]() { return DosLink("KEEP", {}); });
+    QTest::newRow("a folder made") << FileStep([]() { return DosMakeDirectory({}); });
+    QTest::newRow("a folder removed") << FileStep([]() { return DosRemoveDirectory({}); });
+    QTest::newRow("a folder listed") << FileStep([]() {
+        DosFolder folder;
+        return folder.open({});
+    });
+}
+
+void TestDosFile::emptyNameIsNoFile()
+{
+    QFETCH(FileStep, step);
+    const QString dir = test::makeTempDir();
+    writeFile(dir + "/KEEP", "kept");
+    QDir().mkpath(dir + "/EMPTY");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir));
+    const auto back = qScopeGuard([&before]() { QDir::setCurrent(before); });
+    const int code = step();
+    QVERIFY2(code == DosFileNotFound || code == DosPathNotFound, qPrintable(QString::number(code)));
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { QStringLiteral("EMPTY"), QStringLiteral("KEEP") }));
+    QCOMPARE(readFile(dir + "/KEEP"), QByteArray("kept"));
+}
+
 void TestDosFile::renameNeverReplaces()
 {
     const QString dir = test::makeTempDir();
@@ -680,7 +735,7 @@ void TestDosFile::truncateWaitsForTheLock()
     QCOMPARE(node.open(dosDir(dir) + "KORVALE.IDX", ShareMode::Exclusive), int(DosOk));
     DosFile again;
     QCOMPARE(again.open(dosDir(dir) + "KORVALE.IDX", ShareMode::ReadWrite, CreateMode::Truncate),
-             int(DosAccessDenied));
+        int(DosAccessDenied));
     QCOMPARE(readFile(dir + "/KORVALE.IDX"), QByteArray("entries"));
 }
 
