@@ -921,7 +921,8 @@ void TestOperationGuard::noTickBeforeTheBoardIsResolved()
     bool timerRan = true;
     bool anythingRead = true;
     s.beforeShow = [&]() {
-        other = std::make_unique<test::OtherKorvale>(s.environment->boardFolder().toStdString());
+        other = std::make_unique<test::OtherKorvale>(
+            s.environment->boardFolder().toStdString(), test::dosDir(board.dir));
         MessageBoxGui::setChoiceHandler([&](const MessageBoxGui::Choice &) {
             asked = true;
             timerRan = s.window->timer().isActive();
