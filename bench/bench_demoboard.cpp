@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the demo board generator at the size of a big board.
 #include "BenchSupport.h"
 

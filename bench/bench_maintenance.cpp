@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed and memory of the crunch and the sort on a 65,535-user demo board.
 //
 // Limits measured in the same run: one copy of USERS.DAT (read it, write it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the system monitor on a big board. First in the running main window
 // on the demo board at 65,535 users, ten of them online: timer ticks posted to
 // the window's event queue, handler and repaint timed apart, each a ratio to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the look through /proc for the programs that have a file open. The
 // look for one file (what the crunch, the sort and the flagged-file rewrites
 // ask, and the save before it arms its re-reads): the first one, which goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up on the demo board at 65,535 users with ten users online. Every start
 // runs in a fresh process, from the entry point until the main window has
 // painted its first state (the notebooks shown, the node watcher filled); the

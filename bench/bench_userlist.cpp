@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user list of page 1 on the demo board at 65,535 users, ten of them
 // online, in the running main window: F4 (which fills the list from the index,
 // DisplayUsersList) and quick-search keystrokes, as key events posted to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A big board for the user editor's benchmarks: USERS.DAT with n users and the

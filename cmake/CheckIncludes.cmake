@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DLIST=<file> -P CheckIncludes.cmake
 # Fails when a file named in LIST (one path a line) includes a header by a path
 # with "..": such an include would reach a folder its floor's library does not see.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The floors of src/ as libraries.
 #
 # Each folder of src/ is a floor, and each floor (each subsystem's core and its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes KorvaleRevision.h with the git revision of the source tree (its short
 # commit, "-modified" when the tracked files differ from it, "unknown" outside
 # git). Run at every build; the header is rewritten only when the text changes,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The checked build: Korvale built with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/, the whole test suite run there, then
 # every fuzzer of tests/fuzz run for FUZZ_SECONDS (default 30), FUZZ_JOBS at a

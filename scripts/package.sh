@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Korvale end to end: sets the machine up, builds,
 # and runs cpack in the build folder. The package's library dependencies come
 # from dpkg-shlibdeps. Prints the path of the .deb; install it with

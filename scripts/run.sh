@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up the machine, builds, and opens Korvale. Without VELMORA a demo board is
 # generated first. The node simulator plays the board's nodes while Korvale runs.
 # Without a display Korvale runs under Xvfb and a screenshot of it is saved.

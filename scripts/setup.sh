@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what a fresh Debian machine lacks to build, test, check and run Korvale,
 # and builds it (not with --no-build). Packages are installed with apt-get only
 # when they are missing. clang, libFuzzer (libclang-rt-dev) and llvm-symbolizer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLineGui.h"
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"

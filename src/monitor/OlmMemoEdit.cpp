@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/OlmMemoEdit.h"
 
 #include "widgets/Cp437Gui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Korvale's writes never hurt the board: a board made hostile (a link or a
 // file that is no file at each name Korvale writes, a full disk, a board that
 // belongs to the BBS account, a second Korvale on it) gets an answer that says

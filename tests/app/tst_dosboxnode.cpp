@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A node of the BBS in a real DOS emulator beside Korvale: DOSBox as Debian
 // ships it, running a small node built with NASM (tests/support/DosNode.asm),
 // headless. DOSBox takes no host lock for a DOS share mode or a record lock,

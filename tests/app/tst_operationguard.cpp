@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One operation at a time: the real window while another process holds a file
 // locked as a node does, with input arriving through the window system during
 // the wait.

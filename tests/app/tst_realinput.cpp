@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exit always exits, with real input: the program in a process of its own on an
 // X server of the test's own (Xvfb), a demo board whose user base a node holds,
 // and clicks and keys sent through the X server's test extension (xdotool), as

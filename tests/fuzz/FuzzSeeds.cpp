@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzers' seed corpora. Reads a list of lines "fuzzer PATTERN...",
 // generates two demo boards, adds the files the program keeps beside a board
 // (the name index, the presets dialog's choice), and copies every board file

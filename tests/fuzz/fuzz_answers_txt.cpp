@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answers file: a new user's answers as page 5 shows them, found through
 // the answer directory of Velmora.Cf0.
 // Seeds: TEXT/Answers.Txt

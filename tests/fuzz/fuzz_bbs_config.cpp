@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Velmora.Cf0 to Velmora.Cf9: the configuration record, the name lists of the
 // user form, the presets applied to a user and the statistics page's names.
 // Seeds: Velmora.Cf*

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BBS.DAT: the statistics record, the system information page's captions and
 // the warnings about waiting mail and uploads.
 // Seeds: BBS.DAT

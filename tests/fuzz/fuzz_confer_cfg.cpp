@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CONFER.CFG: the conference names, the records with their file areas, and the
 // conference page's lists and buttons over them.
 // Seeds: CONFER.CFG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FLAGS\<n>.DAT: a user's flagged files as page 5 lists them, and the changes
 // the page makes to the database: delete one entry, switch free and pay.
 // Seeds: FLAGS/*.DAT

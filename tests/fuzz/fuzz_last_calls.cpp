@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LASTCALL.DAT: a full load of the last callers and the update of the top line.
 // Seeds: LASTCALL.DAT
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NODE.CFG: the node records, the node watcher's lines and its look-up of the
 // nodes' users in the name index.
 // Seeds: NODE.CFG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preset.Tmp: the presets dialog's choice as the main window reads it back.
 // Seeds: Preset.Tmp
 

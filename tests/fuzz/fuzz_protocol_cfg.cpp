@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PROTOCOL.CFG: the protocol names and the list the user form builds of them.
 // Seeds: PROTOCOL.CFG
 

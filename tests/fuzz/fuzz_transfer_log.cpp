@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DSZLOG.<n>: a node's transfer log as the viewer reads it, whole and from a
 // line on, and the shown form of every line.
 // Seeds: DSZLOG.*

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KORVALE.IDX: the snapshot the user list, the quick search and the node watcher
 // read, and the rows the list shows from it.
 // Seeds: KORVALE.IDX

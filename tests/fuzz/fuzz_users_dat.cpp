@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // USERS.DAT: the user count, single records as the form and the user list show
 // them, and the name index rebuilt from the whole file.
 // Seeds: USERS.DAT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's readers and writers of the BBS's files: share modes, retries,
 // short files, and what each leaves behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's line builders and texts, table by table.
 
 #include "MonitorFixture.h"

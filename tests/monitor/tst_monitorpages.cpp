@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor pages on a small board, driven through their controls, with a
 // stand-in for the main window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor pages inside the real main window, over a small board.
 
 #include "BoardFixture.h"

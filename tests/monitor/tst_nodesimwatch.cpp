@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor pages in the main window against a live board: the node simulator
 // plays the nodes for a few seconds while the window refreshes as fast as it can.
 

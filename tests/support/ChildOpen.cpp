@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChildOpen.h"
 
 #include "dos/DosPath.h"

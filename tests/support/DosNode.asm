@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A small node of the BBS for DOS, for the tests with a real emulator. It opens
 ; C:\USERS.DAT with a share mode (read/write, deny none) and keeps it open for
 ; its whole session, as a node does while its user is online. It reads the

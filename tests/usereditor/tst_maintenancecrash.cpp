@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A crunch or a sort killed at any step leaves USERS.DAT the old or the new
 // base, byte for byte, and the next start brings the flagged-files databases
 // into agreement with whichever base is in place.
