@@ -2,6 +2,13 @@
 #include "app/CommandLineGui.h"
 
 #include "app/Startup.h"
+#include "bbsfiles/BbsHome.h"
+#include "bbsfiles/BbsState.h"
+#include "bbsfiles/BoardCheck.h"
+#include "dos/CodePage437.h"
+#include "dos/DosFile.h"
+#include "dos/DosPath.h"
+#include "dos/WriteGate.h"
 #include "widgets/LoggingGui.h"
 #include "widgets/MainPagesGui.h"
 
@@ -10,6 +17,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace korvale {
 
@@ -107,7 +116,13 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
         QStringLiteral("Logs the file opens, lock waits, renames, index rebuilds and the looks for the "
                        "nodes' open files to standard error."));
-    parser.addOptions({ help, version, board, screenshot, page, verbose });
+    const QCommandLineOption check(QStringLiteral("check"),
+        QStringLiteral("Checks the board's files, prints what is broken and ends: exit code 0 clean, 1 "
+                       "problems found, 2 could not check. Needs no display."));
+    const QCommandLineOption repair(QStringLiteral("repair"),
+        QStringLiteral("With --check: repairs what can be repaired safely (the name index, Korvale's "
+                       "leftover files, a torn tail of USERS.DAT, orphan flagged-files databases)."));
+    parser.addOptions({ help, version, board, screenshot, page, verbose, check, repair });
     for (const QString &name : QtValueOptions) {
         QCommandLineOption passed(name, QString(), QStringLiteral("value"));
         passed.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -136,6 +151,14 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     CommandLine result;
     CommandLineOptions &options = result.options;
     options.verbose = parser.isSet(verbose);
+    options.check = parser.isSet(check);
+    options.repair = parser.isSet(repair);
+    if (options.repair && !options.check) {
+        return mistake(QStringLiteral("--repair goes with --check."));
+    }
+    if (options.check && (parser.isSet(screenshot) || parser.isSet(page))) {
+        return mistake(QStringLiteral("--check opens no window: it does not go with --screenshot or --page."));
+    }
     if (parser.isSet(board)) {
         const QString given = parser.value(board);
         const QFileInfo info(given);
@@ -183,6 +206,81 @@ void ApplyCommandLine(const CommandLineOptions &options)
     if (options.verbose) {
         EnableVerboseLoggingGui();
     }
+}
+
+namespace {
+
+// A line of the report for the terminal: the board's texts are code page 437.
+void printLine(const std::string &line)
+{
+    std::fputs(QString::fromStdString(Cp437ToUtf8(line)).toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void printReport(const Board &board, const BoardCheckReport &report)
+{
+    for (const std::string &line : BoardCheckReportLines(board, report)) {
+        printLine(line);
+    }
+}
+
+// The board's folder in the program folder when it exists; the check alone
+// creates nothing.
+std::string ExistingBoardFolder(const std::string &programDir, const std::string &bbsDir)
+{
+    const std::string real = DosRealPath(bbsDir);
+    if (real.empty()) {
+        return {};
+    }
+    const std::string folder = programDir + BoardFolderName(real) + "/";
+    return DosDirectoryExists(folder) ? folder : std::string();
+}
+
+} // namespace
+
+int RunBoardCheck(const CommandLineOptions &options)
+{
+    (void)options.board; // ApplyCommandLine made it VELMORA
+    const std::string bbsDir = EnvDirectory(BoardVariable);
+    if (bbsDir.empty()) {
+        std::fputs("korvale: --check: no board: give --board DIR or set VELMORA.\n", stderr);
+        return 2;
+    }
+    const std::string programDir = DefaultProgramDir();
+    DosPath::setDeviceRoot(programDir);
+    const Board board(programDir, bbsDir, ExistingBoardFolder(programDir, bbsDir));
+    const BoardCheckReport report = CheckBoard(board);
+    printReport(board, report);
+    if (!options.repair || !report.checked || report.repairable() == 0) {
+        return BoardCheckExitCode(report);
+    }
+
+    // Repairs write: the board is claimed as the window claims it, and
+    // another Korvale working on it leaves it untouched.
+    IgnoreFileSizeSignal();
+    BbsState state;
+    state.board = Board(programDir, bbsDir, {});
+    if (ClaimBoard(state, [](long) { return true; }) != BoardAccess::Writing) {
+        printLine("No repair made: " + ReadOnlyBoardReason());
+        return BoardCheckExitCode(report);
+    }
+    printLine("Repairs:");
+    for (const std::string &removed : RemovedLeftovers()) {
+        printLine("  Deleted the leftover " + removed);
+    }
+    // What the claim settled (leftovers of a crash) is gone: the rest is repaired one by one.
+    const BoardCheckReport current = CheckBoard(state.board);
+    for (const BoardFinding &finding : current.findings) {
+        if (finding.repair == BoardRepair::None) {
+            continue;
+        }
+        const BoardRepairResult result = RepairBoardFinding(state.board, finding, &state.newUserCount);
+        printLine(std::string(result.done ? "  " : "  Not repaired: ") + result.text);
+    }
+    const BoardCheckReport after = CheckBoard(state.board);
+    printLine("After the repairs:");
+    printReport(state.board, after);
+    return BoardCheckExitCode(after);
 }
 
 } // namespace korvale

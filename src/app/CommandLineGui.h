@@ -13,6 +13,10 @@ struct CommandLineOptions
     QString screenshot; // a picture of the window is saved there, then the program ends
     int page = 0; // the page of the picture by its key (1 for F1, MainPages); 0 the opening page
     bool verbose = false;
+    // --check: the board check runs instead of the window (no display needed);
+    // --repair with it repairs what may be repaired safely.
+    bool check = false;
+    bool repair = false;
 };
 
 // The parsed command line: either a run with its options, or an answer that
@@ -41,5 +45,10 @@ QString VersionText();
 // VELMORA (start-up reads the board from there, whichever way it was given),
 // and --verbose switches the diagnostics on.
 void ApplyCommandLine(const CommandLineOptions &options);
+
+// Runs the board check of --check (after ApplyCommandLine) without any
+// application object, printing the report to standard output. The exit code:
+// 0 clean, 1 problems found (or left after the repairs), 2 could not check.
+int RunBoardCheck(const CommandLineOptions &options);
 
 } // namespace korvale

@@ -61,6 +61,10 @@ int main(int argc, char *argv[])
 
     korvale::InstallLoggingGui();
     korvale::ApplyCommandLine(commandLine.options);
+    if (commandLine.options.check) {
+        // The board check runs over ssh and from cron: no application object, no display.
+        return korvale::RunBoardCheck(commandLine.options);
+    }
     korvale::KorvaleApplication app(argc, argv);
     // The application's title. It is not set as the display name, which the
     // window system would append to the main window's own caption.
