@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TTabbedNotebookDlg.h"
 
+#include "app/BoardCheckPage.h"
 #include "app/Startup.h"
 #include "app/TimerSteps.h"
 #include "bbsfiles/BbsHome.h"
@@ -90,7 +91,8 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     m_nodeWatcher = new NodeWatcherPage(m_state, *this);
     m_lastCaller = new LastCallerPage(m_state, *this);
     m_systemInfo = new SystemInfoPage(m_state, *this);
-    QWidget *const toolsPages[] = { m_nodeWatcher, m_lastCaller, m_systemInfo };
+    m_boardCheck = new BoardCheckPage(m_state, *this);
+    QWidget *const toolsPages[] = { m_nodeWatcher, m_lastCaller, m_systemInfo, m_boardCheck };
     for (const MainPage &page : MainPages) {
         if (page.notebook == Notebook::Tools) {
             m_tools->insertTab(page.tab, toolsPages[page.tab], QString::fromLatin1(page.caption));
@@ -141,17 +143,19 @@ void TTabbedNotebookDlg::buildPopupMenu()
     m_popup = new PopupMenuWidget(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->setFont(fixedsysFont());
-    // One column per notebook, each under the notebook's caption.
-    const MainPage *previous = nullptr;
-    for (const MainPage &page : MainPages) {
-        if (!previous || previous->notebook != page.notebook) {
-            m_popup->addColumn(QString::fromLatin1(NotebookCaption(page.notebook)));
+    // One column per notebook, each under the notebook's caption, its pages
+    // in the order of their keys.
+    for (const Notebook notebook : { Notebook::Tools, Notebook::UserEditor }) {
+        m_popup->addColumn(QString::fromLatin1(NotebookCaption(notebook)));
+        for (const MainPage &page : MainPages) {
+            if (page.notebook != notebook) {
+                continue;
+            }
+            QAction *action = m_popup->addItem(QString::fromLatin1(page.menuName),
+                QString::fromLatin1(page.menuText), QString::fromLatin1(page.menuKey));
+            const int key = page.key;
+            connect(action, &QAction::triggered, this, [this, key]() { jumpToPage(key); });
         }
-        previous = &page;
-        QAction *action = m_popup->addItem(QString::fromLatin1(page.menuName),
-            QString::fromLatin1(page.menuText), QString::fromLatin1(page.menuKey));
-        const int key = page.key;
-        connect(action, &QAction::triggered, this, [this, key]() { jumpToPage(key); });
     }
 }
 
@@ -369,6 +373,8 @@ QWidget *TTabbedNotebookDlg::focusTarget(PageFocus focus) const
         return m_editor->settingsPage()->messagesSentField();
     case PageFocus::FlaggedFiles:
         return m_editor->flaggedFilesPage()->grid();
+    case PageFocus::BoardCheck:
+        return m_boardCheck->checkButton();
     }
     return nullptr;
 }

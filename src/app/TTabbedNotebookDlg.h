@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace korvale {
 
+class BoardCheckPage;
 class LastCallerPage;
 class NodeWatcherPage;
 class OperationGuardGui;
@@ -38,6 +39,7 @@ public:
     NodeWatcherPage *nodeWatcherPage() const { return m_nodeWatcher; }
     LastCallerPage *lastCallerPage() const { return m_lastCaller; }
     SystemInfoPage *systemInfoPage() const { return m_systemInfo; }
+    BoardCheckPage *boardCheckPage() const { return m_boardCheck; }
     QTimer &timer() { return m_timer; }
     bool started() const { return m_started; }
     // One operation at a time: the guard of this window's handlers and waits.
@@ -113,6 +115,7 @@ private:
     NodeWatcherPage *m_nodeWatcher = nullptr;
     LastCallerPage *m_lastCaller = nullptr;
     SystemInfoPage *m_systemInfo = nullptr;
+    BoardCheckPage *m_boardCheck = nullptr;
     UserEditorWidget *m_editor = nullptr;
     QPushButton *m_cancel = nullptr;
     PopupMenuWidget *m_popup = nullptr;

@@ -19,6 +19,7 @@ enum class PageFocus {
     ConferenceList, // TUConfAll
     MessagesSent, // TUTimesPosted
     FlaggedFiles, // TUUsersFlags
+    BoardCheck, // BoardCheckRun
 };
 
 // What the paging keys (Page Up, Page Down, Home, End, Up, Down) do on a page.
@@ -62,7 +63,7 @@ struct MainPage
 
 // The pages in the order of their keys: the one table that the keys, the
 // navigation menu, the tab clicks and the command line read.
-inline constexpr std::array<MainPage, 8> MainPages { {
+inline constexpr std::array<MainPage, 9> MainPages { {
     { 1, Notebook::Tools, 0, "Nodewatcher   F1", PageFocus::NodeList, ToolsInterval, true, PagingKeys::None,
         JumpExtra::None, "PopupNodewatcher", "Nodewatcher", "F1" },
     { 2, Notebook::Tools, 1, "Lastcaller   F2", PageFocus::CallerList, ToolsInterval, true, PagingKeys::None,
@@ -79,6 +80,8 @@ inline constexpr std::array<MainPage, 8> MainPages { {
         PagingKeys::StepUsers, JumpExtra::None, "PopupPage4", "Page 4     F7", "" },
     { 8, Notebook::UserEditor, 4, "Page 5   F8", PageFocus::FlaggedFiles, EditorInterval, false,
         PagingKeys::None, JumpExtra::ShowFlaggedFiles, "PopupPage5", "Page 5     F8", "" },
+    { 9, Notebook::Tools, 3, "Board check   F9", PageFocus::BoardCheck, ToolsInterval, true, PagingKeys::None,
+        JumpExtra::None, "PopupBoardCheck", "Board check", "F9" },
 } };
 
 // The caption of a notebook's outer tab.

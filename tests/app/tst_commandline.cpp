@@ -84,12 +84,17 @@ void TestCommandLine::parse_data()
                                     << "Unexpected argument 'users.dat'" << none << 0 << false;
     QTest::newRow("screenshot of a page") << QStringList { "--screenshot", "shot.png", "--page", "5" } << true
                                           << 0 << none << none << none << 5 << false;
-    QTest::newRow("page out of range") << QStringList { "--screenshot", "s.png", "--page", "9" } << false << 2
-                                       << none << "not a page from 1 to 8" << none << 0 << false;
+    QTest::newRow("page out of range") << QStringList { "--screenshot", "s.png", "--page", "10" } << false
+                                       << 2 << none << "not a page from 1 to 9" << none << 0 << false;
     QTest::newRow("page before the first") << QStringList { "--screenshot", "s.png", "--page", "0" } << false
-                                           << 2 << none << "not a page from 1 to 8" << none << 0 << false;
+                                           << 2 << none << "not a page from 1 to 9" << none << 0 << false;
     QTest::newRow("page not a number") << QStringList { "--screenshot", "s.png", "--page", "F5" } << false
-                                       << 2 << none << "not a page from 1 to 8" << none << 0 << false;
+                                       << 2 << none << "not a page from 1 to 9" << none << 0 << false;
+    QTest::newRow("repair without check") << QStringList { "--repair" } << false << 2 << none
+                                          << "--repair goes with --check" << none << 0 << false;
+    QTest::newRow("check with a screenshot")
+        << QStringList { "--check", "--screenshot", "s.png" } << false << 2 << none
+        << "does not go with --screenshot" << none << 0 << false;
     QTest::newRow("page alone") << QStringList { "--page", "4" } << false << 2 << none
                                 << "--page goes with --screenshot" << none << 0 << false;
     QTest::newRow("verbose") << QStringList { "--verbose" } << true << 0 << none << none << none << 0 << true;

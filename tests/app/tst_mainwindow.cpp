@@ -201,6 +201,9 @@ void TestMainWindow::keysLandOnPages_data()
     QTest::newRow("F8") << int(Qt::Key_F8) << "Usereditor"
                         << "Page 5   F8"
                         << "TUUsersFlags" << 8000;
+    QTest::newRow("F9") << int(Qt::Key_F9) << "Tools"
+                        << "Board check   F9"
+                        << "BoardCheckRun" << 1500;
 }
 
 void TestMainWindow::keysLandOnPages()
@@ -270,8 +273,9 @@ void TestMainWindow::popupMenuShowsEachKeyOnce()
     }
     // The editor's items name their keys in their texts; no second key column.
     const QStringList expected = { QStringLiteral("Nodewatcher    F1"), QStringLiteral("Lastcaller     F2"),
-        QStringLiteral("Systeminfo     F3"), QStringLiteral("Page 1     F4"), QStringLiteral("Page 2     F5"),
-        QStringLiteral("Page 3     F6"), QStringLiteral("Page 4     F7"), QStringLiteral("Page 5     F8") };
+        QStringLiteral("Systeminfo     F3"), QStringLiteral("Board check    F9"),
+        QStringLiteral("Page 1     F4"), QStringLiteral("Page 2     F5"), QStringLiteral("Page 3     F6"),
+        QStringLiteral("Page 4     F7"), QStringLiteral("Page 5     F8") };
     QCOMPARE(shown, expected);
 }
 
