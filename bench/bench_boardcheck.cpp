@@ -83,12 +83,12 @@ int main(int argc, char **argv)
     std::sort(checks.begin(), checks.end());
     std::sort(limits.begin(), limits.end());
     const double median = ratios[ratios.size() / 2];
-    std::printf("users: %d; %zu files read, %lld bytes, %zu findings; %d rounds\n", users, report.filesRead.size(),
-        static_cast<long long>(report.bytesRead), report.findings.size(), rounds);
-    std::printf("board check: %.2f ms, one read of its files: %.2f ms (medians)\n", checks[checks.size() / 2] * 1e3,
-        limits[limits.size() / 2] * 1e3);
-    std::printf("whole check: %.2f x one read of every file it reads, min %.2f, max %.2f (target 2)  %s\n", median,
-        ratios.front(), ratios.back(), median > 2 ? "OVER TARGET" : "PASS");
+    std::printf("users: %d; %zu files read, %lld bytes, %zu findings; %d rounds\n", users,
+        report.filesRead.size(), static_cast<long long>(report.bytesRead), report.findings.size(), rounds);
+    std::printf("board check: %.2f ms, one read of its files: %.2f ms (medians)\n",
+        checks[checks.size() / 2] * 1e3, limits[limits.size() / 2] * 1e3);
+    std::printf("whole check: %.2f x one read of every file it reads, min %.2f, max %.2f (target 2)  %s\n",
+        median, ratios.front(), ratios.back(), median > 2 ? "OVER TARGET" : "PASS");
     fs::remove_all(root);
     return 0;
 }

@@ -41,18 +41,40 @@ const QString HelpTail
                      "                    (default ~/.local/state/korvale).\n"
                      "  QT_LOGGING_RULES  Switches the diagnostics on, e.g. \"korvale.files.info=true\".\n");
 
-// "1 to 3 the Tools pages (F1..F3)": the keys of a notebook's pages.
+// "1 to 3 and 9 the Tools pages (F1..F3, F9)": the keys of a notebook's
+// pages, each run of keys without a gap as one stretch.
 QString pageKeys(Notebook notebook, const QString &pages)
 {
+    QStringList numbers;
+    QStringList keys;
     int first = 0;
     int last = 0;
-    for (const MainPage &page : MainPages) {
-        if (page.notebook == notebook) {
-            first = first == 0 ? page.key : first;
-            last = page.key;
+    const auto flush = [&]() {
+        if (first == 0) {
+            return;
         }
+        numbers << (first == last ? QString::number(first) : QStringLiteral("%1 to %2").arg(first).arg(last));
+        keys << (first == last ? QStringLiteral("F%1").arg(first)
+                               : QStringLiteral("F%1..F%2").arg(first).arg(last));
+    };
+    for (const MainPage &page : MainPages) {
+        if (page.notebook != notebook) {
+            continue;
+        }
+        if (first != 0 && page.key == last + 1) {
+            last = page.key;
+            continue;
+        }
+        flush();
+        first = last = page.key;
     }
-    return QStringLiteral("%1 to %2 %3 (F%1..F%2)").arg(first).arg(last).arg(pages);
+    flush();
+    QString numberText = numbers.join(QStringLiteral(", "));
+    const qsizetype lastComma = numberText.lastIndexOf(QStringLiteral(", "));
+    if (lastComma >= 0) {
+        numberText.replace(lastComma, 2, QStringLiteral(" and "));
+    }
+    return QStringLiteral("%1 %2 (%3)").arg(numberText, pages, keys.join(QStringLiteral(", ")));
 }
 
 CommandLine stop(int exitCode, const QString &output, const QString &error = QString())
@@ -157,7 +179,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         return mistake(QStringLiteral("--repair goes with --check."));
     }
     if (options.check && (parser.isSet(screenshot) || parser.isSet(page))) {
-        return mistake(QStringLiteral("--check opens no window: it does not go with --screenshot or --page."));
+        return mistake(
+            QStringLiteral("--check opens no window: it does not go with --screenshot or --page."));
     }
     if (parser.isSet(board)) {
         const QString given = parser.value(board);
