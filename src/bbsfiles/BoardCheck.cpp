@@ -37,6 +37,8 @@ constexpr std::int64_t FlagSize = static_cast<std::int64_t>(FlaggedFileRecord::S
 constexpr std::size_t RecordsPerBlock = 512; // about 0.9 MB a read
 // Lines of one kind of fault in one file before the rest is only counted.
 constexpr int LinesPerKind = 100;
+// The newest calls of LASTCALL.DAT whose texts are checked.
+constexpr std::int64_t LastCallsChecked = 1000;
 const char *const TornName = "USERS.TORN";
 const char *const OrphanFolderName = "ORPHANED";
 
@@ -186,10 +188,12 @@ private:
     std::map<std::string, int> m_counts;
 };
 
-// Reads up to `limit` bytes of a file shared with the nodes (a node's lock is
-// waited for as the readers wait), and its size. 0 or the DOS code.
+// Reads up to `limit` bytes of a file shared with the nodes from `offset` on,
+// and its size. A node's lock is waited for as the readers wait. 0 or the DOS
+// code; readFrom (when given) gets the offset the bytes start at.
 int readShared(BoardCheckReport &report, const std::string &path, std::int64_t limit,
-    std::vector<std::uint8_t> &bytes, std::int64_t &size)
+    std::vector<std::uint8_t> &bytes, std::int64_t &size, std::int64_t offset = 0,
+    std::int64_t *readFrom = nullptr)
 {
     DosFile file;
     const int code
@@ -198,9 +202,13 @@ int readShared(BoardCheckReport &report, const std::string &path, std::int64_t l
         return code;
     }
     size = file.size();
-    bytes.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, limit)));
-    const std::size_t got = bytes.empty() ? 0 : file.readAt(0, bytes.data(), bytes.size());
+    const std::int64_t from = std::clamp<std::int64_t>(offset, 0, size);
+    bytes.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(size - from, 0, limit)));
+    const std::size_t got = bytes.empty() ? 0 : file.readAt(from, bytes.data(), bytes.size());
     bytes.resize(got);
+    if (readFrom) {
+        *readFrom = from;
+    }
     report.filesRead.push_back(path);
     report.bytesRead += static_cast<std::int64_t>(got);
     return DosOk;
@@ -844,13 +852,15 @@ void checkConfiguration(const Board &board, BoardCheckReport &report, Findings &
     std::vector<std::uint8_t> bytes;
     std::int64_t size = 0;
     constexpr auto ConfSize = static_cast<std::int64_t>(ConferenceRecord::Size);
-    if (const int code = readShared(report, board.conferenceConfig(), INT64_MAX, bytes, size);
+    // The conferences Korvale reads, and one more to tell that there are more.
+    if (const int code
+        = readShared(report, board.conferenceConfig(), (ConferenceNames::Count + 1) * ConfSize, bytes, size);
         code != DosOk) {
         findings.add(unreadableText(conferName, code));
         return;
     }
     conferencesRead = true;
-    const std::int64_t records = static_cast<std::int64_t>(bytes.size()) / ConfSize;
+    const std::int64_t records = size / ConfSize;
     if (size % ConfSize != 0) {
         findings.add(conferName + ": " + numberText(size % ConfSize) + " bytes after the last whole record "
             + "(conference " + numberText(records) + "): a torn record, not read");
@@ -859,7 +869,8 @@ void checkConfiguration(const Board &board, BoardCheckReport &report, Findings &
         findings.add(conferName + ": " + numberText(records) + " conferences: those beyond "
             + numberText(ConferenceNames::Count) + " are not read");
     }
-    const std::int64_t used = std::min<std::int64_t>(records, ConferenceNames::Count);
+    const std::int64_t used = std::min<std::int64_t>(
+        { records, ConferenceNames::Count, static_cast<std::int64_t>(bytes.size()) / ConfSize });
     conferences.resize(static_cast<std::size_t>(used));
     for (std::int64_t k = 0; k < used; ++k) {
         ConferenceRecord &record = conferences[static_cast<std::size_t>(k)];
@@ -877,20 +888,30 @@ void checkConfiguration(const Board &board, BoardCheckReport &report, Findings &
     findings.finish({ { conferName, "file areas cut" } });
 }
 
-// A file of fixed records the nodes write: its torn tail and its texts.
+// A file of fixed records the nodes write: its torn tail and the texts of the
+// records Korvale reads (the first `limit` ones, or with newest the last).
 template <class Record>
-void checkRecordFile(const Board &board, BoardCheckReport &report, Findings &findings,
-    const std::string &path, const std::string &name, const std::string &recordWord, std::int64_t expected,
-    std::int64_t limit)
+void checkRecordFile(BoardCheckReport &report, Findings &findings, const std::string &path,
+    const std::string &name, const std::string &recordWord, std::int64_t expected, std::int64_t limit,
+    bool newest)
 {
-    (void)board;
     if (!DosFileExists(path)) {
         return; // the BBS makes it when it first needs it
     }
     constexpr auto RecordSize = static_cast<std::int64_t>(Record::Size);
+    // The newest records end at the last whole one, worked out from a first look at the size.
+    std::int64_t offset = 0;
+    if (newest) {
+        DosFileIdentity identity;
+        if (DosIdentityOf(path, identity)) {
+            offset = std::max<std::int64_t>(0, identity.size / RecordSize - limit) * RecordSize;
+        }
+    }
     std::vector<std::uint8_t> bytes;
     std::int64_t size = 0;
-    if (const int code = readShared(report, path, limit * RecordSize, bytes, size); code != DosOk) {
+    std::int64_t from = 0;
+    if (const int code = readShared(report, path, limit * RecordSize, bytes, size, offset, &from);
+        code != DosOk) {
         findings.add(unreadableText(name, code));
         return;
     }
@@ -906,10 +927,13 @@ void checkRecordFile(const Board &board, BoardCheckReport &report, Findings &fin
         findings.add(name + ": " + numberText(whole) + " records: those beyond node "
             + numberText(expected - 1) + " are not read");
     }
-    const std::int64_t records = static_cast<std::int64_t>(bytes.size()) / RecordSize;
+    const std::int64_t first = from / RecordSize;
+    const std::int64_t records = std::min<std::int64_t>(
+        static_cast<std::int64_t>(bytes.size()) / RecordSize, std::max<std::int64_t>(0, whole - first));
     for (std::int64_t r = 0; r < records; ++r) {
+        const std::int64_t number = first + r;
         checkStrings<Record>(findings, name,
-            name + " " + recordWord + " " + numberText(expected > 0 ? r : r + 1),
+            name + " " + recordWord + " " + numberText(expected > 0 ? number : number + 1),
             bytes.data() + r * RecordSize);
     }
     findings.finish({ { name, "texts cut" } });
@@ -943,9 +967,10 @@ BoardCheckReport CheckBoard(const Board &board)
         checkConfiguration(board, report, findings, conferences, conferencesRead);
         checkFlags(board, report, findings, facts, conferencesRead ? &conferences : nullptr);
         checkRecordFile<NodeRecord>(
-            board, report, findings, board.nodeStatus(), "NODE.CFG", "node", NodeCount, NodeCount + 1);
+            report, findings, board.nodeStatus(), "NODE.CFG", "node", NodeCount, NodeCount + 1, false);
+        // The last callers page reads the newest hundred calls; a thousand are checked.
         checkRecordFile<LastCallRecord>(
-            board, report, findings, board.lastCalls(), "LASTCALL.DAT", "call", 0, INT64_MAX / 1024);
+            report, findings, board.lastCalls(), "LASTCALL.DAT", "call", 0, LastCallsChecked, true);
         if (DosFileExists(board.statistics())) {
             std::vector<std::uint8_t> bytes;
             std::int64_t size = 0;

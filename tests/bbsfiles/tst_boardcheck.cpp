@@ -284,6 +284,12 @@ void TestBoardCheck::brokenBoards_data()
     QTest::newRow("caller's date too long")
         << Change([](F &f) { f.poke("LASTCALL.DAT", 124 + LastCallRecord::CallDate.offset, 12); })
         << "LASTCALL.DAT call 2: CallDate holds 12 characters in a field of 8" << false;
+    // Files far beyond what Korvale reads cost no more than the part it reads.
+    QTest::newRow("last calls of 64 GiB") << Change([](F &f) { f.truncate("LASTCALL.DAT", 64LL << 30); })
+                                          << "LASTCALL.DAT: 64 bytes after the last whole record" << false;
+    QTest::newRow("conferences of 64 GiB")
+        << Change([](F &f) { f.truncate("CONFER.CFG", 64LL << 30); })
+        << "CONFER.CFG: 95709577 conferences: those beyond 200 are not read" << false;
     QTest::newRow("statistics short")
         << Change([](F &f) { f.truncate("BBS.DAT", 100); })
         << "BBS.DAT: 100 bytes, shorter than its record of 139: the statistics are not read" << false;
