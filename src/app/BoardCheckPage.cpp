@@ -69,17 +69,10 @@ void BoardCheckPage::runCheck()
 void BoardCheckPage::showReport()
 {
     m_findings->clear();
-    const std::vector<std::string> lines = BoardCheckReportLines(m_state.board, m_report);
-    if (!m_report.checked) {
-        m_summary->setText(lineText(lines.back()));
-        updateRepairButton();
-        return;
-    }
     for (const BoardFinding &finding : m_report.findings) {
-        m_findings->addItem(
-            lineText(finding.text + (finding.repair != BoardRepair::None ? " [repairable]" : "")));
+        m_findings->addItem(lineText(BoardFindingLine(finding)));
     }
-    m_summary->setText(lineText(lines.back()));
+    m_summary->setText(lineText(BoardCheckSummaryText(m_report, "choose one and press Repair")));
     if (m_findings->count() > 0) {
         m_findings->setCurrentRow(0);
     }

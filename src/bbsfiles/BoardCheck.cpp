@@ -997,28 +997,36 @@ int BoardCheckExitCode(const BoardCheckReport &report)
     return !report.checked ? 2 : report.findings.empty() ? 0 : 1;
 }
 
-std::vector<std::string> BoardCheckReportLines(const Board &board, const BoardCheckReport &report)
+std::string BoardCheckSummaryText(const BoardCheckReport &report, const std::string &repairHint)
 {
-    std::vector<std::string> lines;
-    lines.push_back("Board check of " + board.bbsDir());
     if (!report.checked) {
-        lines.push_back("Could not check the board: " + report.failure);
-        return lines;
-    }
-    for (const BoardFinding &finding : report.findings) {
-        lines.push_back(finding.text + (finding.repair != BoardRepair::None ? " [repairable]" : ""));
+        return "Could not check the board: " + report.failure;
     }
     const std::size_t problems = report.findings.size();
     const std::size_t repairable = report.repairable();
     if (problems == 0) {
-        lines.push_back("No problems found.");
-    } else {
-        lines.push_back(numberText(static_cast<std::int64_t>(problems))
-            + (problems == 1 ? " problem found" : " problems found")
-            + (repairable == 0 ? std::string(".")
-                               : ", " + numberText(static_cast<std::int64_t>(repairable))
-                        + (repairable == 1 ? " of them" : " of them") + " repairable (--repair)."));
+        return "No problems found.";
     }
+    return numberText(static_cast<std::int64_t>(problems))
+        + (problems == 1 ? " problem found" : " problems found")
+        + (repairable == 0 ? std::string(".")
+                           : ", " + numberText(static_cast<std::int64_t>(repairable))
+                    + " of them repairable (" + repairHint + ").");
+}
+
+std::string BoardFindingLine(const BoardFinding &finding)
+{
+    return finding.text + (finding.repair != BoardRepair::None ? " [repairable]" : "");
+}
+
+std::vector<std::string> BoardCheckReportLines(const Board &board, const BoardCheckReport &report)
+{
+    std::vector<std::string> lines;
+    lines.push_back("Board check of " + board.bbsDir());
+    for (const BoardFinding &finding : report.findings) {
+        lines.push_back(BoardFindingLine(finding));
+    }
+    lines.push_back(BoardCheckSummaryText(report, "--repair"));
     return lines;
 }
 

@@ -66,8 +66,12 @@ BoardCheckReport CheckBoard(const Board &board);
 // The exit code of a check: 0 clean, 1 problems found, 2 could not check.
 int BoardCheckExitCode(const BoardCheckReport &report);
 
-// The report as lines: the board, every finding (with "[repairable]" where a
-// repair may mend it) and a last line that sums it up.
+// A finding's line: its text, and "[repairable]" where a repair may mend it.
+std::string BoardFindingLine(const BoardFinding &finding);
+// The line that sums a check up: "No problems found.", "3 problems found, 1
+// of them repairable (<repairHint>).", or why the board could not be checked.
+std::string BoardCheckSummaryText(const BoardCheckReport &report, const std::string &repairHint);
+// The report of the command line: the board, every finding's line and the summary.
 std::vector<std::string> BoardCheckReportLines(const Board &board, const BoardCheckReport &report);
 
 // The sysop's question before a repair: what it will do.

@@ -105,6 +105,7 @@ private slots:
     void repairLeavesABoardAnotherKorvaleHolds();
     void pageListsAndRepairs();
     void declinedRepairChangesNothing();
+    void pageSaysWhyItCouldNotCheck();
     void checkWaitingForANodeIsNoDoor();
 };
 
@@ -208,7 +209,7 @@ void TestBoardCheckPage::pageListsAndRepairs()
             "USERS.DAT: 10 bytes after the last whole record (user 4): a torn tail, neither counted nor read "
             "[repairable]" }));
     QCOMPARE(s.find<QLabel>("BoardCheckSummary")->text(),
-        QStringLiteral("2 problems found, 1 of them repairable (--repair)."));
+        QStringLiteral("2 problems found, 1 of them repairable (choose one and press Repair)."));
     // Only a finding with a safe repair can be repaired.
     s.list()->setCurrentRow(0);
     QVERIFY(!s.find<QPushButton>("BoardCheckRepair")->isEnabled());
@@ -239,6 +240,22 @@ void TestBoardCheckPage::declinedRepairChangesNothing()
     QCOMPARE(s.messages.size(), 1);
     QVERIFY(QFile::exists(s.board + QStringLiteral("/USERS.$$$")));
     QCOMPARE(s.lines().size(), 1);
+}
+
+void TestBoardCheckPage::pageSaysWhyItCouldNotCheck()
+{
+    Session s(test::sampleUsers(3));
+    s.key(Qt::Key_F9);
+    s.click("BoardCheckRun");
+    QCOMPARE(s.find<QLabel>("BoardCheckSummary")->text(), QStringLiteral("No problems found."));
+    QFile::remove(s.usersPath());
+    s.click("BoardCheckRun");
+    QCOMPARE(s.find<QLabel>("BoardCheckSummary")->text(),
+        QStringLiteral("Could not check the board: there is no USERS.DAT in ")
+            + QString::fromStdString(s.window->state().board.bbsDir()));
+    QVERIFY(s.lines().isEmpty());
+    QVERIFY(!s.find<QPushButton>("BoardCheckRepair")->isEnabled());
+    QVERIFY(s.messages.isEmpty());
 }
 
 void TestBoardCheckPage::checkWaitingForANodeIsNoDoor()
