@@ -263,7 +263,7 @@ std::string ExistingBoardFolder(const std::string &programDir, const std::string
 
 int RunBoardCheck(const CommandLineOptions &options)
 {
-    (void)options.board; // ApplyCommandLine made it VELMORA
+    // --board has become VELMORA (ApplyCommandLine), as for the window.
     const std::string bbsDir = EnvDirectory(BoardVariable);
     if (bbsDir.empty()) {
         std::fputs("korvale: --check: no board: give --board DIR or set VELMORA.\n", stderr);

@@ -1100,10 +1100,15 @@ BoardRepairResult removeLeftover(const Board &board, const BoardFinding &finding
     return { true, "Deleted the leftover " + printable(finding.path) };
 }
 
-// Whether a user is online by NODE.CFG; the name of the first one goes to who.
+// Whether a user is online by NODE.CFG, or NODE.CFG is there but cannot be
+// read (nobody can then say that nobody is online); what it found goes to who.
 bool someoneOnline(const Board &board, std::string &who)
 {
     const NodeStatusRead nodes = ReadNodeStatus(board);
+    if (!nodes.opened && DosFileExists(board.nodeStatus())) {
+        who = "NODE.CFG could not be read";
+        return true;
+    }
     for (int n = 0; n < nodes.count; ++n) {
         const std::string name = nodes.records[static_cast<std::size_t>(n)].get(NodeRecord::NodeUserName);
         if (!name.empty() && name != "-") {
@@ -1197,9 +1202,14 @@ BoardRepairResult cutTornTail(const Board &board, const BoardFinding &finding)
     repairStep();
     base.truncate(finding.keep);
     base.sync();
+    // Programs of other users could not be looked at: the sysop hears that the
+    // watch saw only the visible ones.
+    const std::string unseen = use.use().seesAll()
+        ? std::string()
+        : " (processes of other users could not be looked at: only the visible ones were watched)";
     return { true,
         "Cut " + numberText(static_cast<std::int64_t>(tail.size()))
-            + " bytes after the last whole record of USERS.DAT; they are kept in " + TornName };
+            + " bytes after the last whole record of USERS.DAT; they are kept in " + TornName + unseen };
 }
 
 BoardRepairResult moveOrphan(const Board &board, const BoardFinding &finding)

@@ -216,10 +216,14 @@ void TestBoardCheckPage::pageListsAndRepairs()
     s.list()->setCurrentRow(1);
     QVERIFY(s.find<QPushButton>("BoardCheckRepair")->isEnabled());
     s.click("BoardCheckRepair");
-    QCOMPARE(s.messages,
-        (QStringList {
-            "Cut the 10 bytes after the last whole record of USERS.DAT? They are kept in USERS.TORN.",
-            "<<< Cut 10 bytes after the last whole record of USERS.DAT; they are kept in USERS.TORN >>>" }));
+    QCOMPARE(s.messages.size(), 2);
+    QCOMPARE(s.messages[0],
+        QStringLiteral(
+            "Cut the 10 bytes after the last whole record of USERS.DAT? They are kept in USERS.TORN."));
+    // (A machine that hides other users' processes adds that to the answer.)
+    QVERIFY2(s.messages[1].startsWith(
+                 "<<< Cut 10 bytes after the last whole record of USERS.DAT; they are kept in USERS.TORN"),
+        qPrintable(s.messages[1]));
     QCOMPARE(s.lines().size(), 1);
     QCOMPARE(QFileInfo(s.usersPath()).size(), 4 * 1781);
     QCOMPARE(test::fileBytes(s.board + QStringLiteral("/USERS.TORN")), QByteArray("torn bytes"));
