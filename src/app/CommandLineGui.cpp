@@ -263,12 +263,9 @@ std::string ExistingBoardFolder(const std::string &programDir, const std::string
 
 int RunBoardCheck(const CommandLineOptions &options)
 {
-    // --board has become VELMORA (ApplyCommandLine), as for the window.
+    // --board has become VELMORA (ApplyCommandLine); without either, the board
+    // is the current folder, as for the window.
     const std::string bbsDir = EnvDirectory(BoardVariable);
-    if (bbsDir.empty()) {
-        std::fputs("korvale: --check: no board: give --board DIR or set VELMORA.\n", stderr);
-        return 2;
-    }
     const std::string programDir = DefaultProgramDir();
     DosPath::setDeviceRoot(programDir);
     const Board board(programDir, bbsDir, ExistingBoardFolder(programDir, bbsDir));

@@ -224,6 +224,13 @@ std::string unreadableText(const std::string &name, int code)
         + (cause.empty() ? std::string() : ": " + cause);
 }
 
+// The board as a line names it: its directory, or the current folder where
+// VELMORA names none.
+std::string boardName(const Board &board)
+{
+    return board.bbsDir().empty() ? std::string("the current folder") : board.bbsDir();
+}
+
 // The label of a user record in a line: USERS.DAT user 9 "Bert Olsen".
 std::string userLabel(std::int64_t record, const std::string &name)
 {
@@ -354,7 +361,7 @@ bool checkUserBase(const Board &board, BoardCheckReport &report, Findings &findi
     const int code = OpenUserBase(board, UserBasePurpose::Reading, file);
     if (code != DosOk) {
         report.failure = code == DosFileNotFound || code == DosPathNotFound
-            ? "there is no USERS.DAT in " + board.bbsDir()
+            ? "there is no USERS.DAT in " + boardName(board)
             : unreadableText(board.userBase(), code);
         return false;
     }
@@ -1022,7 +1029,7 @@ std::string BoardFindingLine(const BoardFinding &finding)
 std::vector<std::string> BoardCheckReportLines(const Board &board, const BoardCheckReport &report)
 {
     std::vector<std::string> lines;
-    lines.push_back("Board check of " + board.bbsDir());
+    lines.push_back("Board check of " + boardName(board));
     for (const BoardFinding &finding : report.findings) {
         lines.push_back(BoardFindingLine(finding));
     }

@@ -52,6 +52,7 @@ Run runKorvale(const QStringList &arguments, const QString &stateHome, const QSt
         env.insert(QStringLiteral("VELMORA"), velmora);
     }
     process.setProcessEnvironment(env);
+    process.setWorkingDirectory(stateHome);
     process.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), arguments);
     Run run;
     if (!process.waitForFinished(60000)) {
@@ -135,10 +136,11 @@ void TestBoardCheckPage::exitCodes_data()
                "After the repairs:", "No problems found." };
     QTest::newRow("no user base") << check << "no base" << false << 2
                                   << QStringList { "Could not check the board: there is no USERS.DAT in " };
-    QTest::newRow("no board") << QStringList { "--check" } << QString() << false << 2
-                              << QStringList {
-                                     "korvale: --check: no board: give --board DIR or set VELMORA."
-                                 };
+    // Without --board and VELMORA the board is the current folder, as for the window.
+    QTest::newRow("no board named") << QStringList { "--check" } << QString() << false << 2
+                                    << QStringList { "Board check of the current folder",
+                                           "Could not check the board: there is no USERS.DAT in the current "
+                                           "folder" };
     QTest::newRow("repair alone") << QStringList { "--repair" } << QString() << false << 2
                                   << QStringList { "korvale: --repair goes with --check." };
 }
