@@ -108,6 +108,7 @@ private slots:
     void declinedRepairChangesNothing();
     void pageSaysWhyItCouldNotCheck();
     void checkWaitingForANodeIsNoDoor();
+    void repairWaitingForANodeIsNoDoor();
 };
 
 void TestBoardCheckPage::exitCodes_data()
@@ -296,6 +297,39 @@ void TestBoardCheckPage::checkWaitingForANodeIsNoDoor()
     // Once the check is over, the keys work again.
     QTest::keyClick(s.window->windowHandle(), Qt::Key_F1);
     QCOMPARE(s.shownPage(), QStringLiteral("Nodewatcher   F1"));
+}
+
+void TestBoardCheckPage::repairWaitingForANodeIsNoDoor()
+{
+    Session s(test::sampleUsers(3));
+    InstallGuiDelay();
+    appendTo(s.usersPath(), "torn bytes");
+    s.key(Qt::Key_F9);
+    s.click("BoardCheckRun");
+    QCOMPARE(s.lines().size(), 1);
+    // The repair reads the tail while a node holds USERS.DAT, then watches it
+    // for other programs: F1 and F4 arrive meanwhile.
+    test::ChildLock node(s.usersPath(), 1200);
+    QVERIFY(node.held());
+    QString pageDuringWait;
+    QTimer::singleShot(300, qApp, [&]() { QTest::keyClick(s.window->windowHandle(), Qt::Key_F1); });
+    QTimer::singleShot(1800, qApp, [&]() {
+        QTest::keyClick(s.window->windowHandle(), Qt::Key_F4);
+        pageDuringWait = s.shownPage();
+    });
+    auto *repair = s.find<QPushButton>("BoardCheckRepair");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(
+        s.window->windowHandle(), Qt::LeftButton, {}, repair->mapTo(s.window.get(), repair->rect().center()));
+    QVERIFY(clock.elapsed() >= 2000);
+    QCOMPARE(pageDuringWait, QStringLiteral("Board check   F9"));
+    QCOMPARE(s.shownPage(), QStringLiteral("Board check   F9"));
+    QCOMPARE(s.find<QTabWidget>("TabbedNotebook1")->currentIndex(), 0);
+    QCOMPARE(s.messages.size(), 2);
+    QVERIFY2(s.messages[1].startsWith(QStringLiteral("<<< Cut 10 bytes")), qPrintable(s.messages[1]));
+    QCOMPARE(test::fileBytes(s.board + QStringLiteral("/USERS.TORN")), QByteArray("torn bytes"));
+    QVERIFY(s.lines().isEmpty());
 }
 
 QTEST_MAIN(TestBoardCheckPage)
