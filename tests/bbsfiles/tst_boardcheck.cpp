@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
@@ -153,6 +154,7 @@ private slots:
     void tornTailWaitsForTheNodes();
     void repairsKeepWhatIsNotLeftOver();
     void noBoardCannotBeChecked();
+    void lockedFiles();
 };
 
 void TestBoardCheck::cleanBoardIsClean()
@@ -543,6 +545,36 @@ void TestBoardCheck::noBoardCannotBeChecked()
     QCOMPARE(QString::fromStdString(BoardCheckReportLines(f.board, report).back()),
         QStringLiteral("Could not check the board: there is no USERS.DAT in ")
             + QString::fromStdString(f.board.bbsDir()));
+}
+
+void TestBoardCheck::lockedFiles()
+{
+    CheckBoardFixture f;
+    test::WaitCounter waits;
+    waits.start();
+    {
+        // A node holds a database through every attempt: the rest is checked.
+        test::ChildLock node(f.path("FLAGS/2.DAT"));
+        QVERIFY(node.held());
+        const BoardCheckReport report = CheckBoard(f.board);
+        QVERIFY(report.checked);
+        QCOMPARE(report.findings.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(report.findings[0].text),
+            QStringLiteral("FLAGS\\2.DAT: could not be read: a node held it locked through every attempt"));
+    }
+    QCOMPARE(waits.count(), 39);
+    {
+        // Without the user base there is no check.
+        test::ChildLock node(f.path("USERS.DAT"));
+        QVERIFY(node.held());
+        const BoardCheckReport report = CheckBoard(f.board);
+        QVERIFY(!report.checked);
+        QCOMPARE(BoardCheckExitCode(report), 2);
+        QCOMPARE(QString::fromStdString(report.failure),
+            QString::fromStdString(f.board.userBase())
+                + QStringLiteral(": could not be read: a node held it locked through every attempt"));
+    }
+    waits.stop();
 }
 
 QTEST_GUILESS_MAIN(TestBoardCheck)
