@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
 #include "ChildLock.h"
+#include "ChildOpen.h"
 #include "TestSupport.h"
 
 #include "bbsfiles/BbsConfig.h"
@@ -155,6 +156,7 @@ private slots:
     void repairsKeepWhatIsNotLeftOver();
     void noBoardCannotBeChecked();
     void lockedFiles();
+    void filesInUseStay();
 };
 
 void TestBoardCheck::cleanBoardIsClean()
@@ -575,6 +577,35 @@ void TestBoardCheck::lockedFiles()
                 + QStringLiteral(": could not be read: a node held it locked through every attempt"));
     }
     waits.stop();
+}
+
+void TestBoardCheck::filesInUseStay()
+{
+    // A node in an emulator that takes no locks has the files open: neither
+    // the tail is cut nor the orphan moved.
+    CheckBoardFixture f;
+    f.append("USERS.DAT", QByteArray(30, 't'));
+    test::writeFile(f.path("FLAGS/9.DAT"), "nine's flags");
+    const QByteArray users = test::fileBytes(f.path("USERS.DAT"));
+    const BoardCheckReport report = CheckBoard(f.board);
+    const BoardFinding *tail = findingWith(report, QStringLiteral("a torn tail"));
+    const BoardFinding *orphan = findingWith(report, QStringLiteral("FLAGS\\9.DAT"));
+    QVERIFY(tail && orphan);
+    test::ChildOpen base(f.path("USERS.DAT"));
+    test::ChildOpen database(f.path("FLAGS/9.DAT"));
+    const BoardRepairResult cut = RepairBoardFinding(f.board, *tail);
+    QVERIFY(!cut.done);
+    QVERIFY2(QString::fromStdString(cut.text).contains(QStringLiteral("dosbox (pid %1)").arg(base.pid()))
+            && QString::fromStdString(cut.text).endsWith(
+                QStringLiteral("has USERS.DAT open: end the nodes first, then cut the tail")),
+        cut.text.c_str());
+    QCOMPARE(test::fileBytes(f.path("USERS.DAT")), users);
+    QVERIFY(!QFile::exists(f.path("USERS.TORN")));
+    const BoardRepairResult move = RepairBoardFinding(f.board, *orphan);
+    QVERIFY(!move.done);
+    QVERIFY2(QString::fromStdString(move.text).endsWith(QStringLiteral("has FLAGS\\9.DAT open: it stays")),
+        move.text.c_str());
+    QCOMPARE(test::fileBytes(f.path("FLAGS/9.DAT")), QByteArray("nine's flags"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardCheck)
