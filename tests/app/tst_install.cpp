@@ -27,6 +27,7 @@ private slots:
     void changelogReader_data();
     void changelogReader();
     void packagePassesLintian();
+    void packagerBuildNeedsNoQtTest();
 
 private:
     QString staged(const QString &path) const { return m_root.path() + QStringLiteral("/usr/") + path; }
@@ -339,6 +340,29 @@ void TestInstall::packagePassesLintian()
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY2(code == 0, qPrintable(output));
+}
+
+void TestInstall::packagerBuildNeedsNoQtTest()
+{
+    // Configured without the tests and with Qt Test out of reach, as on a
+    // packager's machine without it: the program and its tools, nothing else.
+    QTemporaryDir build;
+    QVERIFY(build.isValid());
+    int code = -1;
+    QString output;
+    QVERIFY(run(QStringLiteral(KORVALE_CMAKE_COMMAND),
+        { QStringLiteral("-S"), QStringLiteral(KORVALE_SOURCE_DIR), QStringLiteral("-B"), build.path(),
+            QStringLiteral("-G"), QStringLiteral("Ninja"), QStringLiteral("-DBUILD_TESTING=OFF"),
+            QStringLiteral("-DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON") },
+        code, output));
+    QVERIFY2(code == 0, qPrintable(output));
+    QFile ninja(build.filePath(QStringLiteral("build.ninja")));
+    QVERIFY(ninja.open(QIODevice::ReadOnly));
+    const QString rules = QString::fromUtf8(ninja.readAll());
+    QVERIFY(rules.contains(QLatin1String("build korvale:")));
+    for (const char *absent : { "build tst_", "build bench_", "Qt6Test", "Qt6::Test" }) {
+        QVERIFY2(!rules.contains(QLatin1String(absent)), absent);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
