@@ -9,8 +9,9 @@
 #                              default
 #   scripts/setup.sh check     and the checked build with sanitizers and fuzzers
 #                              (scripts/check.sh)
-# Each job takes the packages of the ones above it. Packages are installed with
-# apt-get only when they are missing.
+#   scripts/setup.sh format    only clang-format, for scripts/format.sh; no build
+# Each of the first four jobs takes the packages of the ones above it. Packages
+# are installed with apt-get only when they are missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVALE_BUILD_DIR:-$here/build}"
@@ -18,10 +19,10 @@ job=test
 build_it=1
 for argument in "$@"; do
     case "$argument" in
-        run|package|test|check) job="$argument" ;;
+        run|package|test|check|format) job="$argument" ;;
         --no-build) build_it="" ;;
         *)
-            echo "usage: scripts/setup.sh [run|package|test|check] [--no-build]" >&2
+            echo "usage: scripts/setup.sh [run|package|test|check|format] [--no-build]" >&2
             exit 2
             ;;
     esac
@@ -47,6 +48,11 @@ fi
 # The checked build: clang, libFuzzer (libclang-rt-dev) and llvm-symbolizer (llvm).
 if [ "$job" = check ]; then
     packages+=(clang libclang-rt-dev llvm)
+fi
+# Formatting: clang-format and its git front end, and git.
+if [ "$job" = format ]; then
+    packages=(git clang-format)
+    build_it=""
 fi
 
 missing=()
