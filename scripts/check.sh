@@ -14,7 +14,7 @@ build="${KORVALE_CHECK_BUILD_DIR:-$here/build-asan}"
 seconds="${FUZZ_SECONDS:-30}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-"$here/scripts/setup.sh" --no-build
+"$here/scripts/setup.sh" check --no-build
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DKORVALE_FUZZ=ON > /dev/null

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sets up the machine, builds, and opens Korvale. Without VELMORA a demo board is
-# generated first. The node simulator plays the board's nodes while Korvale runs.
-# Without a display Korvale runs under Xvfb and a screenshot of it is saved.
+# Sets up the machine for running Korvale (scripts/setup.sh run: nothing the tests
+# or the checks need), builds the program and its tools, and opens Korvale.
+# Without VELMORA a demo board is generated first. The node simulator plays the
+# board's nodes while Korvale runs. Without a display Korvale runs under Xvfb and
+# a screenshot of it is saved.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVALE_BUILD_DIR:-$here/build}"
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" run
 
 demo=""
 if [ -z "${VELMORA:-}" ]; then

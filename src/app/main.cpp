@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     korvale::KorvaleApplication app(argc, argv);
     // The application's title. It is not set as the display name, which the
     // window system would append to the main window's own caption.
-    korvale::KorvaleApplication::setApplicationName(QStringLiteral("Korvale 1.14"));
+    korvale::KorvaleApplication::setApplicationName(QStringLiteral("Korvale " KORVALE_VERSION));
     // Ties the window to the installed desktop entry and its icon.
     korvale::KorvaleApplication::setDesktopFileName(QStringLiteral("korvale"));
     QIcon icon;

@@ -24,6 +24,10 @@ private slots:
     void manualPage();
     void programAnswersWithoutADisplay_data();
     void programAnswersWithoutADisplay();
+    void changelogReader_data();
+    void changelogReader();
+    void packagePassesLintian();
+    void packagerBuildNeedsNoQtTest();
 
 private:
     QString staged(const QString &path) const { return m_root.path() + QStringLiteral("/usr/") + path; }
@@ -75,6 +79,8 @@ void TestInstall::installedFiles_data()
     QTest::newRow("icon 128") << "share/icons/hicolor/128x128/apps/korvale.png" << 128;
     QTest::newRow("icon 256") << "share/icons/hicolor/256x256/apps/korvale.png" << 256;
     QTest::newRow("manual page") << "share/man/man1/korvale.1.gz" << 0;
+    QTest::newRow("copyright") << "share/doc/korvale/copyright" << 0;
+    QTest::newRow("changelog") << "share/doc/korvale/changelog.gz" << 0;
 }
 
 void TestInstall::installedFiles()
@@ -178,9 +184,9 @@ void TestInstall::manualPage()
         code, output, environment));
     QVERIFY2(code == 0, qPrintable(output));
     QVERIFY2(!output.contains(QLatin1String("warning")), qPrintable(output));
-    for (const char *part :
-        { "SYNOPSIS", "OPTIONS", "--board DIR", "--screenshot FILE", "--page N", "--verbose", "--version",
-            "ENVIRONMENT", "VELMORA", "FILES", "USERS.DAT", "KORVALE.IDX", "EXAMPLES", "Korvale 1.14" }) {
+    for (const char *part : { "SYNOPSIS", "OPTIONS", "--board DIR", "--screenshot FILE", "--page N",
+             "--verbose", "--version", "ENVIRONMENT", "VELMORA", "FILES", "USERS.DAT", "KORVALE.IDX",
+             "EXAMPLES", "Korvale " KORVALE_VERSION }) {
         QVERIFY2(output.contains(QLatin1String(part)), part);
     }
 }
@@ -190,7 +196,7 @@ void TestInstall::programAnswersWithoutADisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
-    QTest::newRow("version") << QStringList { "--version" } << 0 << "Korvale 1.14 (revision ";
+    QTest::newRow("version") << QStringList { "--version" } << 0 << "Korvale " KORVALE_VERSION " (revision ";
     QTest::newRow("help") << QStringList { "--help" } << 0 << "--board <DIR>";
     QTest::newRow("unknown option") << QStringList { "--frobnicate" } << 2 << "Unknown option 'frobnicate'";
     QTest::newRow("board not a directory")
@@ -212,6 +218,151 @@ void TestInstall::programAnswersWithoutADisplay()
     QVERIFY(run(staged(QStringLiteral("bin/korvale")), arguments, code, text, environment));
     QCOMPARE(code, exitCode);
     QVERIFY2(text.contains(output), qPrintable(text));
+}
+
+void TestInstall::changelogReader_data()
+{
+    // CHANGELOG.md as the build reads it for project version 1.14; what it gives
+    // (the release date, the metainfo's releases and the Debian changelog), or
+    // the words of the error that stops the configuration.
+    QTest::addColumn<QString>("changelog");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("three versions, newest first")
+        << "# Changelog\nWhat changed; [newest] first.\n\n"
+           "## 1.14 - 2027-01-02\n\n- A change; with a semicolon\n  and [a bracket] on its next line.\n"
+           "- Another.\n\n## 1.2 - 2024-02-29\n\n- Leap day.\n\n## 1.0 - 2000-03-01\n- The first.\n"
+        << true
+        << "2027-01-02\n"
+           "    <release version=\"1.14\" date=\"2027-01-02\"/>\n"
+           "    <release version=\"1.2\" date=\"2024-02-29\"/>\n"
+           "    <release version=\"1.0\" date=\"2000-03-01\"/>\n"
+           "korvale (1.14) unstable; urgency=medium\n\n"
+           "  * A change; with a semicolon\n    and [a bracket] on its next line.\n  * Another.\n\n"
+           " -- Dev <dev@example.org>  Sat, 02 Jan 2027 00:00:00 +0000\n\n"
+           "korvale (1.2) unstable; urgency=medium\n\n  * Leap day.\n\n"
+           " -- Dev <dev@example.org>  Thu, 29 Feb 2024 00:00:00 +0000\n\n"
+           "korvale (1.0) unstable; urgency=medium\n\n  * The first.\n\n"
+           " -- Dev <dev@example.org>  Wed, 01 Mar 2000 00:00:00 +0000\n";
+    QTest::newRow("newest entry is an older version")
+        << "## 1.13 - 2026-12-01\n\n- Old.\n"
+        << false << "the newest entry is 1.13, but the project is version 1.14";
+    QTest::newRow("heading without its date") << "# Changelog\n\n## 1.14\n\n- A change.\n"
+                                              << false << ":3: an entry's heading is";
+    QTest::newRow("prose inside an entry") << "## 1.14 - 2027-01-02\n\nA paragraph.\n"
+                                           << false << ":3: inside an entry, a line is a bullet";
+    QTest::newRow("continuation after a blank line") << "## 1.14 - 2027-01-02\n\n- A change.\n\n  stray\n"
+                                                     << false << ":5: inside an entry";
+    QTest::newRow("entry without a change") << "## 1.14 - 2027-01-02\n\n## 1.13 - 2026-12-01\n\n- Old.\n"
+                                            << false << "the entry of 1.14 lists no change";
+    QTest::newRow("no such month") << "## 1.14 - 2027-13-01\n\n- A change.\n"
+                                   << false << "2027-13-01 is no date";
+    QTest::newRow("line too wide for the package")
+        << "## 1.14 - 2027-01-02\n\n- " + QString(80, QLatin1Char('x')) + "\n"
+        << false << "a line is too long";
+    QTest::newRow("no entry at all") << "# Changelog\n\nNothing yet.\n" << false << "holds no entry";
+}
+
+void TestInstall::changelogReader()
+{
+    QFETCH(QString, changelog);
+    QFETCH(bool, accepted);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("CHANGELOG.md")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(changelog.toUtf8());
+    file.close();
+    QFile driver(dir.filePath(QStringLiteral("driver.cmake")));
+    QVERIFY(driver.open(QIODevice::WriteOnly));
+    driver.write("include(\"" KORVALE_SOURCE_DIR "/cmake/Changelog.cmake\")\n"
+                 "korvale_read_changelog(\"${FILE}\" korvale 1.14 \"Dev <dev@example.org>\" OUT)\n"
+                 "file(WRITE \"${RESULT}\" \"${OUT_DATE}\\n${OUT_RELEASES}${OUT_DEBIAN}\")\n");
+    driver.close();
+    const QString result = dir.filePath(QStringLiteral("result"));
+    int code = -1;
+    QString output;
+    QVERIFY(run(QStringLiteral(KORVALE_CMAKE_COMMAND),
+        { QStringLiteral("-DFILE=") + file.fileName(), QStringLiteral("-DRESULT=") + result,
+            QStringLiteral("-P"), driver.fileName() },
+        code, output));
+    if (accepted) {
+        QVERIFY2(code == 0, qPrintable(output));
+        QFile written(result);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), expected);
+    } else {
+        QVERIFY(code != 0);
+        QVERIFY(!QFileInfo::exists(result));
+        // CMake wraps its messages; the words count, not where the lines break.
+        QVERIFY2(output.simplified().contains(expected), qPrintable(output));
+    }
+}
+
+void TestInstall::packagePassesLintian()
+{
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty()) {
+        QSKIP("lintian is not installed (package lintian)");
+    }
+    if (KORVALE_SANITIZED) {
+        QSKIP("a sanitizer build makes no package a distribution would take");
+    }
+    QTemporaryDir packages;
+    QVERIFY(packages.isValid());
+    int code = -1;
+    QString output;
+    QVERIFY(run(QStringLiteral(KORVALE_CPACK_COMMAND),
+        { QStringLiteral("--config"), QStringLiteral(KORVALE_BINARY_DIR "/CPackConfig.cmake"),
+            QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), packages.path() },
+        code, output));
+    QVERIFY2(code == 0, qPrintable(output));
+    const QStringList debs
+        = QDir(packages.path()).entryList({ QStringLiteral("korvale_*.deb") }, QDir::Files);
+    QVERIFY2(debs.size() == 1, qPrintable(debs.join(QLatin1Char(' '))));
+    const QString deb = packages.filePath(debs.first());
+
+    QVERIFY(run(QStringLiteral("dpkg-deb"), { QStringLiteral("--field"), deb, QStringLiteral("Version") },
+        code, output));
+    QCOMPARE(output.trimmed(), QStringLiteral(KORVALE_VERSION));
+
+    // Errors and warnings, pedantic ones included, are faults; so is any
+    // hardening tag, information or not, of a build meant to be hardened.
+    QVERIFY(
+        run(lintian, { QStringLiteral("--pedantic"), QStringLiteral("--display-info"), deb }, code, output));
+    QStringList faults;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: "))
+            || (KORVALE_HARDENED && line.contains(QLatin1String(" hardening-")))) {
+            faults << line;
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY2(code == 0, qPrintable(output));
+}
+
+void TestInstall::packagerBuildNeedsNoQtTest()
+{
+    // Configured without the tests and with Qt Test out of reach, as on a
+    // packager's machine without it: the program and its tools, nothing else.
+    QTemporaryDir build;
+    QVERIFY(build.isValid());
+    int code = -1;
+    QString output;
+    QVERIFY(run(QStringLiteral(KORVALE_CMAKE_COMMAND),
+        { QStringLiteral("-S"), QStringLiteral(KORVALE_SOURCE_DIR), QStringLiteral("-B"), build.path(),
+            QStringLiteral("-G"), QStringLiteral("Ninja"), QStringLiteral("-DBUILD_TESTING=OFF"),
+            QStringLiteral("-DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON") },
+        code, output));
+    QVERIFY2(code == 0, qPrintable(output));
+    QFile ninja(build.filePath(QStringLiteral("build.ninja")));
+    QVERIFY(ninja.open(QIODevice::ReadOnly));
+    const QString rules = QString::fromUtf8(ninja.readAll());
+    QVERIFY(rules.contains(QLatin1String("build korvale:")));
+    for (const char *absent : { "build tst_", "build bench_", "Qt6Test", "Qt6::Test" }) {
+        QVERIFY2(!rules.contains(QLatin1String(absent)), absent);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
