@@ -13,6 +13,8 @@ struct CommandLineOptions
     QString screenshot; // a picture of the window is saved there, then the program ends
     int page = 0; // the page of the picture by its key (1 for F1, MainPages); 0 the opening page
     bool verbose = false;
+    bool history = false; // print the board's history of changes and end (no window, no display)
+    QString user; // --history of this user alone
 };
 
 // The parsed command line: either a run with its options, or an answer that
@@ -36,6 +38,13 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 
 // "Korvale 1.14" and the revision the program was built from.
 QString VersionText();
+
+// --history: the board's history of changes as text, oldest first (with
+// --user, the changes of that user alone, followed through crunches and
+// sorts); run = false, exit code 0, or 1 when no user of that name is on the
+// board nor in its history, 2 when the board cannot be found. Reads only: no
+// application object, no window, no display.
+CommandLine RunHistoryCommand(const CommandLineOptions &options);
 
 // Puts the options into effect before the window starts: the board becomes
 // VELMORA (start-up reads the board from there, whichever way it was given),
