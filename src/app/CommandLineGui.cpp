@@ -274,8 +274,9 @@ CommandLine RunHistoryCommand(const CommandLineOptions &options)
     const Board board(programDir, bbsDir, programDir + BoardFolderName(real) + "/");
     const HistoryRead history = ReadHistory(board);
     if (history.skipped > 0) {
-        result.error += QStringLiteral("korvale: %1 lines of the history could not be read and were left out.\n")
-                            .arg(history.skipped);
+        result.error
+            += QStringLiteral("korvale: %1 lines of the history could not be read and were left out.\n")
+                   .arg(history.skipped);
     }
     if (const std::string problem = ReadHistorySettings(programDir).problem; !problem.empty()) {
         result.error += QStringLiteral("korvale: %1\n").arg(QString::fromLocal8Bit(problem.c_str()));
@@ -309,8 +310,9 @@ CommandLine RunHistoryCommand(const CommandLineOptions &options)
             }
             if (lines.empty()) {
                 result.exitCode = 1;
-                result.error += QStringLiteral("korvale: no user named '%1' is on this board or in its history.\n")
-                                    .arg(options.user);
+                result.error
+                    += QStringLiteral("korvale: no user named '%1' is on this board or in its history.\n")
+                           .arg(options.user);
                 return result;
             }
         }

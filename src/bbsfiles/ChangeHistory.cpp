@@ -623,6 +623,8 @@ bool ParseHistoryLine(std::string_view line, HistoryEntry &entry)
                 parsed.moves.push_back(move);
             }
         }
+        std::sort(parsed.moves.begin(), parsed.moves.end(),
+            [](const RecordMove &a, const RecordMove &b) { return a.from < b.from; });
     }
     if (const JsonValue *changes = value.member("changes")) {
         if (!changes->isArray()) {

@@ -87,6 +87,9 @@ std::string label(const FieldChange &change)
 // A value the field's kind can hold: a hand-edited line cannot put 70000 into 16 bits.
 bool fits(const FieldLayoutRow &row, const FieldChange &change)
 {
+    if (change.conference > 0) {
+        return change.conference <= UserRecord::ConferenceCount;
+    }
     const std::int64_t n = change.oldNumber;
     switch (row.kind) {
     case FieldKind::U16:

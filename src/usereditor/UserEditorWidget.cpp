@@ -355,10 +355,12 @@ void UserEditorWidget::showHistory()
     }
     const std::string problem = ReadHistorySettings(m_state.board.programDir()).problem;
     if (!problem.empty()) {
-        status += (status.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromLocal8Bit(problem.c_str());
+        status += (status.isEmpty() ? QString() : QStringLiteral("\n"))
+            + QString::fromLocal8Bit(problem.c_str());
     }
     HistoryDialog dialog(window());
-    dialog.setLines(UserHistory(history.entries, m_shownNumber), m_readRecord.get(UserRecord::UserName), status);
+    dialog.setLines(
+        UserHistory(history.entries, m_shownNumber), m_readRecord.get(UserRecord::UserName), status);
     if (dialog.exec() == HistoryDialog::UndoRequested) {
         undoLastSave();
     }
