@@ -8,6 +8,7 @@
 #include "dos/FileOwner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -214,20 +215,28 @@ std::string nowText()
 {
     timeval now {};
     ::gettimeofday(&now, nullptr);
-    std::tm local {};
-    const std::time_t seconds = now.tv_sec;
-    ::localtime_r(&seconds, &local);
-    char stamp[40];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    char zone[16];
-    std::strftime(zone, sizeof zone, "%z", &local);
+    // The date, the time to the second and the zone change once a second:
+    // made once for that second, not at every save.
+    static std::time_t cachedSecond = -1;
+    static std::string cachedStamp;
+    static std::string cachedZone;
+    if (now.tv_sec != cachedSecond) {
+        std::tm local {};
+        const std::time_t seconds = now.tv_sec;
+        ::localtime_r(&seconds, &local);
+        char stamp[40];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+        char zone[16];
+        std::strftime(zone, sizeof zone, "%z", &local);
+        const std::string z = zone;
+        cachedStamp = stamp;
+        // +0100 as +01:00
+        cachedZone = z.size() == 5 ? z.substr(0, 3) + ":" + z.substr(3) : z;
+        cachedSecond = now.tv_sec;
+    }
     char millis[8];
     std::snprintf(millis, sizeof millis, ".%03d", static_cast<int>(now.tv_usec / 1000));
-    std::string text = std::string(stamp) + millis;
-    const std::string z = zone;
-    // +0100 as +01:00
-    text += z.size() == 5 ? z.substr(0, 3) + ":" + z.substr(3) : z;
-    return text;
+    return cachedStamp + millis + cachedZone;
 }
 
 std::string &fixedClock()
@@ -249,9 +258,17 @@ struct OpenHistory
     DosFile file;
     std::string path;
     DosFileIdentity identity;
+    // Its length: only this Korvale writes the board's history (the board is
+    // its own while it runs), so the length is known between two looks.
+    std::int64_t size = 0;
+    std::chrono::steady_clock::time_point lookedAt;
     std::int64_t rotateBytes = HistorySettings::DefaultRotateBytes;
     bool endsInLineEnd = true;
 };
+
+// How often the file kept open is compared with the one at its name (the
+// sysop may have moved or deleted it): not at every save of a quick run.
+constexpr std::chrono::milliseconds LookEvery { 1000 };
 
 OpenHistory &openHistory()
 {
@@ -295,6 +312,8 @@ int openFile(OpenHistory &history, const std::string &path, const std::string &p
         history.file.close();
         return DosAccessDenied;
     }
+    history.size = history.identity.size;
+    history.lookedAt = std::chrono::steady_clock::now();
     history.rotateBytes = ReadHistorySettings(programDir).rotateBytes;
     history.path = path;
     return DosOk;
@@ -335,6 +354,10 @@ std::vector<FieldChange> RecordChanges(const UserRecord &before, const UserRecor
     std::vector<FieldChange> changes;
     for (const FieldLayoutRow &row : UserRecord::Layout) {
         if (row.offset == ConferenceOffset) {
+            // Most saves leave the conferences alone: one comparison tells.
+            if (std::memcmp(before.data() + row.offset, after.data() + row.offset, row.size) == 0) {
+                continue;
+            }
             for (int c = 1; c <= UserRecord::ConferenceCount; ++c) {
                 if (before.conferenceAccess(c) != after.conferenceAccess(c)) {
                     FieldChange change;
@@ -655,33 +678,35 @@ int AppendHistory(const Board &board, HistoryEntry entry)
     line += '\n';
     OpenHistory &history = openHistory();
     // The file kept open is still the one at the name (nobody moved or
-    // deleted it meanwhile).
-    DosFileIdentity atName;
-    if (!history.file.isOpen() || history.path != path || !DosIdentityOf(path, atName)
-        || atName.device != history.identity.device || atName.inode != history.identity.inode) {
+    // deleted it meanwhile), looked at once a second at most.
+    const auto now = std::chrono::steady_clock::now();
+    bool reopen = !history.file.isOpen() || history.path != path;
+    if (!reopen && now - history.lookedAt >= LookEvery) {
+        DosFileIdentity atName;
+        DosFileIdentity open;
+        reopen = !DosIdentityOf(path, atName) || !DosIdentityOf(history.file, open)
+            || atName.device != history.identity.device || atName.inode != history.identity.inode;
+        history.size = open.size;
+        history.lookedAt = now;
+    }
+    if (reopen) {
         if (int code = openFile(history, path, programDirOf(board))) {
             return noteFailure(path, code);
         }
     }
-    std::int64_t size = 0;
-    try {
-        size = history.file.size();
-    } catch (const IoError &error) {
-        return noteFailure(path, error.code());
-    }
-    if (size > 0 && size + static_cast<std::int64_t>(line.size()) > history.rotateBytes) {
+    if (history.size > 0 && history.size + static_cast<std::int64_t>(line.size()) > history.rotateBytes) {
         if (int code = rotate(history, path, RotatedHistoryFile(board), programDirOf(board))) {
             return noteFailure(path, code);
         }
-        size = 0;
     }
     // A line torn by a crash stays a line of its own, and this one whole.
     if (!history.endsInLineEnd) {
         line.insert(line.begin(), '\n');
     }
-    if (int code = history.file.tryWriteAt(size, line.data(), line.size())) {
+    if (int code = history.file.tryAppendAt(history.size, line.data(), line.size())) {
         return noteFailure(path, code);
     }
+    history.size += static_cast<std::int64_t>(line.size());
     history.endsInLineEnd = true;
     return DosOk;
 }

@@ -363,20 +363,27 @@ bool ParseJson(std::string_view text, JsonValue &value)
 void AppendJsonString(std::string &out, std::string_view utf8)
 {
     static const char hex[] = "0123456789abcdef";
+    out.reserve(out.size() + utf8.size() + 2);
     out += '"';
-    for (const char c : utf8) {
+    std::size_t plain = 0; // the start of the characters not yet taken over
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (c != '"' && c != '\\' && byte >= 0x20 && byte != 0x7F) {
+            continue;
+        }
+        out.append(utf8.substr(plain, i - plain));
+        plain = i + 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else {
             out += "\\u00";
             out += hex[byte >> 4];
             out += hex[byte & 0x0F];
-        } else {
-            out += c;
         }
     }
+    out.append(utf8.substr(plain));
     out += '"';
 }
 
