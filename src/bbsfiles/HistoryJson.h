@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace korvale {
@@ -22,7 +21,9 @@ struct JsonValue
     std::int64_t number = 0;
     std::string text; // UTF-8
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    // An object's members, in their order: names[i] is the name of values[i].
+    std::vector<std::string> names;
+    std::vector<JsonValue> values;
 
     // The member of an object by its name (the first of that name); null when
     // there is none or this is no object.
