@@ -139,6 +139,7 @@ private slots:
     void settings_data();
     void settings();
     void failedAppendIsReported();
+    void readOnlyKorvaleReadsTheBoardsHistory();
     void userHistoryFollowsRenumbering();
     void undoableSaves();
     void undoPutsBackTheLastSave();
@@ -410,6 +411,17 @@ void TestChangeHistory::failedAppendIsReported()
     // A board without a folder keeps no history, and that is no failure.
     QCOMPARE(AppendHistory(bbsBoard(b.bbs), HistoryOperation::Add, 0, "Anna"), 0);
     QVERIFY(TakeHistoryFailure().empty());
+}
+
+void TestChangeHistory::readOnlyKorvaleReadsTheBoardsHistory()
+{
+    // A Korvale that only reads the board keeps its index in viewer-<pid>/;
+    // the history it shows is the board's.
+    HistoryBoard b;
+    QCOMPARE(AppendHistory(b.board, HistoryOperation::Add, 0, "Anna"), 0);
+    const Board viewer(b.board.programDir(), b.board.bbsDir(), b.board.folder() + "viewer-4242/");
+    QCOMPARE(QString::fromStdString(HistoryFile(viewer)), b.historyPath());
+    QCOMPARE(ReadHistory(viewer).entries.size(), std::size_t(1));
 }
 
 void TestChangeHistory::userHistoryFollowsRenumbering()
