@@ -99,11 +99,11 @@ int main(int argc, char **argv)
         after.set(korvale::UserRecord::Location, "Harbour Town");
         after.setConferenceAccess(3, true);
         after.set(korvale::UserRecord::Password, "SECRET");
-        korvale::AppendHistory(board, korvale::HistoryOperation::Save, 1, "Alice Moreau",
-            korvale::RecordChanges(before, after));
+        korvale::AppendHistory(
+            board, korvale::HistoryOperation::Save, 1, "Alice Moreau", korvale::RecordChanges(before, after));
         korvale::AppendRenumbering(board, korvale::HistoryOperation::Crunch, { 0, -1, 1, 2 });
-        korvale::AppendHistory(board, korvale::HistoryOperation::Undo, 0, "Alice Moreau",
-            korvale::RecordChanges(after, before));
+        korvale::AppendHistory(
+            board, korvale::HistoryOperation::Undo, 0, "Alice Moreau", korvale::RecordChanges(after, before));
         korvale::CloseHistory();
         boards.emplace_back(report.boardDir, boardFiles(report.boardDir));
     }
