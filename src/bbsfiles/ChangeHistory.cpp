@@ -494,8 +494,10 @@ HistorySettings ReadHistorySettings(const std::string &programDir)
         std::int64_t bytes = 0;
         bool fits = true;
         while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+            // Beyond any size, also in gigabytes: no more digits are taken.
             if (bytes > (INT64_MAX / 1024 / 1024 / 1024) / 10) {
                 fits = false;
+                break;
             }
             bytes = bytes * 10 + (value[digits] - '0');
             ++digits;
