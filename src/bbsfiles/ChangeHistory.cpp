@@ -837,6 +837,8 @@ std::vector<HistoryEntry> UserHistory(const std::vector<HistoryEntry> &all, std:
             const std::int32_t before = numberBeforeMoves(entry, number);
             if (before != number) {
                 lines.push_back(entry);
+                lines.back().movedFrom = before;
+                lines.back().movedTo = number;
             }
             number = before;
             continue;
@@ -916,6 +918,9 @@ std::string DescribeHistoryEntry(const HistoryEntry &entry)
             + " users, " + std::to_string(moved) + " renumbered";
         if (removed > 0) {
             text += ", " + std::to_string(removed) + " removed";
+        }
+        if (entry.movedFrom >= 0 && entry.movedTo >= 0) {
+            text += " (#" + std::to_string(entry.movedFrom + 1) + " -> #" + std::to_string(entry.movedTo + 1) + ")";
         }
         return text;
     }

@@ -75,6 +75,10 @@ struct HistoryEntry
     std::vector<RecordMove> moves;
     std::int32_t usersBefore = 0;
     std::int32_t usersAfter = 0;
+    // Not written: in a user's history (UserHistory), the record the user had
+    // before and after this crunch or sort.
+    std::int32_t movedFrom = -1;
+    std::int32_t movedTo = -1;
 };
 
 // The fields in which after differs from before, as the merge of a save
