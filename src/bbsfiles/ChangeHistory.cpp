@@ -78,6 +78,11 @@ std::string cp437FromUtf8(const std::string &utf8)
 
 void appendText(std::string &out, const std::string &cp437)
 {
+    // Plain ASCII, most names and texts, is the same in UTF-8.
+    if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        AppendJsonString(out, cp437);
+        return;
+    }
     AppendJsonString(out, Cp437ToUtf8(cp437));
 }
 
@@ -532,7 +537,9 @@ HistorySettings ReadHistorySettings(const std::string &programDir)
 
 std::string FormatHistoryLine(const HistoryEntry &entry)
 {
-    std::string out = "{";
+    std::string out;
+    out.reserve(160 + 96 * entry.changes.size() + 16 * entry.moves.size());
+    out += '{';
     appendMember(out, "time");
     AppendJsonString(out, entry.time);
     appendMember(out, "op");
