@@ -79,7 +79,8 @@ std::string cp437FromUtf8(const std::string &utf8)
 void appendText(std::string &out, const std::string &cp437)
 {
     // Plain ASCII, most names and texts, is the same in UTF-8.
-    if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (std::all_of(
+            cp437.begin(), cp437.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         AppendJsonString(out, cp437);
         return;
     }
@@ -927,7 +928,8 @@ std::string DescribeHistoryEntry(const HistoryEntry &entry)
             text += ", " + std::to_string(removed) + " removed";
         }
         if (entry.movedFrom >= 0 && entry.movedTo >= 0) {
-            text += " (#" + std::to_string(entry.movedFrom + 1) + " -> #" + std::to_string(entry.movedTo + 1) + ")";
+            text += " (#" + std::to_string(entry.movedFrom + 1) + " -> #" + std::to_string(entry.movedTo + 1)
+                + ")";
         }
         return text;
     }

@@ -124,6 +124,7 @@ private slots:
     void eachWriteIsALine_data();
     void eachWriteIsALine();
     void failedWriteIsNoLine();
+    void failedLineKeepsTheWrite();
     void historyOfTheShownUser();
     void undoLastSave();
     void undoKeepsANodesChange();
@@ -206,6 +207,25 @@ void TestHistory::failedWriteIsNoLine()
     }
     QVERIFY(s.messages.contains("Error during writing!"));
     QVERIFY(s.lines().empty());
+}
+
+void TestHistory::failedLineKeepsTheWrite()
+{
+    // A link planted at the history's name: the save stands, and says that
+    // the history could not note it.
+    Session s;
+    const QString elsewhere = test::makeTempDir() + "/planted";
+    test::writeFile(elsewhere, "untouched");
+    QVERIFY(QFile::link(elsewhere, QString::fromStdString(HistoryFile(s.state().board))));
+    s.edit(1);
+    s.retype("TULocation", "Lyon");
+    s.click("ButtonUserSave");
+    QCOMPARE(test::readUser(s.board, 1).get(R::Location), std::string("Lyon"));
+    QCOMPARE(s.text("TULocation"), QStringLiteral("Lyon"));
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY2(s.messages[0].startsWith("The change was written, but the history could not note it"),
+        qPrintable(s.messages[0]));
+    QCOMPARE(test::fileBytes(elsewhere), QByteArray("untouched"));
 }
 
 void TestHistory::historyOfTheShownUser()

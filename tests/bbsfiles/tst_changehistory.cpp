@@ -445,7 +445,8 @@ void TestChangeHistory::userHistoryFollowsRenumbering()
     }
     QCOMPARE(seen, (QStringList { "save Zoe", "sort ", "save Zoe", "add NewUser" }));
     // The sort that moved her says where from and to.
-    QCOMPARE(DescribeHistoryEntry(zoe[1]), std::string("2027-01-02 23:20:00  sort  4 -> 4 users, 4 renumbered (#4 -> #1)"));
+    QCOMPARE(DescribeHistoryEntry(zoe[1]),
+        std::string("2027-01-02 23:20:00  sort  4 -> 4 users, 4 renumbered (#4 -> #1)"));
     // Carl was record 2 before the sort, and is not followed past the line that moved him.
     QCOMPARE(UserHistory(all, 3).size(), std::size_t(2));
     QCOMPARE(NumberBefore(all, 0, 0), -1);
