@@ -113,8 +113,25 @@ int main(int argc, char **argv)
     };
     compare("The form's save (the record, then its index entry)", true, true);
     compare("The record's write alone", false, false);
-    std::printf("history written: %lld bytes\n",
-        static_cast<long long>(std::filesystem::file_size(HistoryFile(board))));
+    CloseHistory();
+    const std::string history = HistoryFile(board);
+    std::printf("history written: %lld bytes\n", static_cast<long long>(std::filesystem::file_size(history)));
+    // The History view reads the whole file: against one read of it.
+    const double readOnce = medianSeconds([&] {
+        const int fd = ::open(history.c_str(), O_RDONLY);
+        std::vector<char> bytes(std::filesystem::file_size(history));
+        if (::read(fd, bytes.data(), bytes.size()) < 0) {
+            std::perror("read");
+        }
+        ::close(fd);
+    });
+    std::size_t lines = 0;
+    const double view = medianSeconds([&] {
+        const HistoryRead read = ReadHistory(board);
+        lines = UserHistory(read.entries, 7919 % users).size();
+    });
+    printRatio("History view of one user (" + std::to_string(lines) + " lines of theirs)", view, readOnce,
+        "read the history", 0);
     std::filesystem::remove_all(root);
     return 0;
 }
