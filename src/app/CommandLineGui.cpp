@@ -5,9 +5,14 @@
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/BoardCheck.h"
+#include "bbsfiles/Board.h"
+#include "bbsfiles/ChangeHistory.h"
+#include "bbsfiles/UserBase.h"
 #include "dos/CodePage437.h"
+#include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
+#include "dos/TextHelpers.h"
 #include "dos/WriteGate.h"
 #include "widgets/LoggingGui.h"
 #include "widgets/MainPagesGui.h"
@@ -18,7 +23,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace korvale {
 
@@ -144,7 +151,12 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption repair(QStringLiteral("repair"),
         QStringLiteral("With --check: repairs what can be repaired safely (the name index, Korvale's "
                        "leftover files, a torn tail of USERS.DAT, orphan flagged-files databases)."));
-    parser.addOptions({ help, version, board, screenshot, page, verbose, check, repair });
+    const QCommandLineOption history(QStringLiteral("history"),
+        QStringLiteral("Prints the history of the changes Korvale wrote to the user base, oldest first, and "
+                       "ends. Needs no display."));
+    const QCommandLineOption user(QStringLiteral("user"),
+        QStringLiteral("With --history: the changes of this user alone."), QStringLiteral("NAME"));
+    parser.addOptions({ help, version, board, screenshot, page, verbose, check, repair, history, user });
     for (const QString &name : QtValueOptions) {
         QCommandLineOption passed(name, QString(), QStringLiteral("value"));
         passed.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -198,6 +210,22 @@ CommandLine ParseCommandLine(const QStringList &arguments)
                     .arg(options.board, QString::fromStdString(BoardDirFor(local.toStdString()))));
         }
     }
+    options.history = parser.isSet(history);
+    if (parser.isSet(user)) {
+        if (!options.history) {
+            return mistake(QStringLiteral("--user goes with --history."));
+        }
+        options.user = parser.value(user);
+        if (options.user.trimmed().isEmpty()) {
+            return mistake(QStringLiteral("--user needs a user's name."));
+        }
+    }
+    if (options.history && options.check) {
+        return mistake(QStringLiteral("--history and --check are two runs: give one of them."));
+    }
+    if (options.history && parser.isSet(screenshot)) {
+        return mistake(QStringLiteral("--history opens no window: it does not go with --screenshot."));
+    }
     if (parser.isSet(page)) {
         bool ok = false;
         const int n = parser.value(page).toInt(&ok);
@@ -217,6 +245,128 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         if (options.screenshot.isEmpty()) {
             return mistake(QStringLiteral("--screenshot needs a file name."));
         }
+    }
+    return result;
+}
+
+namespace {
+
+// The first record of the user base whose name is `name` (letter case aside); -1 for none.
+std::int32_t findUserByName(const Board &board, const std::string &name)
+{
+    DosFile file;
+    if (OpenUserBase(board, UserBasePurpose::Reading, file) != DosOk) {
+        return -1;
+    }
+    const std::string wanted = UpperText(name);
+    constexpr std::size_t Block = 1024;
+    std::vector<std::uint8_t> bytes(Block * UserRecord::Size);
+    UserRecord record;
+    try {
+        const std::int64_t records = std::min<std::int64_t>(
+            file.size() / static_cast<std::int64_t>(UserRecord::Size), MaxUserRecords);
+        for (std::int64_t first = 0; first < records; first += static_cast<std::int64_t>(Block)) {
+            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(Block, records - first));
+            if (file.readAt(first * static_cast<std::int64_t>(UserRecord::Size), bytes.data(),
+                    count * UserRecord::Size)
+                != count * UserRecord::Size) {
+                return -1;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                std::copy_n(bytes.data() + i * UserRecord::Size, UserRecord::Size, record.bytes.begin());
+                if (UpperText(record.get(UserRecord::UserName)) == wanted) {
+                    return static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+                }
+            }
+        }
+    } catch (const IoError &) {
+    }
+    return -1;
+}
+
+QString shown(const std::string &cp437)
+{
+    return QString::fromStdString(Cp437ToUtf8(cp437));
+}
+
+} // namespace
+
+CommandLine RunHistoryCommand(const CommandLineOptions &options)
+{
+    CommandLine result;
+    result.run = false;
+    if (!options.board.isEmpty()) {
+        SetBoardVariable(options.board.toLocal8Bit().toStdString());
+    }
+    const std::string bbsDir = EnvDirectory(BoardVariable);
+    if (bbsDir.empty()) {
+        result.exitCode = CommandLineErrorExit;
+        result.error = QStringLiteral("korvale: no board: give --board DIR or set VELMORA.\n");
+        return result;
+    }
+    const std::string programDir = DefaultProgramDir();
+    DosPath::setDeviceRoot(programDir);
+    // The board's folder as start-up names it; nothing is made for a board
+    // that has none.
+    const std::string real = DosRealPath(bbsDir);
+    if (real.empty()) {
+        result.exitCode = CommandLineErrorExit;
+        result.error = QStringLiteral("korvale: the board directory %1 does not exist.\n")
+                           .arg(QString::fromLocal8Bit(bbsDir.c_str()));
+        return result;
+    }
+    const Board board(programDir, bbsDir, programDir + BoardFolderName(real) + "/");
+    const HistoryRead history = ReadHistory(board);
+    if (history.skipped > 0) {
+        result.error
+            += QStringLiteral("korvale: %1 lines of the history could not be read and were left out.\n")
+                   .arg(history.skipped);
+    }
+    if (const std::string problem = ReadHistorySettings(programDir).problem; !problem.empty()) {
+        result.error += QStringLiteral("korvale: %1\n").arg(QString::fromLocal8Bit(problem.c_str()));
+    }
+
+    std::vector<HistoryEntry> lines; // oldest first
+    QString nothing = QStringLiteral("No change is recorded for this board.\n");
+    if (options.user.isEmpty()) {
+        lines = history.entries;
+    } else {
+        std::string name;
+        const QByteArray utf8 = options.user.toUtf8();
+        if (!Utf8ToCp437(utf8.toStdString(), name)) {
+            result.exitCode = 1;
+            result.error += QStringLiteral("korvale: '%1' cannot be a user's name: it holds characters a "
+                                           "DOS board cannot hold.\n")
+                                .arg(options.user);
+            return result;
+        }
+        const std::int32_t number = findUserByName(board, name);
+        if (number >= 0) {
+            lines = UserHistory(history.entries, number);
+            std::reverse(lines.begin(), lines.end());
+        } else {
+            // Gone from the user base (a crunch removed the user): the lines
+            // that name the user.
+            for (const HistoryEntry &entry : history.entries) {
+                if (entry.user >= 0 && UpperText(entry.name) == UpperText(name)) {
+                    lines.push_back(entry);
+                }
+            }
+            if (lines.empty()) {
+                result.exitCode = 1;
+                result.error
+                    += QStringLiteral("korvale: no user named '%1' is on this board or in its history.\n")
+                           .arg(options.user);
+                return result;
+            }
+        }
+        nothing = QStringLiteral("No change of %1 is recorded.\n").arg(shown(name));
+    }
+    for (const HistoryEntry &entry : lines) {
+        result.output += shown(DescribeHistoryEntry(entry)) + QLatin1Char('\n');
+    }
+    if (lines.empty()) {
+        result.output = nothing;
     }
     return result;
 }

@@ -17,6 +17,8 @@ struct CommandLineOptions
     // --repair with it repairs what may be repaired safely.
     bool check = false;
     bool repair = false;
+    bool history = false; // print the board's history of changes and end (no window, no display)
+    QString user; // --history of this user alone
 };
 
 // The parsed command line: either a run with its options, or an answer that
@@ -40,6 +42,13 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 
 // "Korvale 1.14" and the revision the program was built from.
 QString VersionText();
+
+// --history: the board's history of changes as text, oldest first (with
+// --user, the changes of that user alone, followed through crunches and
+// sorts); run = false, exit code 0, or 1 when no user of that name is on the
+// board nor in its history, 2 when the board cannot be found. Reads only: no
+// application object, no window, no display.
+CommandLine RunHistoryCommand(const CommandLineOptions &options);
 
 // Puts the options into effect before the window starts: the board becomes
 // VELMORA (start-up reads the board from there, whichever way it was given),

@@ -58,6 +58,13 @@ int main(int argc, char *argv[])
         print(stderr, commandLine.error);
         return commandLine.exitCode;
     }
+    // Read and printed without an application object: over ssh, from cron.
+    if (commandLine.options.history) {
+        const korvale::CommandLine history = korvale::RunHistoryCommand(commandLine.options);
+        print(stdout, history.output);
+        print(stderr, history.error);
+        return history.exitCode;
+    }
 
     korvale::InstallLoggingGui();
     korvale::ApplyCommandLine(commandLine.options);

@@ -316,6 +316,31 @@ int DosFile::tryWriteAt(std::int64_t offset, const void *buffer, std::size_t cou
     return DosOk;
 }
 
+int DosFile::tryAppendAt(std::int64_t length, const void *buffer, std::size_t count)
+{
+    if (m_fd < 0 || length < 0) {
+        return NoteDosFailure(DosWriteError, DosCause::Other, m_name, true);
+    }
+    const auto *in = static_cast<const char *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(m_fd, in + done, count - done, length + static_cast<std::int64_t>(done));
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR) {
+                continue;
+            }
+            if (done > 0) {
+                (void)::ftruncate(m_fd, length);
+            }
+            const int code = DosErrorFromErrno(err) == DosAccessDenied ? DosAccessDenied : DosWriteError;
+            return NoteDosFailure(code, DosCauseFromErrno(err), m_name, true);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return DosOk;
+}
+
 void DosFile::writeAt(std::int64_t offset, const void *buffer, std::size_t count)
 {
     const int code = tryWriteAt(offset, buffer, count);

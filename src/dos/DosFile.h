@@ -65,6 +65,12 @@ public:
     // (a full disk) leaves the file at the length it had: nothing of a record
     // that could not be appended whole stays behind.
     int tryWriteAt(std::int64_t offset, const void *buffer, std::size_t count);
+    // Appends at `length`, the file's length as the caller knows it (a file
+    // only this process writes), without asking the file for it: a look at
+    // the file before each write makes the file system stamp every write
+    // finely, which costs more than the write. A failure cuts the file back
+    // to length.
+    int tryAppendAt(std::int64_t length, const void *buffer, std::size_t count);
     void truncate(std::int64_t length);
     // Flushes to the disk; throws IoError(101).
     void sync();

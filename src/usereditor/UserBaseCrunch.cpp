@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usereditor/UserBaseCrunch.h"
 
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
@@ -103,6 +104,9 @@ CrunchResult CrunchUserBase(
         return result;
     }
     static_cast<RewriteResult &>(result) = ReplaceUserBase(board, newNumberOf, &base);
+    if (result.outcome == RewriteOutcome::Done) {
+        AppendRenumbering(board, HistoryOperation::Crunch, newNumberOf);
+    }
     return result;
 }
 

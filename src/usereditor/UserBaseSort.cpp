@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usereditor/UserBaseSort.h"
 
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
@@ -264,6 +265,9 @@ SortResult SortUserBase(
         return result;
     }
     static_cast<RewriteResult &>(result) = ReplaceUserBase(board, result.newNumberOf);
+    if (result.outcome == RewriteOutcome::Done) {
+        AppendRenumbering(board, HistoryOperation::Sort, result.newNumberOf);
+    }
     return result;
 }
 

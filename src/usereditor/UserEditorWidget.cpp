@@ -3,12 +3,15 @@
 
 #include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/ChangeHistory.h"
+#include "bbsfiles/HistoryUndo.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/FileHelpers.h"
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
+#include "usereditor/HistoryDialog.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserFormRules.h"
 #include "usereditor/UserListModel.h"
@@ -76,6 +79,7 @@ UserEditorWidget::UserEditorWidget(BbsState &state, MainFrame &frame, QWidget *p
         connect(b.save, &QPushButton::clicked, this, &UserEditorWidget::saveUser);
         connect(b.restore, &QPushButton::clicked, this, &UserEditorWidget::restoreUser);
     }
+    connect(m_main->historyButton(), &QPushButton::clicked, this, &UserEditorWidget::showHistory);
     connect(m_flagged->stepLeft(), &QPushButton::clicked, this, [this]() {
         RestorePage5();
         stepToPreviousUser();
@@ -161,6 +165,7 @@ bool UserEditorWidget::formChanged() const
 
 void UserEditorWidget::displayShownUser()
 {
+    m_appliedPreset = 0;
     UserDisplay();
     m_shownBase = m_state.currentUser;
     m_shownForm = m_shownBase;
@@ -280,6 +285,7 @@ bool UserEditorWidget::saveForm()
     const std::int32_t number = m_state.currentUserNumber;
     const UserRecord readRecord = m_readRecord;
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
+    const int preset = m_appliedPreset;
     UserRecord edited = m_state.currentUser;
     readForm(edited);
     m_state.currentUser = edited;
@@ -288,6 +294,9 @@ bool UserEditorWidget::saveForm()
     // fields the sysop changed are written over the record as it is now.
     UserRecordMerge merge;
     const int code = SaveUserRecord(board, number, readRecord, edited, merge);
+    if (code == 0) {
+        noteSaveInHistory(board, number, merge, preset);
+    }
     if (m_state.board.bbsDir() != board.bbsDir() || m_state.currentUserNumber != number) {
         // The form went on to another user meanwhile: it is not the one saved.
         if (code != 0) {
@@ -317,6 +326,96 @@ bool UserEditorWidget::saveForm()
     }
     UpdateIndex();
     return code == 0;
+}
+
+void UserEditorWidget::noteSaveInHistory(
+    const Board &board, std::int32_t number, const UserRecordMerge &merge, int preset)
+{
+    HistoryEntry entry;
+    entry.operation = HistoryOperation::Save;
+    entry.user = number;
+    entry.name = merge.merged.get(UserRecord::UserName);
+    entry.preset = preset;
+    entry.changes = RecordChanges(merge.stored, merge.merged);
+    AppendHistory(board, std::move(entry));
+    HistoryDialog::noticeFailure(window());
+}
+
+void UserEditorWidget::showHistory()
+{
+    if (!formHoldsUser()) {
+        MessageBoxGui::information(window(), QStringLiteral("No user is shown."));
+        return;
+    }
+    const HistoryRead history = ReadHistory(m_state.board);
+    QString status;
+    if (history.skipped > 0) {
+        status = QStringLiteral("%1 lines of the history could not be read and were left out.")
+                     .arg(history.skipped);
+    }
+    const std::string problem = ReadHistorySettings(m_state.board.programDir()).problem;
+    if (!problem.empty()) {
+        status += (status.isEmpty() ? QString() : QStringLiteral("\n"))
+            + QString::fromLocal8Bit(problem.c_str());
+    }
+    HistoryDialog dialog(window());
+    dialog.setLines(
+        UserHistory(history.entries, m_shownNumber), m_readRecord.get(UserRecord::UserName), status);
+    if (dialog.exec() == HistoryDialog::UndoRequested) {
+        undoLastSave();
+    }
+}
+
+void UserEditorWidget::undoLastSave()
+{
+    if (!formHoldsUser()) {
+        return;
+    }
+    const QString name = fromCp437(m_readRecord.get(UserRecord::UserName));
+    if (formChanged()
+        && !MessageBoxGui::question(window(),
+            QStringLiteral("The form holds changes to %1 that are not saved: the undo discards them. "
+                           "Undo the last save?")
+                .arg(name))) {
+        return;
+    }
+    const Board board = m_state.board;
+    const std::int32_t number = m_shownNumber;
+    const std::string oldName = m_readRecord.get(UserRecord::UserName);
+    const UndoResult result = UndoLastSave(board, number);
+    switch (result.outcome) {
+    case UndoResult::Outcome::NothingToUndo:
+        MessageBoxGui::information(window(), QStringLiteral("There is no save of %1 to undo.").arg(name));
+        return;
+    case UndoResult::Outcome::ReadFailed:
+        MessageBoxGui::error(window(), QStringLiteral("Error during reading!"));
+        return;
+    case UndoResult::Outcome::WriteFailed:
+        MessageBoxGui::warning(
+            window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+        return;
+    case UndoResult::Outcome::Done:
+        break;
+    }
+    HistoryDialog::noticeFailure(window());
+    // Read again at the next ticks like a save, when a node keeps the base open.
+    m_savedCheck.noteSave(board, number, result.merge.stored, result.merge);
+    if (m_state.board.bbsDir() != board.bbsDir() || m_shownNumber != number) {
+        return; // the form went on meanwhile
+    }
+    m_state.currentUserNumber = number;
+    m_state.currentUser = result.merge.merged;
+    m_readRecord = result.merge.merged;
+    if (m_state.currentUser.get(UserRecord::UserName) != oldName) {
+        BuildUserIndex(m_state.board, m_state.newUserCount);
+        DisplayUsersList();
+    }
+    displayShownUser();
+    UpdateIndex();
+    const std::string notice = UndoNoticeText(result);
+    if (!notice.empty()) {
+        MessageBoxGui::information(window(), fromCp437(notice));
+    }
 }
 
 void UserEditorWidget::checkSavedUser()
@@ -369,6 +468,7 @@ void UserEditorWidget::applyPreset()
     }
     readFormIntoUser();
     ApplyUserPreset(m_state.currentUser, m_state.config, choice);
+    m_appliedPreset = choice;
     UserDisplay();
 }
 

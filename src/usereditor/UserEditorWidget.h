@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "bbsfiles/Board.h"
 #include "bbsfiles/UserRecord.h"
+#include "bbsfiles/UserRecordMerge.h"
 #include "usereditor/SavedUserCheck.h"
 #include "usereditor/ShownUser.h"
 #include "widgets/MainFrame.h"
@@ -78,6 +80,12 @@ public:
     // record saved last back over the save (a notice then says so).
     void checkSavedUser();
     void restoreUser();
+    // "History" on page 2: the shown user's changes, newest first, and from
+    // there "Undo last save".
+    void showHistory();
+    // Puts back the fields of the shown user's last save, merged like a save:
+    // a field a node changed since keeps the node's value (the sysop is told).
+    void undoLastSave();
     void stepToNextUser();
     void stepToPreviousUser();
     void applyPreset();
@@ -101,6 +109,8 @@ public:
 private:
     // The save: true when the record was written.
     bool saveForm();
+    // The history's line of a save that was written.
+    void noteSaveInHistory(const Board &board, std::int32_t number, const UserRecordMerge &merge, int preset);
     // Reads pages 2 and 4 back into user, with their limits.
     void readForm(UserRecord &user) const;
     // The form now shows the current user at number as it lies in the file.
@@ -136,6 +146,8 @@ private:
     // The users the list's rows were last set for: rows beyond them that a
     // new record needs were appended by a node meanwhile.
     std::int32_t m_listedUsers = 0;
+    // The preset applied to the form since it showed the user (0: none).
+    int m_appliedPreset = 0;
     // The last save, read again after it while nodes have the user base open.
     SavedUserCheck m_savedCheck;
 };

@@ -5,6 +5,7 @@
 #include "usereditor/UserFormRules.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/MaskEdit.h"
+#include "widgets/NamedButtonGui.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -172,7 +174,11 @@ UserMainPage::UserMainPage(QWidget *parent)
     }
     page->addWidget(flagBox);
     page->addStretch(1);
-    page->addWidget(makeCommonButtons(QString(), "TUPresets"));
+    QWidget *buttons = makeCommonButtons(QString(), "TUPresets");
+    m_history = NamedPushButton(QStringLiteral("&History"), QStringLiteral("TUHistory"), buttons);
+    // Beside the step buttons, apart from the buttons that change the form.
+    static_cast<QHBoxLayout *>(buttons->layout())->insertWidget(2, m_history);
+    page->addWidget(buttons);
 }
 
 void UserMainPage::focusNameForTyping()

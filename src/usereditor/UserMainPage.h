@@ -4,6 +4,7 @@
 #include "usereditor/UserFieldsPage.h"
 
 class QLabel;
+class QPushButton;
 
 namespace korvale {
 
@@ -26,10 +27,13 @@ public:
     // name the sysop types replaces the one shown ("NewUser", a copy's name).
     void focusNameForTyping();
     QWidget *resetBytesBox() const { return m_resetBytes; }
+    // "History": the changes Korvale wrote to this user, with their undo.
+    QPushButton *historyButton() const { return m_history; }
 
 private:
     QWidget *m_name = nullptr;
     QWidget *m_resetBytes = nullptr;
+    QPushButton *m_history = nullptr;
     QLabel *m_userNumber = nullptr;
     MaskEdit *m_kbBeforeUp = nullptr;
 };

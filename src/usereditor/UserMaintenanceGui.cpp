@@ -3,11 +3,13 @@
 
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
 #include "dos/OpenFiles.h"
 #include "dos/WaitHelpers.h"
+#include "usereditor/HistoryDialog.h"
 #include "usereditor/NodeUseGui.h"
 #include "usereditor/ShownUser.h"
 #include "usereditor/TTUserSortDlg.h"
@@ -70,7 +72,7 @@ void UserMaintenanceGui::showWriteFailed()
         window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
 }
 
-bool UserMaintenanceGui::appendUser(const UserRecord &user)
+bool UserMaintenanceGui::appendUser(const UserRecord &user, std::int32_t copiedFrom)
 {
     std::int32_t number = 0;
     if (AppendUserRecord(m_state.board, user, number) != DosOk) {
@@ -78,6 +80,13 @@ bool UserMaintenanceGui::appendUser(const UserRecord &user)
         showWriteFailed();
         return false;
     }
+    HistoryEntry entry;
+    entry.operation = copiedFrom >= 0 ? HistoryOperation::Copy : HistoryOperation::Add;
+    entry.user = number;
+    entry.name = user.get(UserRecord::UserName);
+    entry.copiedFrom = copiedFrom;
+    AppendHistory(m_state.board, std::move(entry));
+    HistoryDialog::noticeFailure(window());
     ReloadBbsData(m_state);
     m_form.showUserAfterBaseChange(number, BaseChange::Appended, &user);
     return true;
@@ -110,11 +119,14 @@ void UserMaintenanceGui::deleteMarkedUser()
     if (!readMarkedUser(row, user)) {
         return;
     }
+    const std::string name = user.get(UserRecord::UserName);
     MakeDeletedUser(user);
     if (WriteUserRecord(m_state.board, row, user) != DosOk) {
         showWriteFailed();
         return;
     }
+    AppendHistory(m_state.board, HistoryOperation::Delete, row, name);
+    HistoryDialog::noticeFailure(window());
     ReloadBbsData(m_state);
     m_form.showUserAfterBaseChange(row, BaseChange::Overwritten, &user);
 }
@@ -130,7 +142,7 @@ void UserMaintenanceGui::copyMarkedUser()
         return;
     }
     user.set(UserRecord::UserName, CopiedUserName(user.get(UserRecord::UserName)));
-    if (appendUser(user)) {
+    if (appendUser(user, row)) {
         m_list.selectRow(m_state.currentUserNumber);
     }
 }
@@ -162,6 +174,7 @@ void UserMaintenanceGui::sortUserBase()
     // the dialog is open, and stop a running sort at its next step.
     OperationGuardGui::execOperationDialog(m_sortDialog);
     consent.reset();
+    HistoryDialog::noticeFailure(window());
     if (ProgramEnding()) {
         return; // the index is deleted as the program ends
     }
@@ -236,6 +249,7 @@ void UserMaintenanceGui::crunchUserBase()
         report = QString::fromLocal8Bit(CrunchedText(result.deletedCount));
         break;
     }
+    HistoryDialog::noticeFailure(window());
     ReloadBbsData(m_state);
     m_frame.refreshStatistics();
     const std::int32_t last = m_state.userCount - 1;

@@ -42,8 +42,9 @@ private:
     // "Error during writing!", with the cause of the write that just failed.
     void showWriteFailed();
     // Writes user behind the last record and shows it; false (with the error
-    // box) when the write failed.
-    bool appendUser(const UserRecord &user);
+    // box) when the write failed. copiedFrom: the record a copy was made of
+    // (-1 for a new user).
+    bool appendUser(const UserRecord &user, std::int32_t copiedFrom = -1);
 
     BbsState &m_state;
     MainFrame &m_frame;

@@ -97,6 +97,15 @@ void TestCommandLine::parse_data()
         << "does not go with --screenshot" << none << 0 << false;
     QTest::newRow("page alone") << QStringList { "--page", "4" } << false << 2 << none
                                 << "--page goes with --screenshot" << none << 0 << false;
+    QTest::newRow("history") << QStringList { "--history", "--user", "Anna", "--board", "%BOARD%" } << true
+                             << 0 << none << none << "%BOARD%" << 0 << false;
+    QTest::newRow("user without history") << QStringList { "--user", "Anna" } << false << 2 << none
+                                          << "--user goes with --history" << none << 0 << false;
+    QTest::newRow("user without a name") << QStringList { "--history", "--user", " " } << false << 2 << none
+                                         << "--user needs a user's name" << none << 0 << false;
+    QTest::newRow("history with a screenshot")
+        << QStringList { "--history", "--screenshot", "s.png" } << false << 2 << none
+        << "does not go with --screenshot" << none << 0 << false;
     QTest::newRow("verbose") << QStringList { "--verbose" } << true << 0 << none << none << none << 0 << true;
     QTest::newRow("Qt's own options pass")
         << QStringList { "-platform", "offscreen", "-style=fusion", "-reverse", "--board", "%BOARD%" } << true

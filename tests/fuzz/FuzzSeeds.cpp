@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzers' seed corpora. Reads a list of lines "fuzzer PATTERN...",
 // generates two demo boards, adds the files the program keeps beside a board
-// (the name index, the presets dialog's choice), and copies every board file
+// (the name index, the presets dialog's choice, a history of changes), and copies every board file
 // that matches one of a fuzzer's patterns into <out>/<fuzzer>/.
 
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/UserIndex.h"
 #include "demoboard/DemoBoard.h"
 #include "usereditor/UserPresets.h"
@@ -90,6 +91,20 @@ int main(int argc, char **argv)
             || !korvale::WritePresetChoice(report.boardDir + korvale::PresetFileName, b.presetChoice)) {
             return fail("cannot complete the board in " + report.boardDir);
         }
+        // A few lines of history: a save, a crunch, an undo.
+        const korvale::Board board(report.boardDir, report.boardDir, report.boardDir);
+        korvale::UserRecord before;
+        korvale::UserRecord after;
+        after.set(korvale::UserRecord::SecurityLevel, 20);
+        after.set(korvale::UserRecord::Location, "Harbour Town");
+        after.setConferenceAccess(3, true);
+        after.set(korvale::UserRecord::Password, "SECRET");
+        korvale::AppendHistory(
+            board, korvale::HistoryOperation::Save, 1, "Alice Moreau", korvale::RecordChanges(before, after));
+        korvale::AppendRenumbering(board, korvale::HistoryOperation::Crunch, { 0, -1, 1, 2 });
+        korvale::AppendHistory(
+            board, korvale::HistoryOperation::Undo, 0, "Alice Moreau", korvale::RecordChanges(after, before));
+        korvale::CloseHistory();
         boards.emplace_back(report.boardDir, boardFiles(report.boardDir));
     }
 
