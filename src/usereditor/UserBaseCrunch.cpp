@@ -103,6 +103,9 @@ CrunchResult CrunchUserBase(
         return result;
     }
     static_cast<RewriteResult &>(result) = ReplaceUserBase(board, newNumberOf, &base);
+    if (result.outcome == RewriteOutcome::Done) {
+        result.newNumberOf = std::move(newNumberOf);
+    }
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "bbsfiles/AnswerFile.h"
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/PendingEdits.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
@@ -32,6 +33,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <ctime>
 
 namespace korvale {
 
@@ -249,6 +251,7 @@ void UserEditorWidget::focusUserName()
 void UserEditorWidget::UserDisplay()
 {
     m_main->display(m_state.currentUser, m_state.currentUserNumber, m_state.userCount);
+    showPendingChanges();
     m_conferences->fill();
     m_settings->display(m_state.currentUser, m_state);
     m_flagged->display();
@@ -282,6 +285,15 @@ bool UserEditorWidget::saveForm()
     const std::string oldName = m_state.currentUser.get(UserRecord::UserName);
     UserRecord edited = m_state.currentUser;
     readForm(edited);
+    const int onlineNode = NodeOfUser(m_state.nodeUsers, readRecord.get(UserRecord::UserName));
+    switch (askOnlineSave(readRecord, edited)) {
+    case OnlineSave::Cancel:
+        return false;
+    case OnlineSave::Pending:
+        return savePending(board, number, readRecord, edited, onlineNode);
+    case OnlineSave::SaveNow:
+        break;
+    }
     m_state.currentUser = edited;
     m_frame.refreshStatistics();
     // What a node wrote to the record since it was read is kept: only the
@@ -317,6 +329,66 @@ bool UserEditorWidget::saveForm()
     }
     UpdateIndex();
     return code == 0;
+}
+
+UserEditorWidget::OnlineSave UserEditorWidget::askOnlineSave(
+    const UserRecord &readRecord, const UserRecord &edited)
+{
+    const std::string name = readRecord.get(UserRecord::UserName);
+    const int node = NodeOfUser(m_state.nodeUsers, name);
+    const bool undone = m_savedCheck.undone(m_state.board, m_state.currentUserNumber);
+    // Nothing changed, nothing to wait for.
+    if ((node < 0 && !undone) || DifferingFields(readRecord, edited).empty()) {
+        return OnlineSave::SaveNow;
+    }
+    MessageBoxGui::Choice choice;
+    // NODE.CFG may not show the user of a node that keeps the base open.
+    choice.text = fromCp437(node >= 0 ? name + " is online on node " + std::to_string(node) + "."
+                                      : name + " may be online: a node wrote an older copy over your last save.")
+        + QStringLiteral(" A node writes its own copy of the user back at logoff.");
+    choice.buttons = { QStringLiteral("Apply after logoff"), QStringLiteral("Save now"), QStringLiteral("Cancel") };
+    switch (MessageBoxGui::choose(window(), choice).button) {
+    case 0:
+        return OnlineSave::Pending;
+    case 1:
+        return OnlineSave::SaveNow;
+    default:
+        return OnlineSave::Cancel; // Cancel, or the box closed
+    }
+}
+
+bool UserEditorWidget::savePending(const Board &board, std::int32_t number, const UserRecord &readRecord,
+    const UserRecord &edited, int node)
+{
+    const PendingEdit edit = MakePendingEdit(number, readRecord, edited, node,
+        static_cast<std::int64_t>(std::time(nullptr)), PendingEdits::boardPathOf(board));
+    if (m_state.pendingEdits.add(board, edit) != DosOk) {
+        MessageBoxGui::warning(
+            window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+        return false; // the form keeps what was typed
+    }
+    emit pendingEditsChanged();
+    // The form shows the user as the file holds them; page 2 names what waits.
+    if (m_state.board == board && m_state.currentUserNumber == number) {
+        OpenUser(number);
+    }
+    return true;
+}
+
+void UserEditorWidget::showPendingChanges()
+{
+    const PendingEdit *edit = formHoldsUser() && m_state.pendingEdits.loadedFor(m_state.board)
+        ? m_state.pendingEdits.forUser(m_shownNumber)
+        : nullptr;
+    m_main->showPendingFields(edit ? fromCp437(FieldCaptionsText(edit->fieldNames())) : QString());
+}
+
+void UserEditorWidget::userChangedInFile(std::int32_t number)
+{
+    if (formHoldsUser() && m_shownNumber == number && !formChanged()) {
+        OpenUser(number);
+    }
+    showPendingChanges();
 }
 
 void UserEditorWidget::checkSavedUser()

@@ -26,11 +26,15 @@ public:
     // name the sysop types replaces the one shown ("NewUser", a copy's name).
     void focusNameForTyping();
     QWidget *resetBytesBox() const { return m_resetBytes; }
+    // The fields of the shown user that wait for the user's logoff (their
+    // captions), or none: the line is hidden.
+    void showPendingFields(const QString &captions);
 
 private:
     QWidget *m_name = nullptr;
     QWidget *m_resetBytes = nullptr;
     QLabel *m_userNumber = nullptr;
+    QLabel *m_pending = nullptr;
     MaskEdit *m_kbBeforeUp = nullptr;
 };
 

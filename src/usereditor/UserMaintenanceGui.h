@@ -5,6 +5,10 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QWidget;
 
 namespace korvale {
@@ -44,6 +48,12 @@ private:
     // Writes user behind the last record and shows it; false (with the error
     // box) when the write failed.
     bool appendUser(const UserRecord &user);
+    // After a delete of the user at row (named name): whether their pending
+    // edit goes too.
+    void askDiscardPendingEdit(std::int32_t row, const std::string &name);
+    // After a crunch or a sort: the pending edits follow their users; those
+    // of users the crunch removed are set aside and told.
+    void carryPendingEdits(const std::vector<std::int32_t> &newNumberOf);
 
     BbsState &m_state;
     MainFrame &m_frame;
