@@ -16,12 +16,12 @@
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/PendingEditText.h"
-#include "usereditor/UserFormRules.h"
-#include "usereditor/UserMaintenanceText.h"
 #include "usereditor/UserEditorWidget.h"
+#include "usereditor/UserFormRules.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMainPage.h"
+#include "usereditor/UserMaintenanceText.h"
 #include "usereditor/UserSettingsPage.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
@@ -474,7 +474,8 @@ void TTabbedNotebookDlg::runPendingEdits()
             checkedBefore.push_back(edit.number);
         }
     }
-    const std::vector<PendingEdits::Report> reports = m_state.pendingEdits.tick(m_state.board, m_state.nodeUsers);
+    const std::vector<PendingEdits::Report> reports
+        = m_state.pendingEdits.tick(m_state.board, m_state.nodeUsers);
     for (const PendingEdit &edit : m_state.pendingEdits.edits()) {
         if (m_state.pendingEdits.stateOf(edit.id) == PendingEdits::State::Checking
             && std::find(checkedBefore.begin(), checkedBefore.end(), edit.number) == checkedBefore.end()) {
@@ -503,8 +504,9 @@ void TTabbedNotebookDlg::discardPendingEdit(const QString &id)
     if (!edit) {
         return;
     }
-    const QString question = QStringLiteral("Discard the pending changes to %1 (%2)?")
-                                 .arg(fromCp437(edit->userName), QString::fromStdString(PendingEditFields(*edit)));
+    const QString question
+        = QStringLiteral("Discard the pending changes to %1 (%2)?")
+              .arg(fromCp437(edit->userName), QString::fromStdString(PendingEditFields(*edit)));
     if (!MessageBoxGui::question(this, question)) {
         return;
     }
@@ -526,7 +528,8 @@ void TTabbedNotebookDlg::reportPendingEdits(const std::vector<PendingEdits::Repo
             for (const std::string &name : report.fields) {
                 fields << QString::fromStdString(FieldCaptionsText({ name }));
             }
-            emit pendingEditApplied(fromCp437(report.edit.userName), report.afterLogoff ? report.edit.node : -1, fields);
+            emit pendingEditApplied(
+                fromCp437(report.edit.userName), report.afterLogoff ? report.edit.node : -1, fields);
         }
     }
     if (!notices.isEmpty()) {
@@ -547,8 +550,8 @@ void TTabbedNotebookDlg::showPendingEdits()
             line.node = edit.node >= 0 ? QString::number(edit.node) : QStringLiteral("?");
             line.fields = QString::fromStdString(PendingEditFields(edit));
             line.age = QString::fromStdString(PendingEditAge(now - edit.createdAt));
-            line.status = QString::fromStdString(
-                PendingEditStatus(m_state.pendingEdits.stateOf(edit.id), m_state.pendingEdits.reasonOf(edit.id)));
+            line.status = QString::fromStdString(PendingEditStatus(
+                m_state.pendingEdits.stateOf(edit.id), m_state.pendingEdits.reasonOf(edit.id)));
             lines << line;
         }
     }

@@ -9,8 +9,8 @@
 #include "widgets/MainPagesGui.h"
 
 #include <QSet>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;

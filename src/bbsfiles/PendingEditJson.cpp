@@ -149,7 +149,8 @@ private:
     void skipSpace()
     {
         while (m_at < m_text.size()
-            && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r')) {
+            && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n'
+                || m_text[m_at] == '\r')) {
             ++m_at;
         }
     }
@@ -338,7 +339,8 @@ private:
     std::size_t m_at = 0;
 };
 
-bool integerMember(const Value &object, const char *name, std::int64_t low, std::int64_t high, std::int64_t &out)
+bool integerMember(
+    const Value &object, const char *name, std::int64_t low, std::int64_t high, std::int64_t &out)
 {
     const Value *v = object.member(name);
     if (!v || v->kind != Value::Kind::Number || v->number < low || v->number > high) {
@@ -413,7 +415,8 @@ void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
     }
 }
 
-void PendingEditRecords(const PendingEdit &edit, const UserRecord &current, UserRecord &base, UserRecord &edited)
+void PendingEditRecords(
+    const PendingEdit &edit, const UserRecord &current, UserRecord &base, UserRecord &edited)
 {
     base = current;
     edited = current;

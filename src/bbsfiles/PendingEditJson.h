@@ -48,7 +48,8 @@ void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later);
 // The records a merge over current takes: current with the fields' bases and
 // current with their values. Every other field is current's, so the merge
 // keeps what the node wrote there.
-void PendingEditRecords(const PendingEdit &edit, const UserRecord &current, UserRecord &base, UserRecord &edited);
+void PendingEditRecords(
+    const PendingEdit &edit, const UserRecord &current, UserRecord &base, UserRecord &edited);
 // The fields (layout names) whose values the record does not hold; a
 // conference flag counts only where the edit turned it on or off.
 std::vector<std::string> PendingFieldsNotHeld(const PendingEdit &edit, const UserRecord &record);

@@ -505,7 +505,8 @@ std::vector<PendingEdits::Report> PendingEdits::renumber(
         }
         const std::int32_t moved = newNumberOf[old];
         if (moved < 0) {
-            setAside(board, i, "the crunch removed " + Cp437ToUtf8(m_edits[i].userName), Report::Kind::Removed, reports);
+            setAside(board, i, "the crunch removed " + Cp437ToUtf8(m_edits[i].userName),
+                Report::Kind::Removed, reports);
             continue;
         }
         if (moved == m_edits[i].number) {
@@ -515,7 +516,8 @@ std::vector<PendingEdits::Report> PendingEdits::renumber(
         edit.number = moved;
         if (write(board, edit) != DosOk) {
             setAside(board, i,
-                "it could not be given " + Cp437ToUtf8(edit.userName) + "'s new number " + std::to_string(moved + 1),
+                "it could not be given " + Cp437ToUtf8(edit.userName) + "'s new number "
+                    + std::to_string(moved + 1),
                 Report::Kind::SetAside, reports);
             continue;
         }

@@ -97,9 +97,9 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     pendingGrid->addWidget(new QLabel(QStringLiteral("Pending edits:"), panel), 0, 0, Qt::AlignTop);
     m_pendingEdits = new QTableWidget(0, 8, panel);
     m_pendingEdits->setObjectName(QStringLiteral("TSPendingEdits"));
-    m_pendingEdits->setHorizontalHeaderLabels({ QStringLiteral("User"), QStringLiteral("Node"),
-        QStringLiteral("Fields"), QStringLiteral("Age"), QStringLiteral("Status"), QString(), QString(),
-        QString() });
+    m_pendingEdits->setHorizontalHeaderLabels(
+        { QStringLiteral("User"), QStringLiteral("Node"), QStringLiteral("Fields"), QStringLiteral("Age"),
+            QStringLiteral("Status"), QString(), QString(), QString() });
     m_pendingEdits->setColumnHidden(7, true); // the id
     m_pendingEdits->verticalHeader()->hide();
     m_pendingEdits->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -224,15 +224,16 @@ void SystemInfoPage::showPendingEdits(const QList<PendingEditLine> &lines)
             connect(apply, &QPushButton::clicked, this, [this, id]() { emit applyPendingEditClicked(id); });
             auto *discard = new QPushButton(QStringLiteral("Discard"), m_pendingEdits);
             discard->setObjectName(QStringLiteral("TSPendingDiscard"));
-            connect(discard, &QPushButton::clicked, this, [this, id]() { emit discardPendingEditClicked(id); });
+            connect(
+                discard, &QPushButton::clicked, this, [this, id]() { emit discardPendingEditClicked(id); });
             m_pendingEdits->setCellWidget(row, 5, apply);
             m_pendingEdits->setCellWidget(row, 6, discard);
         }
     }
     for (int row = 0; row < lines.size(); ++row) {
         const PendingEditLine &line = lines[row];
-        const QString texts[] = { line.user, line.node, line.fields, line.age, line.status, QString(),
-            QString(), line.id };
+        const QString texts[]
+            = { line.user, line.node, line.fields, line.age, line.status, QString(), QString(), line.id };
         for (int column = 0; column < 8; ++column) {
             if (column == 5 || column == 6) {
                 continue;

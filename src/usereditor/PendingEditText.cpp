@@ -39,7 +39,8 @@ std::string PendingEditNotice(const PendingEdits::Report &report)
             + FieldCaptionsText(report.fields)
             + "). They are applied again after the next logoff, or by \"Apply now\".";
     case Kind::Failed:
-        return "The pending changes to " + name + " " + report.reason + "; they are tried again at the next tick.";
+        return "The pending changes to " + name + " " + report.reason
+            + "; they are tried again at the next tick.";
     case Kind::SetAside:
     case Kind::Removed:
         return report.reason;
@@ -58,7 +59,8 @@ std::string PendingEditAge(std::int64_t seconds)
     }
     const std::int64_t hours = minutes / 60;
     if (hours < 24) {
-        return std::to_string(hours) + " h" + (minutes % 60 ? " " + std::to_string(minutes % 60) + " min" : "");
+        return std::to_string(hours) + " h"
+            + (minutes % 60 ? " " + std::to_string(minutes % 60) + " min" : "");
     }
     return std::to_string(hours / 24) + " d";
 }

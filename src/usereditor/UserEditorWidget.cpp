@@ -343,10 +343,12 @@ UserEditorWidget::OnlineSave UserEditorWidget::askOnlineSave(
     }
     MessageBoxGui::Choice choice;
     // NODE.CFG may not show the user of a node that keeps the base open.
-    choice.text = fromCp437(node >= 0 ? name + " is online on node " + std::to_string(node) + "."
-                                      : name + " may be online: a node wrote an older copy over your last save.")
+    choice.text
+        = fromCp437(node >= 0 ? name + " is online on node " + std::to_string(node) + "."
+                              : name + " may be online: a node wrote an older copy over your last save.")
         + QStringLiteral(" A node writes its own copy of the user back at logoff.");
-    choice.buttons = { QStringLiteral("Apply after logoff"), QStringLiteral("Save now"), QStringLiteral("Cancel") };
+    choice.buttons
+        = { QStringLiteral("Apply after logoff"), QStringLiteral("Save now"), QStringLiteral("Cancel") };
     switch (MessageBoxGui::choose(window(), choice).button) {
     case 0:
         return OnlineSave::Pending;
@@ -357,8 +359,8 @@ UserEditorWidget::OnlineSave UserEditorWidget::askOnlineSave(
     }
 }
 
-bool UserEditorWidget::savePending(const Board &board, std::int32_t number, const UserRecord &readRecord,
-    const UserRecord &edited, int node)
+bool UserEditorWidget::savePending(
+    const Board &board, std::int32_t number, const UserRecord &readRecord, const UserRecord &edited, int node)
 {
     const PendingEdit edit = MakePendingEdit(number, readRecord, edited, node,
         static_cast<std::int64_t>(std::time(nullptr)), PendingEdits::boardPathOf(board));

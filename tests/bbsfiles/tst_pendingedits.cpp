@@ -59,7 +59,10 @@ struct Board3
         return edits.tick(board, nodes);
     }
     QStringList files() const { return QDir(folder).entryList(QDir::Files); }
-    QString file(const std::string &id) const { return folder + QLatin1Char('/') + QString::fromStdString(id); }
+    QString file(const std::string &id) const
+    {
+        return folder + QLatin1Char('/') + QString::fromStdString(id);
+    }
 
     QString bbs = makeTempDir();
     QString folder = makeTempDir();
@@ -134,13 +137,13 @@ void TestPendingEdits::filesThatAreNoPendingEditAreSetAside_data()
     QTest::newRow("value of the wrong size")
         << QByteArray("\"value\": \"0a") << QByteArray("\"value\": \"") << -1 << "wrong size";
     QTest::newRow("no such node") << QByteArray("\"node\": 3") << QByteArray("\"node\": 12") << -1 << "torn";
-    QTest::newRow("no record number") << QByteArray("\"record\": 1") << QByteArray("\"record\": -1") << -1
-                                      << "torn";
+    QTest::newRow("no record number")
+        << QByteArray("\"record\": 1") << QByteArray("\"record\": -1") << -1 << "torn";
     QTest::newRow("a number with a fraction")
         << QByteArray("\"created\": 1000") << QByteArray("\"created\": 1000.5") << -1 << "torn";
-    QTest::newRow("deeply nested") << QByteArray("\"fields\": [") << QByteArray("\"x\": " + QByteArray(500, '[')
-                                                                               + "\"fields\": [")
-                                   << -1 << "torn";
+    QTest::newRow("deeply nested") << QByteArray("\"fields\": [")
+                                   << QByteArray("\"x\": " + QByteArray(500, '[') + "\"fields\": [") << -1
+                                   << "torn";
 }
 
 void TestPendingEdits::filesThatAreNoPendingEditAreSetAside()
@@ -317,7 +320,8 @@ void TestPendingEdits::survivesARestart()
     PendingEdits restarted;
     QVERIFY(restarted.load(b.board).empty());
     QCOMPARE(restarted.edits().size(), std::size_t(1));
-    QCOMPARE(restarted.edits().at(0).fieldNames(), (std::vector<std::string> { "Location", "SecurityLevel" }));
+    QCOMPARE(
+        restarted.edits().at(0).fieldNames(), (std::vector<std::string> { "Location", "SecurityLevel" }));
     b.offline();
     std::vector<Kind> told;
     for (int i = 0; i < 4; ++i) {
@@ -355,7 +359,8 @@ void TestPendingEdits::crunchAndSortCarryTheEdits()
     UserRecord carl = b.user(0);
     UserRecord carlEdited = carl;
     carlEdited.set(R::Comment, "gone soon");
-    QCOMPARE(edits.add(b.board, MakePendingEdit(0, carl, carlEdited, 1, 1000, PendingEdits::boardPathOf(b.board))),
+    QCOMPARE(
+        edits.add(b.board, MakePendingEdit(0, carl, carlEdited, 1, 1000, PendingEdits::boardPathOf(b.board))),
         0);
     // Carl is removed, Bert becomes user 0.
     const std::vector<PendingEdits::Report> reports = edits.renumber(b.board, { -1, 0, 1 });
@@ -381,7 +386,8 @@ void TestPendingEdits::aLaterEditJoinsTheEarlierOne()
     UserRecord edited = base;
     edited.set(R::Location, "Moved Again");
     edited.set(R::Comment, "second thoughts");
-    QCOMPARE(edits.add(b.board, MakePendingEdit(1, base, edited, 3, 2000, PendingEdits::boardPathOf(b.board))), 0);
+    QCOMPARE(
+        edits.add(b.board, MakePendingEdit(1, base, edited, 3, 2000, PendingEdits::boardPathOf(b.board))), 0);
     QCOMPARE(edits.edits().size(), std::size_t(1));
     QCOMPARE(b.files().size(), 1);
     QCOMPARE(edits.edits().at(0).fieldNames(),
@@ -412,7 +418,9 @@ void TestPendingEdits::applyNowAndDiscard()
     const UserRecord before = b.user(1);
     UserRecord edited = before;
     edited.set(R::Comment, "never");
-    QCOMPARE(edits.add(b.board, MakePendingEdit(1, before, edited, 3, 3000, PendingEdits::boardPathOf(b.board))), 0);
+    QCOMPARE(
+        edits.add(b.board, MakePendingEdit(1, before, edited, 3, 3000, PendingEdits::boardPathOf(b.board))),
+        0);
     QCOMPARE(edits.discard(b.board, edits.edits().at(0).id), 0);
     QVERIFY(edits.edits().empty());
     QVERIFY(b.files().isEmpty());
