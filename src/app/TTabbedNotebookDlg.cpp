@@ -493,7 +493,7 @@ void TTabbedNotebookDlg::applyPendingEditNow(const QString &id)
         return;
     }
     const std::int32_t number = edit->number;
-    reportPendingEdits(m_state.pendingEdits.applyNow(m_state.board, id.toStdString()));
+    reportPendingEdits(m_state.pendingEdits.applyNow(m_state.board, id.toStdString(), m_state.nodeUsers));
     m_editor->userChangedInFile(number);
     showPendingEdits();
 }

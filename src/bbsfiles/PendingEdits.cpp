@@ -452,7 +452,8 @@ std::vector<PendingEdits::Report> PendingEdits::tick(
     return reports;
 }
 
-std::vector<PendingEdits::Report> PendingEdits::applyNow(const Board &board, const std::string &id)
+std::vector<PendingEdits::Report> PendingEdits::applyNow(
+    const Board &board, const std::string &id, const std::array<std::string, NodeCount> &nodeUsers)
 {
     std::vector<Report> reports;
     if (!ensureLoaded(board, reports)) {
@@ -466,7 +467,19 @@ std::vector<PendingEdits::Report> PendingEdits::applyNow(const Board &board, con
     watch = Watch {};
     watch.afterLogoff = false;
     watch.reapplied = true; // the sysop asked for this one write
-    if (apply(board, m_edits[i], watch, reports) == Step::TryAgain && indexOf(id) < m_edits.size()) {
+    const Step step = apply(board, m_edits[i], watch, reports);
+    if (indexOf(id) >= m_edits.size()) {
+        return reports; // set aside
+    }
+    const int node = NodeOfUser(nodeUsers, m_edits[i].userName);
+    if (step == Step::Done && node >= 0) {
+        // Written, but the node writes its older copy back at the logoff.
+        watch = Watch {};
+        watch.reason = "applied now, and again after the logoff";
+        m_edits[i].node = node;
+        return reports;
+    }
+    if (step == Step::TryAgain) {
         // Not written (a node held the base through every attempt): it waits
         // for the logoff again.
         const std::string reason = watch.reason;

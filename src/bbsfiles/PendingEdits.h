@@ -81,9 +81,12 @@ public:
     // One tick of the main timer. Does nothing on a board this Korvale only
     // reads.
     std::vector<Report> tick(const Board &board, const std::array<std::string, NodeCount> &nodeUsers);
-    // The sysop's "Apply now": applied at once, whoever is online, then
-    // checked at the next two ticks.
-    std::vector<Report> applyNow(const Board &board, const std::string &id);
+    // The sysop's "Apply now": written at once, whoever is online. A user who
+    // is online still has the node's copy, which it writes back at logoff:
+    // the edit then stays and is applied again after that logoff. Otherwise
+    // it is checked at the next two ticks.
+    std::vector<Report> applyNow(
+        const Board &board, const std::string &id, const std::array<std::string, NodeCount> &nodeUsers);
     // After a crunch or a sort: newNumberOf[old] is a user's new number, -1
     // for a user the crunch removed (that edit is set aside and reported).
     std::vector<Report> renumber(const Board &board, const std::vector<std::int32_t> &newNumberOf);

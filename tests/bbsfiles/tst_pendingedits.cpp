@@ -405,18 +405,45 @@ void TestPendingEdits::applyNowAndDiscard()
 {
     Board3 b;
     PendingEdits edits;
+    const UserRecord nodeCopy = b.user(1);
     QCOMPARE(edits.add(b.board, b.bertEdit()), 0);
     b.online("Bert");
-    // Whoever is online: the sysop asked.
-    QVERIFY(edits.applyNow(b.board, edits.edits().at(0).id).empty());
+    // Written at once, whoever is online ...
+    QVERIFY(edits.applyNow(b.board, edits.edits().at(0).id, b.nodes).empty());
     QCOMPARE(b.user(1).get(R::Location), std::string("Moved Away"));
+    // ... and kept for the logoff, where the node writes its older copy.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(b.tick(edits).empty());
+    }
+    QCOMPARE(edits.edits().size(), std::size_t(1));
+    b.writeUser(1, nodeCopy);
+    b.offline();
+    std::vector<PendingEdits::Report> reports;
+    for (int i = 0; i < 4; ++i) {
+        for (const PendingEdits::Report &report : b.tick(edits)) {
+            reports.push_back(report);
+        }
+    }
+    QCOMPARE(kinds(reports), std::vector<Kind> { Kind::Applied });
+    QVERIFY(reports[0].afterLogoff);
+    QCOMPARE(b.user(1).get(R::Location), std::string("Moved Away"));
+
+    // Nobody online: written and checked, then done.
+    UserRecord before = b.user(1);
+    UserRecord edited = before;
+    edited.set(R::Comment, "now");
+    QCOMPARE(
+        edits.add(b.board, MakePendingEdit(1, before, edited, 3, 3000, PendingEdits::boardPathOf(b.board))),
+        0);
+    QVERIFY(edits.applyNow(b.board, edits.edits().at(0).id, b.nodes).empty());
     b.tick(edits);
-    const std::vector<PendingEdits::Report> reports = b.tick(edits);
+    reports = b.tick(edits);
     QCOMPARE(kinds(reports), std::vector<Kind> { Kind::Applied });
     QVERIFY(!reports[0].afterLogoff);
+    QCOMPARE(b.user(1).get(R::Comment), std::string("now"));
 
-    const UserRecord before = b.user(1);
-    UserRecord edited = before;
+    before = b.user(1);
+    edited = before;
     edited.set(R::Comment, "never");
     QCOMPARE(
         edits.add(b.board, MakePendingEdit(1, before, edited, 3, 3000, PendingEdits::boardPathOf(b.board))),
@@ -424,7 +451,6 @@ void TestPendingEdits::applyNowAndDiscard()
     QCOMPARE(edits.discard(b.board, edits.edits().at(0).id), 0);
     QVERIFY(edits.edits().empty());
     QVERIFY(b.files().isEmpty());
-    b.offline();
     b.tick(edits);
     b.tick(edits);
     QCOMPARE(b.user(1), before);
