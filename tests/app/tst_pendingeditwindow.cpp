@@ -5,7 +5,9 @@
 #include "WindowFixture.h"
 
 #include "app/TTabbedNotebookDlg.h"
+#include "bbsfiles/BbsState.h"
 #include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecord.h"
 #include "monitor/SystemInfoPage.h"
 #include "usereditor/UserEditorWidget.h"
@@ -201,6 +203,7 @@ private slots:
     void aTornFileIsSetAside();
     void applyNowAndDiscardFromTheList();
     void deletingTheUserAsksAboutTheEdit();
+    void theCrunchCarriesTheEdits();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -400,6 +403,38 @@ void TestPendingEditWindow::deletingTheUserAsksAboutTheEdit()
     QVERIFY(s.folderFiles("PENDING-*").isEmpty());
     QVERIFY(s.bert().get(R::Deleted) != 0);
     node.logOff();
+}
+
+void TestPendingEditWindow::theCrunchCarriesTheEdits()
+{
+    Session s;
+    UserRecord carl = test::readUser(s.board, 0);
+    carl.set(R::Deleted, 1);
+    QCOMPARE(WriteUserRecord(Board::ofBbsDir(test::dosDir(s.board)), 0, carl), 0);
+    // Both were online when the sysop saved them (as the watcher last saw).
+    BbsState &state = s.window->state();
+    state.nodeUsers[2] = "Carl";
+    s.window->openUser(0);
+    s.window->jumpToPage(5);
+    s.retype("TULocation", QStringLiteral("Nowhere"));
+    s.click("ButtonUserSave");
+    state.nodeUsers[3] = "Bert";
+    s.editBert();
+    QCOMPARE(state.pendingEdits.edits().size(), std::size_t(2));
+    state.nodeUsers.fill("");
+    s.window->jumpToPage(4);
+    s.messages.clear();
+    s.click("TUButtonCrunchUserbase");
+    // Carl is gone, and so is his edit, set aside; Bert's follows him to 0.
+    QVERIFY(std::any_of(s.messages.begin(), s.messages.end(),
+        [](const QString &m) { return m.endsWith(QStringLiteral(": the crunch removed Carl.")); }));
+    QCOMPARE(state.pendingEdits.edits().size(), std::size_t(1));
+    QCOMPARE(state.pendingEdits.edits().at(0).number, 0);
+    QCOMPARE(s.folderFiles("PENDING-*.BAD").size(), 1);
+    s.ticks(4);
+    QTRY_VERIFY(s.messages.contains(Landed));
+    QCOMPARE(test::readUser(s.board, 0).get(R::UserName), std::string("Bert"));
+    QCOMPARE(test::readUser(s.board, 0).get(R::Location), std::string("Moved Away"));
 }
 
 QTEST_MAIN(TestPendingEditWindow)
