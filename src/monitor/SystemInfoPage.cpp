@@ -92,7 +92,7 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     m_usersOpen->setWordWrap(true);
     panels->addWidget(panel);
     // Edits of users who were online, waiting for their logoff.
-    panel = makePanel(QStringLiteral("Panel19"), group);
+    panel = makePanel(QStringLiteral("PanelPending"), group);
     auto *pendingGrid = static_cast<QGridLayout *>(panel->layout());
     pendingGrid->addWidget(new QLabel(QStringLiteral("Pending edits:"), panel), 0, 0, Qt::AlignTop);
     m_pendingEdits = new QTableWidget(0, 8, panel);
