@@ -219,6 +219,12 @@ int PendingEdits::add(const Board &board, const PendingEdit &edit)
     if (!ensureLoaded(board, ignored)) {
         return NoteDosFailure(DosPathNotFound, DosCause::NotFound, std::string(), true);
     }
+    // Its folder is this Korvale's own, but no tick here would ever apply it:
+    // the board is the other Korvale's to change.
+    if (BoardReadOnly()) {
+        return NoteDosFailure(
+            DosAccessDenied, DosCause::ReadOnlyBoard, board.userBase(), true, ReadOnlyBoardReason());
+    }
     const PendingEdit *earlier = forUser(edit.number);
     PendingEdit kept = edit;
     if (earlier) {

@@ -4,7 +4,9 @@
 
 #include "bbsfiles/PendingEdits.h"
 #include "bbsfiles/UserBase.h"
+#include "dos/DosError.h"
 #include "dos/LockRetry.h"
+#include "dos/WriteGate.h"
 
 #include <QDir>
 #include <QtTest>
@@ -98,6 +100,7 @@ private slots:
     void crunchAndSortCarryTheEdits();
     void aLaterEditJoinsTheEarlierOne();
     void applyNowAndDiscard();
+    void aBoardThisKorvaleOnlyReadsTakesNone();
 };
 
 void TestPendingEdits::fileKeepsEveryByte()
@@ -454,6 +457,20 @@ void TestPendingEdits::applyNowAndDiscard()
     b.tick(edits);
     b.tick(edits);
     QCOMPARE(b.user(1), before);
+}
+
+void TestPendingEdits::aBoardThisKorvaleOnlyReadsTakesNone()
+{
+    Board3 b;
+    SetReadOnlyBoard(dosDir(b.bbs), "Another Korvale (process 4242) works on this board.");
+    PendingEdits edits;
+    const int code = edits.add(b.board, b.bertEdit());
+    const DosFailure failure = LastDosFailure();
+    ClearReadOnlyBoard();
+    QCOMPARE(code, int(DosAccessDenied));
+    QCOMPARE(failure.cause, DosCause::ReadOnlyBoard);
+    QVERIFY(edits.edits().empty());
+    QVERIFY(b.files().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPendingEdits)
