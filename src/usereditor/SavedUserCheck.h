@@ -48,6 +48,9 @@ public:
     {
         return m_undone && m_number == number && m_userBase == board.userBase();
     }
+    // The record the last save found in the file, and the one it wrote.
+    const UserRecord &before() const { return m_before; }
+    const UserRecord &saved() const { return m_saved; }
 
 private:
     std::string m_userBase; // the path of USERS.DAT saved to

@@ -337,8 +337,8 @@ UserEditorWidget::OnlineSave UserEditorWidget::askOnlineSave(
     const std::string name = readRecord.get(UserRecord::UserName);
     const int node = NodeOfUser(m_state.nodeUsers, name);
     const bool undone = m_savedCheck.undone(m_state.board, m_state.currentUserNumber);
-    // Nothing changed, nothing to wait for.
-    if ((node < 0 && !undone) || DifferingFields(readRecord, edited).empty()) {
+    // Nothing changed, nothing to wait for (but the save a node undid).
+    if ((node < 0 && !undone) || (!undone && DifferingFields(readRecord, edited).empty())) {
         return OnlineSave::SaveNow;
     }
     MessageBoxGui::Choice choice;
@@ -362,8 +362,20 @@ UserEditorWidget::OnlineSave UserEditorWidget::askOnlineSave(
 bool UserEditorWidget::savePending(
     const Board &board, std::int32_t number, const UserRecord &readRecord, const UserRecord &edited, int node)
 {
-    const PendingEdit edit = MakePendingEdit(number, readRecord, edited, node,
-        static_cast<std::int64_t>(std::time(nullptr)), PendingEdits::boardPathOf(board));
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::string boardPath = PendingEdits::boardPathOf(board);
+    PendingEdit edit = MakePendingEdit(number, readRecord, edited, node, now, boardPath);
+    if (m_savedCheck.undone(board, number)) {
+        // The fields of the save a node wrote its older copy over wait too,
+        // from the values that save found.
+        PendingEdit undone
+            = MakePendingEdit(number, m_savedCheck.before(), m_savedCheck.saved(), node, now, boardPath);
+        JoinPendingEdit(undone, edit);
+        edit = undone;
+    }
+    if (edit.fields.empty()) {
+        return true; // nothing of the sysop's left to wait for
+    }
     if (m_state.pendingEdits.add(board, edit) != DosOk) {
         MessageBoxGui::warning(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
@@ -504,8 +516,8 @@ void UserEditorWidget::ShowAnswerFile()
     const std::string name = toCp437(m_list->model()->cellText(row, 1));
     const AnswerBlock block = FindAnswerBlock(m_state.board, name);
     if (!block.found) {
-        MessageBoxGui::information(
-            window(), QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
+        MessageBoxGui::information(window(),
+            QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
         return;
     }
     setCurrentWidget(m_flagged);

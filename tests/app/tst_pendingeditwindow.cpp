@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
+#include "ChildOpen.h"
 #include "ForkedChild.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
@@ -204,6 +205,7 @@ private slots:
     void applyNowAndDiscardFromTheList();
     void deletingTheUserAsksAboutTheEdit();
     void theCrunchCarriesTheEdits();
+    void aSaveANodeWroteOverAsksTheNextTime();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -435,6 +437,38 @@ void TestPendingEditWindow::theCrunchCarriesTheEdits()
     QTRY_VERIFY(s.messages.contains(Landed));
     QCOMPARE(test::readUser(s.board, 0).get(R::UserName), std::string("Bert"));
     QCOMPARE(test::readUser(s.board, 0).get(R::Location), std::string("Moved Away"));
+}
+
+void TestPendingEditWindow::aSaveANodeWroteOverAsksTheNextTime()
+{
+    Session s;
+    // A node that keeps USERS.DAT open with its copy of Bert and writes it
+    // back at each update, and that NODE.CFG does not show.
+    test::ChildOpen::Plan plan;
+    plan.path = s.usersPath();
+    plan.offset = R::Size;
+    plan.length = int(R::Size);
+    plan.writeMs = 200;
+    test::ChildOpen node(plan);
+    QVERIFY(node.opened());
+    s.editBert();
+    QVERIFY(s.asked.isEmpty()); // nobody online as far as NODE.CFG tells
+    QTRY_VERIFY(s.bert().get(R::Location) != "Moved Away");
+    QTest::qWait(1100);
+    s.ticks(2);
+    QTRY_VERIFY(std::any_of(s.messages.begin(), s.messages.end(),
+        [](const QString &m) { return m.startsWith(QStringLiteral("A node wrote an older copy of Bert")); }));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.asked,
+        QStringList {
+            QStringLiteral("Bert may be online: a node wrote an older copy over your last save. A node "
+                           "writes its own copy of the user back at logoff.|Apply after logoff|Save "
+                           "now|Cancel") });
+    const std::vector<PendingEdit> &edits = s.window->state().pendingEdits.edits();
+    QCOMPARE(edits.size(), std::size_t(1));
+    QCOMPARE(edits[0].node, -1);
+    QCOMPARE(edits[0].fieldNames(), std::vector<std::string> { "Location" });
+    node.stop();
 }
 
 QTEST_MAIN(TestPendingEditWindow)
