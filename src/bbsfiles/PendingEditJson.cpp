@@ -112,14 +112,14 @@ struct Value
     enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
     std::int64_t number = 0;
     std::string text;
-    std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Value> items; // an array's, or an object's values
+    std::vector<std::string> keys; // an object's names, one per value
 
     const Value *member(const char *name) const
     {
-        for (const auto &[key, value] : members) {
-            if (key == name) {
-                return &value;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == name) {
+                return &items[i];
             }
         }
         return nullptr;
@@ -201,7 +201,8 @@ private:
                 if (!parse(member, depth + 1)) {
                     return false;
                 }
-                value.members.emplace_back(std::move(key), std::move(member));
+                value.keys.push_back(std::move(key));
+                value.items.push_back(std::move(member));
             } while (take(','));
             return take('}');
         }
