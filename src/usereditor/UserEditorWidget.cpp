@@ -400,7 +400,18 @@ void UserEditorWidget::showPendingChanges()
 void UserEditorWidget::userChangedInFile(std::int32_t number)
 {
     if (formHoldsUser() && m_shownNumber == number && !formChanged()) {
-        OpenUser(number);
+        // The form, its index entry and its row.
+        if (OpenUser(number) == 0) {
+            UpdateIndex();
+        }
+    } else if (number >= 0 && number < m_state.userCount) {
+        // The user's index entry and row, as a new name or location shows.
+        UserRecord record;
+        bool reread = false;
+        UpdateIndexEntry(m_state.board, number, record, &reread);
+        if (reread) {
+            m_list->model()->setRow(number, UserListRowFromRecord(number, record));
+        }
     }
     showPendingChanges();
 }
@@ -516,8 +527,8 @@ void UserEditorWidget::ShowAnswerFile()
     const std::string name = toCp437(m_list->model()->cellText(row, 1));
     const AnswerBlock block = FindAnswerBlock(m_state.board, name);
     if (!block.found) {
-        MessageBoxGui::information(window(),
-            QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
+        MessageBoxGui::information(
+            window(), QStringLiteral("<<< About ") + fromCp437(name) + QStringLiteral(" no answers found! >>>    "));
         return;
     }
     setCurrentWidget(m_flagged);

@@ -272,12 +272,14 @@ void UserMaintenanceGui::askDiscardPendingEdit(std::int32_t row, const std::stri
     if (!edit) {
         return;
     }
+    // A tick may land the edit while the box is open.
+    const std::string id = edit->id;
     const std::string question = name + " has changes that wait for the logoff ("
         + FieldCaptionsText(edit->fieldNames()) + "). Discard them?";
     if (!MessageBoxGui::question(window(), fromCp437(question))) {
         return; // kept: they still land after the logoff
     }
-    if (m_state.pendingEdits.discard(m_state.board, edit->id) != DosOk) {
+    if (m_state.pendingEdits.discard(m_state.board, id) != DosOk) {
         MessageBoxGui::warning(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
     }

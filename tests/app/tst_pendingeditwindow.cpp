@@ -9,9 +9,11 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
+#include "bbsfiles/UserIndex.h"
 #include "bbsfiles/UserRecord.h"
 #include "monitor/SystemInfoPage.h"
 #include "usereditor/UserEditorWidget.h"
+#include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -206,6 +208,7 @@ private slots:
     void deletingTheUserAsksAboutTheEdit();
     void theCrunchCarriesTheEdits();
     void aSaveANodeWroteOverAsksTheNextTime();
+    void aNewNameAndLevelReachTheList();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -469,6 +472,30 @@ void TestPendingEditWindow::aSaveANodeWroteOverAsksTheNextTime()
     QCOMPARE(edits[0].node, -1);
     QCOMPARE(edits[0].fieldNames(), std::vector<std::string> { "Location" });
     node.stop();
+}
+
+void TestPendingEditWindow::aNewNameAndLevelReachTheList()
+{
+    Session s;
+    BbsState &state = s.window->state();
+    state.nodeUsers[3] = "Bert";
+    s.window->openUser(1);
+    s.window->jumpToPage(5);
+    s.retype("TUName", QStringLiteral("Bertram"));
+    s.retype("TUSeclvl", QStringLiteral("77"));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.window->state().pendingEdits.edits().size(), std::size_t(1));
+    // The sysop has moved on to another user meanwhile.
+    s.window->openUser(2);
+    state.nodeUsers.fill("");
+    s.ticks(4);
+    QTRY_VERIFY(s.messages.contains(QStringLiteral(
+        "Applied the pending changes to Bert after the logoff from node 3: USERNAME, SECURITY LEVEL")));
+    UserListModel *list = s.window->userEditor()->listPage()->model();
+    QCOMPARE(list->cellText(1, 1).trimmed(), QStringLiteral("Bertram"));
+    QCOMPARE(list->cellText(1, 3).trimmed(), QStringLiteral("77"));
+    QCOMPARE(FindUserInIndex(state.board, "Bertram"), 1);
+    QCOMPARE(s.text("TUName"), QStringLiteral("Anna"));
 }
 
 QTEST_MAIN(TestPendingEditWindow)
