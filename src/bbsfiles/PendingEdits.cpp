@@ -168,7 +168,14 @@ std::vector<PendingEdits::Report> PendingEdits::load(const Board &board)
         std::string text;
         std::string why;
         if (!readText(pathOf(board, name), text)) {
-            // Held or gone this moment: the next load sees it.
+            // No rights to it, say: left as it is, and told.
+            Report report;
+            report.kind = Report::Kind::SetAside;
+            report.edit.id = name;
+            report.reason = "The pending edit " + pathOf(board, name)
+                + " could not be read; it is left as it is"
+                + (LastFailureCause().empty() ? std::string() : " (" + LastFailureCause() + ")") + ".";
+            reports.push_back(report);
             continue;
         }
         const bool parsed = PendingEditFromJson(text, edit, why);
