@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "ChildOpen.h"
 #include "ForkedChild.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -137,6 +139,21 @@ private:
     test::ForkedChild m_child;
 };
 
+// A click as the window system delivers one: posted to the event queue, so
+// that it passes the window's guard of one operation at a time.
+void postClick(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(widget,
+        new QMouseEvent(
+            QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+        new QMouseEvent(
+            QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::processEvents();
+}
+
 struct Session : test::BoardWindow
 {
     Session()
@@ -160,7 +177,7 @@ struct Session : test::BoardWindow
         window->openUser(1);
         window->jumpToPage(5);
         retype("TULocation", QStringLiteral("Moved Away"));
-        click("ButtonUserSave");
+        postClick(find<QPushButton>("ButtonUserSave"));
     }
     void restart()
     {
@@ -209,6 +226,7 @@ private slots:
     void theCrunchCarriesTheEdits();
     void aSaveANodeWroteOverAsksTheNextTime();
     void aNewNameAndLevelReachTheList();
+    void applyNowWaitsForANodesLock();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -358,12 +376,12 @@ void TestPendingEditWindow::applyNowAndDiscardFromTheList()
         }
         return true;
     });
-    QTest::mouseClick(s.pendingList()->cellWidget(0, 6), Qt::LeftButton);
+    postClick(s.pendingList()->cellWidget(0, 6));
     QCOMPARE(questions, QStringList { QStringLiteral("Discard the pending changes to Bert (LOCATION)?") });
     QCOMPARE(s.pendingList()->rowCount(), 1);
     // Apply now writes it while Bert is still online, and keeps it for the
     // logoff, where the node writes its older copy back.
-    QTest::mouseClick(s.pendingList()->cellWidget(0, 5), Qt::LeftButton);
+    postClick(s.pendingList()->cellWidget(0, 5));
     QCOMPARE(s.bert().get(R::Location), std::string("Moved Away"));
     QCOMPARE(s.pendingList()->rowCount(), 1);
     QCOMPARE(s.pendingCell(0, 4), QStringLiteral("waits: applied now, and again after the logoff"));
@@ -383,7 +401,7 @@ void TestPendingEditWindow::applyNowAndDiscardFromTheList()
     s.window->jumpToPage(3);
     QCOMPARE(s.pendingList()->rowCount(), 1);
     discard = true;
-    QTest::mouseClick(s.pendingList()->cellWidget(0, 6), Qt::LeftButton);
+    postClick(s.pendingList()->cellWidget(0, 6));
     QCOMPARE(s.pendingList()->rowCount(), 0);
     QVERIFY(s.folderFiles("PENDING-*").isEmpty());
     node->logOff();
@@ -496,6 +514,35 @@ void TestPendingEditWindow::aNewNameAndLevelReachTheList()
     QCOMPARE(list->cellText(1, 3).trimmed(), QStringLiteral("77"));
     QCOMPARE(FindUserInIndex(state.board, "Bertram"), 1);
     QCOMPARE(s.text("TUName"), QStringLiteral("Anna"));
+}
+
+void TestPendingEditWindow::applyNowWaitsForANodesLock()
+{
+    Session s;
+    BbsState &state = s.window->state();
+    state.nodeUsers[3] = "Bert";
+    const UserRecord before = s.bert();
+    s.editBert();
+    s.window->jumpToPage(3);
+    QCOMPARE(s.pendingList()->rowCount(), 1);
+    {
+        // A node holds the user base through every attempt of "Apply now".
+        test::ChildLock lock(s.usersPath());
+        QVERIFY(lock.held());
+        s.delays = 0;
+        postClick(s.pendingList()->cellWidget(0, 5));
+        QTRY_VERIFY(s.messages.contains(QStringLiteral(
+            "The pending changes to Bert could not be written: a node holds the user base; they are tried "
+            "again at the next tick.")));
+        QVERIFY(s.delays > 0);
+        QCOMPARE(s.bert(), before);
+        QCOMPARE(s.pendingList()->rowCount(), 1);
+    }
+    // Nothing lost: the logoff lands it.
+    state.nodeUsers.fill("");
+    s.ticks(4);
+    QTRY_VERIFY(s.messages.contains(Landed));
+    QCOMPARE(s.bert().get(R::Location), std::string("Moved Away"));
 }
 
 QTEST_MAIN(TestPendingEditWindow)
