@@ -370,7 +370,9 @@ PendingEdits::Step PendingEdits::check(
     const std::vector<std::string> lost = PendingFieldsNotHeld(edit, current);
     if (!lost.empty()) {
         if (!watch.reapplied) {
+            // Once more; a base a node holds now is tried at the next tick.
             watch.reapplied = true;
+            watch.state = State::Applying;
             return apply(board, edit, watch, reports);
         }
         watch.state = State::Held;
@@ -450,9 +452,11 @@ std::vector<PendingEdits::Report> PendingEdits::tick(
             [[fallthrough]];
         case State::Applying:
             if (node >= 0) {
-                // Logged on again before it could be applied.
+                // Logged on again before it could be applied: the next
+                // logoff starts afresh.
                 watch.state = State::Waiting;
                 watch.goneSeen = false;
+                watch.reapplied = false;
                 break;
             }
             apply(board, edit, watch, reports);

@@ -221,13 +221,16 @@ void TestPendingEdits::landsAfterTheLogoffThroughTheMerge()
 void TestPendingEdits::valuesThatGoBack_data()
 {
     QTest::addColumn<int>("staleWrites"); // a node's older copy written after each apply
-    QTest::newRow("once: applied again, and it holds") << 1;
-    QTest::newRow("twice: kept pending") << 2;
+    QTest::addColumn<bool>("held"); // a node holds the base at the tick that reads it again
+    QTest::newRow("once: applied again, and it holds") << 1 << false;
+    QTest::newRow("once, the base held at that check: the tick after") << 1 << true;
+    QTest::newRow("twice: kept pending") << 2 << false;
 }
 
 void TestPendingEdits::valuesThatGoBack()
 {
     QFETCH(int, staleWrites);
+    QFETCH(bool, held);
     Board3 b;
     PendingEdits edits;
     const UserRecord stale = b.user(1);
@@ -237,8 +240,14 @@ void TestPendingEdits::valuesThatGoBack()
     b.tick(edits); // applied
     std::vector<Kind> told;
     for (int i = 0; i < 6; ++i) {
+        std::unique_ptr<ChildLock> lock;
         if (i < staleWrites && edits.stateOf(edits.edits().at(0).id) == PendingEdits::State::Checking) {
             b.writeUser(1, stale);
+            if (held) {
+                // That tick cannot read it: the check waits for the next.
+                lock = std::make_unique<ChildLock>(b.bbs + "/USERS.DAT", ChildLock::Kind::Record);
+                QVERIFY(lock->held());
+            }
         }
         for (Kind kind : kinds(b.tick(edits))) {
             told.push_back(kind);
