@@ -5,7 +5,9 @@
 #include "app/Startup.h"
 #include "app/TimerSteps.h"
 #include "bbsfiles/BbsHome.h"
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/FileHelpers.h"
@@ -15,11 +17,15 @@
 #include "monitor/SystemInfoPage.h"
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
+#include "usereditor/PendingEditText.h"
 #include "usereditor/UserEditorWidget.h"
+#include "usereditor/UserFormRules.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMainPage.h"
+#include "usereditor/UserMaintenanceText.h"
 #include "usereditor/UserSettingsPage.h"
+#include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainPagesGui.h"
 #include "widgets/MessageBoxGui.h"
@@ -44,6 +50,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <ctime>
 
 namespace korvale {
 
@@ -99,6 +108,11 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
         }
     }
     m_editor = new UserEditorWidget(m_state, *this);
+    connect(m_editor, &UserEditorWidget::pendingEditsChanged, this, &TTabbedNotebookDlg::showPendingEdits);
+    connect(m_systemInfo, &SystemInfoPage::applyPendingEditClicked, this,
+        &TTabbedNotebookDlg::applyPendingEditNow);
+    connect(m_systemInfo, &SystemInfoPage::discardPendingEditClicked, this,
+        &TTabbedNotebookDlg::discardPendingEdit);
     m_outer->addTab(m_tools, QString::fromLatin1(NotebookCaption(Notebook::Tools)));
     m_outer->addTab(m_editor, QString::fromLatin1(NotebookCaption(Notebook::UserEditor)));
     m_outer->hide();
@@ -448,7 +462,113 @@ void TTabbedNotebookDlg::runTimerTick()
             .armWarnings = [this]() { m_systemInfo->setWarningsArmed(true); },
             .statisticsDue = [this]() { return m_systemInfo->statisticsDue(); },
             .lastCallersDue = [this]() { return m_lastCaller->refreshDue(); },
-            .checkSavedUser = [this]() { m_editor->checkSavedUser(); } });
+            .checkSavedUser = [this]() { m_editor->checkSavedUser(); },
+            .applyPendingEdits = [this]() { runPendingEdits(); } });
+}
+
+void TTabbedNotebookDlg::loadPendingEdits()
+{
+    reportPendingEdits(m_state.pendingEdits.load(m_state.board));
+    showPendingEdits();
+}
+
+void TTabbedNotebookDlg::runPendingEdits()
+{
+    // The form shows a user again once an edit of theirs is written.
+    std::vector<std::int32_t> checkedBefore;
+    for (const PendingEdit &edit : m_state.pendingEdits.edits()) {
+        if (m_state.pendingEdits.stateOf(edit.id) == PendingEdits::State::Checking) {
+            checkedBefore.push_back(edit.number);
+        }
+    }
+    const std::vector<PendingEdits::Report> reports
+        = m_state.pendingEdits.tick(m_state.board, m_state.nodeUsers);
+    for (const PendingEdit &edit : m_state.pendingEdits.edits()) {
+        if (m_state.pendingEdits.stateOf(edit.id) == PendingEdits::State::Checking
+            && std::find(checkedBefore.begin(), checkedBefore.end(), edit.number) == checkedBefore.end()) {
+            m_editor->userChangedInFile(edit.number);
+        }
+    }
+    reportPendingEdits(reports);
+    showPendingEdits();
+}
+
+void TTabbedNotebookDlg::applyPendingEditNow(const QString &id)
+{
+    const PendingEdit *edit = m_state.pendingEdits.byId(id.toStdString());
+    if (!edit) {
+        return;
+    }
+    const std::int32_t number = edit->number;
+    reportPendingEdits(m_state.pendingEdits.applyNow(m_state.board, id.toStdString(), m_state.nodeUsers));
+    m_editor->userChangedInFile(number);
+    showPendingEdits();
+}
+
+void TTabbedNotebookDlg::discardPendingEdit(const QString &id)
+{
+    const PendingEdit *edit = m_state.pendingEdits.byId(id.toStdString());
+    if (!edit) {
+        return;
+    }
+    const QString question
+        = QStringLiteral("Discard the pending changes to %1 (%2)?")
+              .arg(fromCp437(edit->userName), QString::fromStdString(PendingEditFields(*edit)));
+    if (!MessageBoxGui::question(this, question)) {
+        return;
+    }
+    if (m_state.pendingEdits.discard(m_state.board, id.toStdString()) != DosOk) {
+        MessageBoxGui::warning(
+            this, QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+    }
+    showPendingEdits();
+}
+
+void TTabbedNotebookDlg::reportPendingEdits(const std::vector<PendingEdits::Report> &reports)
+{
+    QStringList notices;
+    for (const PendingEdits::Report &report : reports) {
+        notices << QString::fromStdString(PendingEditNotice(report));
+        if (report.kind == PendingEdits::Report::Kind::Applied) {
+            m_editor->userChangedInFile(report.edit.number);
+            QStringList fields;
+            for (const std::string &name : report.fields) {
+                fields << QString::fromStdString(FieldCaptionsText({ name }));
+            }
+            emit pendingEditApplied(
+                fromCp437(report.edit.userName), report.afterLogoff ? report.edit.node : -1, fields);
+        }
+    }
+    // A history line the applies could not append is told too.
+    const std::string historyFailure = TakeHistoryFailure();
+    if (!historyFailure.empty()) {
+        notices << QString::fromLocal8Bit(historyFailure.c_str());
+    }
+    if (!notices.isEmpty()) {
+        // Told without stopping the timer: the nodes go on being watched.
+        MessageBoxGui::notice(this, notices.join(QLatin1Char('\n')));
+    }
+}
+
+void TTabbedNotebookDlg::showPendingEdits()
+{
+    QList<PendingEditLine> lines;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    if (m_state.pendingEdits.loadedFor(m_state.board)) {
+        for (const PendingEdit &edit : m_state.pendingEdits.edits()) {
+            PendingEditLine line;
+            line.id = QString::fromStdString(edit.id);
+            line.user = fromCp437(edit.userName);
+            line.node = edit.node >= 0 ? QString::number(edit.node) : QStringLiteral("?");
+            line.fields = QString::fromStdString(PendingEditFields(edit));
+            line.age = QString::fromStdString(PendingEditAge(now - edit.createdAt));
+            line.status = QString::fromStdString(PendingEditStatus(
+                m_state.pendingEdits.stateOf(edit.id), m_state.pendingEdits.reasonOf(edit.id)));
+            lines << line;
+        }
+    }
+    m_systemInfo->showPendingEdits(lines);
+    m_editor->showPendingChanges();
 }
 
 void TTabbedNotebookDlg::showEvent(QShowEvent *event)
@@ -490,6 +610,7 @@ void TTabbedNotebookDlg::Start()
     m_boardResolved = true;
     m_timer.start();
     showBoardAccess();
+    loadPendingEdits();
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
     m_installation = Installation::Configured;
     installSwitch->setText(QString::fromLatin1(InstallationCaption(m_installation)));
@@ -553,6 +674,7 @@ void TTabbedNotebookDlg::switchInstallation()
         });
     }
     showBoardAccess();
+    loadPendingEdits();
     m_lastCaller->startAfresh();
     m_editor->showUserAfterBaseChange(0, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();

@@ -4,10 +4,12 @@
 #include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/PendingEdits.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MainPagesGui.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -76,6 +78,10 @@ public:
 signals:
     // The program is to end with this code (after Exit or Esc).
     void exitRequested(int code);
+    // A pending edit landed and held: the user (as shown), the node they
+    // logged off from (-1: not known, or applied by "Apply now") and the
+    // fields by their captions. The one place that tells a history.
+    void pendingEditApplied(const QString &user, int node, const QStringList &fields);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -102,6 +108,15 @@ private:
     bool askOpenBusyBoard(long pid);
     // The caption, which tells a board this Korvale only reads.
     void showBoardAccess();
+    // The pending edits: read for a board just resolved, applied at a tick,
+    // applied or discarded by the sysop, and what became of them told.
+    void loadPendingEdits();
+    void runPendingEdits();
+    void applyPendingEditNow(const QString &id);
+    void discardPendingEdit(const QString &id);
+    void reportPendingEdits(const std::vector<PendingEdits::Report> &reports);
+    // The list on the system information page and the line on page 2.
+    void showPendingEdits();
 
     BbsState m_state;
     bool m_started = false;

@@ -33,6 +33,10 @@ void RunTimerSteps(BbsState &state, const TimerStepTargets &targets)
     if (targets.checkSavedUser) {
         targets.checkSavedUser();
     }
+    // NODE.CFG was read above: who is on which node now.
+    if (targets.applyPendingEdits) {
+        targets.applyPendingEdits();
+    }
 }
 
 } // namespace korvale

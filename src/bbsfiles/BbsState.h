@@ -4,6 +4,7 @@
 #include "bbsfiles/BbsConfig.h"
 #include "bbsfiles/Board.h"
 #include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/PendingEdits.h"
 #include "bbsfiles/UserRecord.h"
 
 #include <array>
@@ -37,6 +38,9 @@ struct BbsState
     // Monitor.
     std::array<std::string, NodeCount> nodeUsers; // empty or "-": no user
     int usersOnline = 0;
+
+    // The sysop's changes that wait for their users' logoff.
+    PendingEdits pendingEdits;
 
     std::string sysopName() const { return config.get(BbsConfig::SysopName); }
     void setSysopName(const std::string &name) { config.set(BbsConfig::SysopName, name); }

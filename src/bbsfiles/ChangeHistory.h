@@ -27,6 +27,8 @@ inline constexpr const char *Copy = "copy";
 inline constexpr const char *Crunch = "crunch";
 inline constexpr const char *Sort = "sort";
 inline constexpr const char *Undo = "undo";
+// A pending edit the timer wrote after the user's logoff (or "Apply now").
+inline constexpr const char *Pending = "pending";
 } // namespace HistoryOperation
 
 // One field a write changed, by its name in the user record's layout. Texts

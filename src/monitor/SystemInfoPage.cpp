@@ -14,7 +14,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace korvale {
@@ -87,6 +90,25 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     panel = makePanel(QStringLiteral("Panel18"), group);
     m_usersOpen = addValue(panel, QStringLiteral("USERS.DAT open in:"), QStringLiteral("TSUsersOpen"));
     m_usersOpen->setWordWrap(true);
+    panels->addWidget(panel);
+    // Edits of users who were online, waiting for their logoff.
+    panel = makePanel(QStringLiteral("PanelPending"), group);
+    auto *pendingGrid = static_cast<QGridLayout *>(panel->layout());
+    pendingGrid->addWidget(new QLabel(QStringLiteral("Pending edits:"), panel), 0, 0, Qt::AlignTop);
+    m_pendingEdits = new QTableWidget(0, 8, panel);
+    m_pendingEdits->setObjectName(QStringLiteral("TSPendingEdits"));
+    m_pendingEdits->setHorizontalHeaderLabels(
+        { QStringLiteral("User"), QStringLiteral("Node"), QStringLiteral("Fields"), QStringLiteral("Age"),
+            QStringLiteral("Status"), QString(), QString(), QString() });
+    m_pendingEdits->setColumnHidden(7, true); // the id
+    m_pendingEdits->verticalHeader()->hide();
+    m_pendingEdits->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pendingEdits->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_pendingEdits->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pendingEdits->setSelectionMode(QAbstractItemView::NoSelection);
+    m_pendingEdits->setFocusPolicy(Qt::NoFocus);
+    m_pendingEdits->setMaximumHeight(110);
+    pendingGrid->addWidget(m_pendingEdits, 0, 1);
     panels->addWidget(panel);
     panels->addStretch(1);
 
@@ -172,6 +194,59 @@ void SystemInfoPage::refreshStatistics()
         // the text of a box still open.
         MessageBoxGui::notice(this, messageTextFromCp437(warning));
     }
+}
+
+void SystemInfoPage::showPendingEdits(const QList<PendingEditLine> &lines)
+{
+    if (lines == m_pendingLines) {
+        return;
+    }
+    const auto sameIds = [&]() {
+        if (lines.size() != m_pendingLines.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].id != m_pendingLines[i].id) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!sameIds()) {
+        // New rows, new buttons; each button acts on its own edit, whatever
+        // the rows are by the time it is clicked.
+        m_pendingEdits->setRowCount(0);
+        m_pendingEdits->setRowCount(static_cast<int>(lines.size()));
+        for (int row = 0; row < lines.size(); ++row) {
+            const QString id = lines[row].id;
+            auto *apply = new QPushButton(QStringLiteral("Apply now"), m_pendingEdits);
+            apply->setObjectName(QStringLiteral("TSPendingApply"));
+            connect(apply, &QPushButton::clicked, this, [this, id]() { emit applyPendingEditClicked(id); });
+            auto *discard = new QPushButton(QStringLiteral("Discard"), m_pendingEdits);
+            discard->setObjectName(QStringLiteral("TSPendingDiscard"));
+            connect(
+                discard, &QPushButton::clicked, this, [this, id]() { emit discardPendingEditClicked(id); });
+            m_pendingEdits->setCellWidget(row, 5, apply);
+            m_pendingEdits->setCellWidget(row, 6, discard);
+        }
+    }
+    for (int row = 0; row < lines.size(); ++row) {
+        const PendingEditLine &line = lines[row];
+        const QString texts[]
+            = { line.user, line.node, line.fields, line.age, line.status, QString(), QString(), line.id };
+        for (int column = 0; column < 8; ++column) {
+            if (column == 5 || column == 6) {
+                continue;
+            }
+            QTableWidgetItem *item = m_pendingEdits->item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                m_pendingEdits->setItem(row, column, item);
+            }
+            item->setText(texts[column]);
+        }
+    }
+    m_pendingLines = lines;
 }
 
 } // namespace korvale

@@ -8,11 +8,24 @@
 #include <QWidget>
 
 class QLabel;
+class QTableWidget;
 
 namespace korvale {
 
 struct BbsState;
 class MainFrame;
+
+// One line of the list of pending edits, as the page shows it.
+struct PendingEditLine
+{
+    QString id;
+    QString user;
+    QString node;
+    QString fields;
+    QString age;
+    QString status;
+    bool operator==(const PendingEditLine &other) const = default;
+};
 
 // The "SystemInfo   F3" page: the day's statistics from BBS.DAT, and the
 // other programs that have the board open.
@@ -38,6 +51,14 @@ public:
     bool statisticsDue() const { return m_statisticsDue; }
     // Looks again which programs have the board open.
     void refreshBoardUse();
+    // The list of the sysop's changes that wait for their users' logoff,
+    // each with "Apply now" and "Discard".
+    void showPendingEdits(const QList<PendingEditLine> &lines);
+    QTableWidget *pendingEditList() const { return m_pendingEdits; }
+
+signals:
+    void applyPendingEditClicked(const QString &id);
+    void discardPendingEditClicked(const QString &id);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,6 +91,8 @@ private:
     QLabel *m_sysOpPaging = nullptr;
     QLabel *m_boardOpen = nullptr;
     QLabel *m_usersOpen = nullptr;
+    QTableWidget *m_pendingEdits = nullptr;
+    QList<PendingEditLine> m_pendingLines;
     QTimer m_boardTimer;
 };
 

@@ -62,6 +62,9 @@ std::string SavedUserCheck::noteSave(const Board &board, std::int32_t number, co
     const UserRecordMerge &merge, Clock::time_point now)
 {
     const bool sameRecord = m_number == number && m_userBase == board.userBase();
+    if (!sameRecord) {
+        m_undone = false;
+    }
     const std::string notice
         = SaveMergeNotice(merge, base, sameRecord ? &m_before : nullptr, sameRecord ? &m_saved : nullptr);
     m_userBase = board.userBase();
@@ -99,6 +102,7 @@ std::string SavedUserCheck::tick(Clock::time_point now)
         return {};
     }
     m_checksLeft = 0;
+    m_undone = true;
     return UndoneSaveText(m_saved.get(UserRecord::UserName), fields);
 }
 

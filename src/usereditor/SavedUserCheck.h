@@ -42,6 +42,15 @@ public:
     std::string tick(Clock::time_point now = Clock::now());
 
     bool pending() const { return m_checksLeft > 0; }
+    // Whether the last check found a node's older copy of this record over
+    // the save (until another record is saved).
+    bool undone(const Board &board, std::int32_t number) const
+    {
+        return m_undone && m_number == number && m_userBase == board.userBase();
+    }
+    // The record the last save found in the file, and the one it wrote.
+    const UserRecord &before() const { return m_before; }
+    const UserRecord &saved() const { return m_saved; }
 
 private:
     std::string m_userBase; // the path of USERS.DAT saved to
@@ -50,6 +59,7 @@ private:
     UserRecord m_saved; // the record the save wrote
     Clock::time_point m_savedAt;
     int m_checksLeft = 0;
+    bool m_undone = false;
 };
 
 // The notice after a save. previousBefore/previousSaved: the last save of the

@@ -106,6 +106,7 @@ CrunchResult CrunchUserBase(
     static_cast<RewriteResult &>(result) = ReplaceUserBase(board, newNumberOf, &base);
     if (result.outcome == RewriteOutcome::Done) {
         AppendRenumbering(board, HistoryOperation::Crunch, newNumberOf);
+        result.newNumberOf = std::move(newNumberOf);
     }
     return result;
 }

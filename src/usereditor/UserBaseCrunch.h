@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvale {
 
@@ -28,6 +29,9 @@ struct CrunchResult : RewriteResult
 {
     std::int32_t deletedCount = 0;
     std::int32_t keptCount = 0;
+    // The new 0-based number of every old record, -1 for one removed (after
+    // Done), as the sort gives it.
+    std::vector<std::int32_t> newNumberOf;
 };
 
 // Progress: the number of records read so far.

@@ -5,6 +5,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/HistoryUndo.h"
+#include "bbsfiles/PendingEdits.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
@@ -35,6 +36,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <ctime>
 
 namespace korvale {
 
@@ -254,6 +256,7 @@ void UserEditorWidget::focusUserName()
 void UserEditorWidget::UserDisplay()
 {
     m_main->display(m_state.currentUser, m_state.currentUserNumber, m_state.userCount);
+    showPendingChanges();
     m_conferences->fill();
     m_settings->display(m_state.currentUser, m_state);
     m_flagged->display();
@@ -288,6 +291,15 @@ bool UserEditorWidget::saveForm()
     const int preset = m_appliedPreset;
     UserRecord edited = m_state.currentUser;
     readForm(edited);
+    const int onlineNode = NodeOfUser(m_state.nodeUsers, readRecord.get(UserRecord::UserName));
+    switch (askOnlineSave(readRecord, edited)) {
+    case OnlineSave::Cancel:
+        return false;
+    case OnlineSave::Pending:
+        return savePending(board, number, readRecord, edited, onlineNode);
+    case OnlineSave::SaveNow:
+        break;
+    }
     m_state.currentUser = edited;
     m_frame.refreshStatistics();
     // What a node wrote to the record since it was read is kept: only the
@@ -416,6 +428,91 @@ void UserEditorWidget::undoLastSave()
     if (!notice.empty()) {
         MessageBoxGui::information(window(), fromCp437(notice));
     }
+}
+
+UserEditorWidget::OnlineSave UserEditorWidget::askOnlineSave(
+    const UserRecord &readRecord, const UserRecord &edited)
+{
+    const std::string name = readRecord.get(UserRecord::UserName);
+    const int node = NodeOfUser(m_state.nodeUsers, name);
+    const bool undone = m_savedCheck.undone(m_state.board, m_state.currentUserNumber);
+    // Nothing changed, nothing to wait for (but the save a node undid).
+    if ((node < 0 && !undone) || (!undone && DifferingFields(readRecord, edited).empty())) {
+        return OnlineSave::SaveNow;
+    }
+    MessageBoxGui::Choice choice;
+    // NODE.CFG may not show the user of a node that keeps the base open.
+    choice.text
+        = fromCp437(node >= 0 ? name + " is online on node " + std::to_string(node) + "."
+                              : name + " may be online: a node wrote an older copy over your last save.")
+        + QStringLiteral(" A node writes its own copy of the user back at logoff.");
+    choice.buttons
+        = { QStringLiteral("Apply after logoff"), QStringLiteral("Save now"), QStringLiteral("Cancel") };
+    switch (MessageBoxGui::choose(window(), choice).button) {
+    case 0:
+        return OnlineSave::Pending;
+    case 1:
+        return OnlineSave::SaveNow;
+    default:
+        return OnlineSave::Cancel; // Cancel, or the box closed
+    }
+}
+
+bool UserEditorWidget::savePending(
+    const Board &board, std::int32_t number, const UserRecord &readRecord, const UserRecord &edited, int node)
+{
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::string boardPath = PendingEdits::boardPathOf(board);
+    PendingEdit edit = MakePendingEdit(number, readRecord, edited, node, now, boardPath);
+    if (m_savedCheck.undone(board, number)) {
+        // The fields of the save a node wrote its older copy over wait too,
+        // from the values that save found.
+        PendingEdit undone
+            = MakePendingEdit(number, m_savedCheck.before(), m_savedCheck.saved(), node, now, boardPath);
+        JoinPendingEdit(undone, edit);
+        edit = undone;
+    }
+    if (edit.fields.empty()) {
+        return true; // nothing of the sysop's left to wait for
+    }
+    if (m_state.pendingEdits.add(board, edit) != DosOk) {
+        MessageBoxGui::warning(
+            window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+        return false; // the form keeps what was typed
+    }
+    emit pendingEditsChanged();
+    // The form shows the user as the file holds them; page 2 names what waits.
+    if (m_state.board == board && m_state.currentUserNumber == number) {
+        OpenUser(number);
+    }
+    return true;
+}
+
+void UserEditorWidget::showPendingChanges()
+{
+    const PendingEdit *edit = formHoldsUser() && m_state.pendingEdits.loadedFor(m_state.board)
+        ? m_state.pendingEdits.forUser(m_shownNumber)
+        : nullptr;
+    m_main->showPendingFields(edit ? fromCp437(FieldCaptionsText(edit->fieldNames())) : QString());
+}
+
+void UserEditorWidget::userChangedInFile(std::int32_t number)
+{
+    if (formHoldsUser() && m_shownNumber == number && !formChanged()) {
+        // The form, its index entry and its row.
+        if (OpenUser(number) == 0) {
+            UpdateIndex();
+        }
+    } else if (number >= 0 && number < m_state.userCount) {
+        // The user's index entry and row, as a new name or location shows.
+        UserRecord record;
+        bool reread = false;
+        UpdateIndexEntry(m_state.board, number, record, &reread);
+        if (reread) {
+            m_list->model()->setRow(number, UserListRowFromRecord(number, record));
+        }
+    }
+    showPendingChanges();
 }
 
 void UserEditorWidget::checkSavedUser()

@@ -86,6 +86,12 @@ public:
     // Puts back the fields of the shown user's last save, merged like a save:
     // a field a node changed since keeps the node's value (the sysop is told).
     void undoLastSave();
+    // The shown user's pending edit (the fields that wait for the logoff) on
+    // page 2, after the pending edits changed.
+    void showPendingChanges();
+    // Record `number` changed in the file without the form (a pending edit
+    // landed): the form shows it again unless it holds the sysop's changes.
+    void userChangedInFile(std::int32_t number);
     void stepToNextUser();
     void stepToPreviousUser();
     void applyPreset();
@@ -106,11 +112,24 @@ public:
     // "Print": the data sheet of the marked user or of the whole user base.
     void PrintMain();
 
+signals:
+    // A pending edit was made or joined, or discarded.
+    void pendingEditsChanged();
+
 private:
-    // The save: true when the record was written.
+    // The save: true when the record was written (or kept to be applied
+    // after the logoff).
     bool saveForm();
     // The history's line of a save that was written.
     void noteSaveInHistory(const Board &board, std::int32_t number, const UserRecordMerge &merge, int preset);
+    enum class OnlineSave { SaveNow, Pending, Cancel };
+    // When the user is online (NODE.CFG), or a node wrote an older copy over
+    // the last save of the user, the sysop chooses: "Apply after logoff",
+    // "Save now" or "Cancel". SaveNow when there is nothing to ask.
+    OnlineSave askOnlineSave(const UserRecord &readRecord, const UserRecord &edited);
+    // Keeps the form's changes as a pending edit; true when it was written.
+    bool savePending(const Board &board, std::int32_t number, const UserRecord &readRecord,
+        const UserRecord &edited, int node);
     // Reads pages 2 and 4 back into user, with their limits.
     void readForm(UserRecord &user) const;
     // The form now shows the current user at number as it lies in the file.

@@ -173,6 +173,12 @@ UserMainPage::UserMainPage(QWidget *parent)
         ++index;
     }
     page->addWidget(flagBox);
+    // Changes saved to wait for the user's logoff are not in the record yet.
+    m_pending = new QLabel(this);
+    m_pending->setObjectName(QStringLiteral("TUPending"));
+    m_pending->setWordWrap(true);
+    m_pending->hide();
+    page->addWidget(m_pending);
     page->addStretch(1);
     QWidget *buttons = makeCommonButtons(QString(), "TUPresets");
     m_history = NamedPushButton(QStringLiteral("&History"), QStringLiteral("TUHistory"), buttons);
@@ -194,6 +200,12 @@ void UserMainPage::display(const UserRecord &user, std::int32_t currentUserNumbe
     m_userNumber->setText(QString::fromStdString(UserNumberPanelText(currentUserNumber, userCount)));
     displayFields(user);
     m_kbBeforeUp->setFieldText(QString::fromLatin1(BytesFieldText(KbBeforeUp(user))));
+}
+
+void UserMainPage::showPendingFields(const QString &captions)
+{
+    m_pending->setText(captions.isEmpty() ? QString() : QStringLiteral("Pending after logoff: ") + captions);
+    m_pending->setVisible(!captions.isEmpty());
 }
 
 } // namespace korvale

@@ -29,12 +29,16 @@ public:
     QWidget *resetBytesBox() const { return m_resetBytes; }
     // "History": the changes Korvale wrote to this user, with their undo.
     QPushButton *historyButton() const { return m_history; }
+    // The fields of the shown user that wait for the user's logoff (their
+    // captions), or none: the line is hidden.
+    void showPendingFields(const QString &captions);
 
 private:
     QWidget *m_name = nullptr;
     QWidget *m_resetBytes = nullptr;
     QPushButton *m_history = nullptr;
     QLabel *m_userNumber = nullptr;
+    QLabel *m_pending = nullptr;
     MaskEdit *m_kbBeforeUp = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/ChangeHistory.h"
+#include "bbsfiles/PendingEdits.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
@@ -15,10 +16,12 @@
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
+#include "usereditor/UserFormRules.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
 #include "usereditor/UserMaintenance.h"
 #include "usereditor/UserMaintenanceText.h"
+#include "widgets/Cp437Gui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/OperationGuardGui.h"
@@ -127,6 +130,7 @@ void UserMaintenanceGui::deleteMarkedUser()
     }
     AppendHistory(m_state.board, HistoryOperation::Delete, row, name);
     HistoryDialog::noticeFailure(window());
+    askDiscardPendingEdit(row, name);
     ReloadBbsData(m_state);
     m_form.showUserAfterBaseChange(row, BaseChange::Overwritten, &user);
 }
@@ -183,6 +187,7 @@ void UserMaintenanceGui::sortUserBase()
         // The form follows its user to the new number; what it showed under
         // the old number is never written back over another user.
         const std::vector<std::int32_t> &moved = m_sortDialog->newNumberOf();
+        carryPendingEdits(moved);
         std::int32_t current = m_state.currentUserNumber;
         if (current >= 0 && static_cast<std::size_t>(current) < moved.size()) {
             current = moved[static_cast<std::size_t>(current)];
@@ -250,6 +255,9 @@ void UserMaintenanceGui::crunchUserBase()
         break;
     }
     HistoryDialog::noticeFailure(window());
+    if (result.outcome == RewriteOutcome::Done) {
+        carryPendingEdits(result.newNumberOf);
+    }
     ReloadBbsData(m_state);
     m_frame.refreshStatistics();
     const std::int32_t last = m_state.userCount - 1;
@@ -268,6 +276,36 @@ void UserMaintenanceGui::crunchUserBase()
     MessageBoxGui::information(window(), report);
     if (result.outcome == RewriteOutcome::Done) {
         WarnOldFileHolders(window(), use, "USERS.DAT", NodeUseAction::Crunch);
+    }
+}
+
+void UserMaintenanceGui::askDiscardPendingEdit(std::int32_t row, const std::string &name)
+{
+    const PendingEdit *edit = m_state.pendingEdits.forUser(row);
+    if (!edit) {
+        return;
+    }
+    // A tick may land the edit while the box is open.
+    const std::string id = edit->id;
+    const std::string question = name + " has changes that wait for the logoff ("
+        + FieldCaptionsText(edit->fieldNames()) + "). Discard them?";
+    if (!MessageBoxGui::question(window(), fromCp437(question))) {
+        return; // kept: they still land after the logoff
+    }
+    if (m_state.pendingEdits.discard(m_state.board, id) != DosOk) {
+        MessageBoxGui::warning(
+            window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
+    }
+}
+
+void UserMaintenanceGui::carryPendingEdits(const std::vector<std::int32_t> &newNumberOf)
+{
+    std::string told;
+    for (const PendingEdits::Report &report : m_state.pendingEdits.renumber(m_state.board, newNumberOf)) {
+        told += (told.empty() ? "" : "\n") + report.reason;
+    }
+    if (!told.empty()) {
+        MessageBoxGui::information(window(), QString::fromUtf8(told.c_str()));
     }
 }
 

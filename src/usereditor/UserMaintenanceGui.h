@@ -5,6 +5,10 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QWidget;
 
 namespace korvale {
@@ -45,6 +49,12 @@ private:
     // box) when the write failed. copiedFrom: the record a copy was made of
     // (-1 for a new user).
     bool appendUser(const UserRecord &user, std::int32_t copiedFrom = -1);
+    // After a delete of the user at row (named name): whether their pending
+    // edit goes too.
+    void askDiscardPendingEdit(std::int32_t row, const std::string &name);
+    // After a crunch or a sort: the pending edits follow their users; those
+    // of users the crunch removed are set aside and told.
+    void carryPendingEdits(const std::vector<std::int32_t> &newNumberOf);
 
     BbsState &m_state;
     MainFrame &m_frame;

@@ -80,7 +80,8 @@ public:
                     },
                 .statisticsDue = {},
                 .lastCallersDue = [this]() { return callers && callers->refreshDue(); },
-                .checkSavedUser = {} });
+                .checkSavedUser = {},
+                .applyPendingEdits = {} });
     }
     void refreshStatistics() override
     {
