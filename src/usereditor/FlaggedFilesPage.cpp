@@ -8,14 +8,15 @@
 #include "dos/FileOwner.h"
 #include "usereditor/FlagGrid.h"
 #include "usereditor/NodeUseGui.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MenuBackgroundGui.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/NamedButtonGui.h"
 #include "widgets/OwnerChangeGui.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -87,9 +88,10 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette palette = m_grid->palette();
-    palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
-    m_grid->setPalette(palette);
+    // Tab goes on to the buttons; the arrow keys move within the grid.
+    m_grid->setTabKeyNavigation(false);
+    NameAfterCaption(m_grid, m_flaggedFiles->title());
+    UseMenuBackground(m_grid);
     filesLayout->addWidget(m_grid, 1);
     auto *fileButtons = new QGridLayout;
     const auto fileButton = [&](const char *name, const QString &caption, int row, int column) {
@@ -125,6 +127,7 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_answers->setObjectName(QStringLiteral("ListBox4"));
     m_answers->setFocusPolicy(Qt::ClickFocus);
     m_answers->setUniformItemSizes(true);
+    NameAfterCaption(m_answers, QStringLiteral("Answer file"));
     answersLayout->addWidget(m_answers, 1);
     m_answersOk = NamedPushButton(QStringLiteral("Ok"), QStringLiteral("TUButtonShowAnswerFileOk"), answers);
     answersLayout->addWidget(m_answersOk, 0, Qt::AlignRight);
