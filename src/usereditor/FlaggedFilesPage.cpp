@@ -6,6 +6,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
+#include "usereditor/AddFileFolder.h"
 #include "usereditor/FlagGrid.h"
 #include "usereditor/NodeUseGui.h"
 #include "widgets/AccessibleNameGui.h"
@@ -344,7 +345,9 @@ void FlaggedFilesPage::addFlaggedFile()
 {
     FileDialogGui::Request request;
     request.objectName = QStringLiteral("TUOpenAddFlaggedFile");
-    request.directory = QDir::currentPath();
+    // In the user's own file areas, where the files to flag are.
+    request.directory = QFile::decodeName(
+        QByteArray::fromStdString(AddFileStartFolder(m_state.board, m_state.currentUser)));
     request.fileName = QStringLiteral("*.ZIP");
     request.filters = AddFileFilters;
     const QString chosen = FileDialogGui::getOpenFileName(window(), request);
