@@ -85,7 +85,9 @@ StartDialog::StartDialog(std::string programDir, const QString &reason, QWidget 
     connect(m_open, &QPushButton::clicked, this, &StartDialog::openRemembered);
     connect(m_openFolder, &QPushButton::clicked, this, &StartDialog::openFolder);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_boards, &QTreeWidget::itemActivated, this, &StartDialog::openRemembered);
+    // Enter reaches Open as the default button; the view's own "activated"
+    // would open the board a second time.
+    connect(m_boards, &QTreeWidget::itemDoubleClicked, this, &StartDialog::openRemembered);
     connect(m_boards, &QTreeWidget::currentItemChanged, this,
         [this]() { m_open->setEnabled(m_boards->currentItem() != nullptr); });
 

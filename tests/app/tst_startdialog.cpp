@@ -137,6 +137,7 @@ private slots:
     void noBoardExitEndsTheProgram();
     void folderWithoutUserBaseIsRefused();
     void rememberedBoardReopened();
+    void goneBoardIsRefused_data();
     void goneBoardIsRefused();
     void boardOfTheVariableSkipsTheDialog();
     void variableLeadingElsewhereIsNamedOnce();
@@ -426,14 +427,32 @@ void TestStartDialog::rememberedBoardReopened()
     QVERIFY(after.front().opened >= before);
 }
 
+void TestStartDialog::goneBoardIsRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Open") << "click";
+    QTest::newRow("Enter in the list") << "enter";
+    QTest::newRow("double click") << "double click";
+}
+
 void TestStartDialog::goneBoardIsRefused()
 {
+    QFETCH(QString, how);
     Session session({}, false);
     const QString gone = makeTempDir() + QStringLiteral("/gone");
     QCOMPARE(RememberBoard(session.program(), local(gone), 1000), 0);
     bool stayed = false;
     const auto answer = whenStartDialogShows([&](StartDialog *dialog) {
-        button(dialog, "OpenButton")->click();
+        auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("BoardList"));
+        if (how == QLatin1String("click")) {
+            button(dialog, "OpenButton")->click();
+        } else if (how == QLatin1String("enter")) {
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            const QRect row = list->visualItemRect(list->topLevelItem(0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        }
         stayed = dialog->isVisible();
         button(dialog, "ExitButton")->click();
     });
