@@ -9,6 +9,7 @@
 #include "app/StartDialog.h"
 #include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
+#include "dos/DosPath.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -152,6 +153,7 @@ void TestStartDialog::checkBoardFolder_data()
     QTest::newRow("a board") << "board" << int(BoardFolderState::Usable) << "";
     QTest::newRow("users.dat in lower case") << "lower" << int(BoardFolderState::Usable) << "";
     QTest::newRow("USERS.DAT held by a node") << "locked" << int(BoardFolderState::Usable) << "";
+    QTest::newRow("a drive letter") << "drive" << int(BoardFolderState::Usable) << "";
     QTest::newRow("no USERS.DAT") << "empty" << int(BoardFolderState::NoUserBase)
                                   << "%1 holds no USERS.DAT: is it the BBS directory?";
     QTest::newRow("USERS.DAT a folder") << "users folder" << int(BoardFolderState::NoUserBase)
@@ -177,6 +179,7 @@ void TestStartDialog::checkBoardFolder()
     const QString root = makeTempDir();
     QString folder = root + QStringLiteral("/bbs");
     std::unique_ptr<ChildLock> node;
+    const auto noDrives = qScopeGuard([]() { DosPath::setDeviceRoot(std::string()); });
     if (setup == QLatin1String("board")) {
         boardIn(folder, 2);
     } else if (setup == QLatin1String("lower")) {
@@ -186,6 +189,13 @@ void TestStartDialog::checkBoardFolder()
         boardIn(folder, 2);
         node = std::make_unique<ChildLock>(folder + QStringLiteral("/USERS.DAT"));
         QVERIFY(node->held());
+    } else if (setup == QLatin1String("drive")) {
+        // X: leads through the program folder's dosdevices/x:, as Wine keeps them.
+        boardIn(root + QStringLiteral("/bbs"), 2);
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/program/dosdevices")));
+        QVERIFY(QFile::link(root + QStringLiteral("/bbs"), root + QStringLiteral("/program/dosdevices/x:")));
+        DosPath::setDeviceRoot(local(root + QStringLiteral("/program/")));
+        folder = QStringLiteral("x:\\");
     } else if (setup == QLatin1String("empty")) {
         boardIn(folder, 0);
     } else if (setup == QLatin1String("users folder")) {
