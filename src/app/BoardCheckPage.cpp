@@ -2,6 +2,7 @@
 #include "app/BoardCheckPage.h"
 
 #include "bbsfiles/BbsState.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/MainFrame.h"
 #include "widgets/MessageBoxGui.h"
@@ -39,6 +40,7 @@ BoardCheckPage::BoardCheckPage(BbsState &state, MainFrame &frame, QWidget *paren
     layout->addWidget(m_summary);
     m_findings = new QListWidget(this);
     m_findings->setObjectName(QStringLiteral("BoardCheckList"));
+    NameAfterCaption(m_findings, QStringLiteral("Findings"));
     m_findings->setWordWrap(true);
     m_findings->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_findings, 1);

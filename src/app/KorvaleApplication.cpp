@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/KorvaleApplication.h"
 
+#include "app/StartDialog.h"
+#include "app/Startup.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/UserIndex.h"
 #include "dos/DosError.h"
+#include "dos/DosPath.h"
 #include "dos/FileHelpers.h"
 #include "widgets/DelayGui.h"
 #include "widgets/MessageBoxGui.h"
-
 
 namespace korvale {
 
@@ -41,6 +43,13 @@ void KorvaleApplication::reportError(const QString &text)
 int KorvaleApplication::runMainWindow(const std::function<void(TTabbedNotebookDlg &window)> &prepare)
 {
     InstallGuiDelay();
+    // The board first: without one the sysop chooses it, or ends the program
+    // here. Drive letters in a board's name lead through the program folder.
+    const std::string programDir = DefaultProgramDir();
+    DosPath::setDeviceRoot(programDir);
+    if (!ChooseStartBoard(programDir)) {
+        return 0;
+    }
     TTabbedNotebookDlg window;
     bool exitAsked = false;
     QObject::connect(&window, &TTabbedNotebookDlg::exitRequested, this, [&exitAsked](int code) {

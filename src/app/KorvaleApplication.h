@@ -23,9 +23,10 @@ public:
     static void setErrorReporter(ErrorReporter reporter);
     static void reportError(const QString &text);
 
-    // Runs the program: the window's way of waiting, the main window, the
-    // message loop until Exit, Esc or the window's close ends it. prepare runs
-    // on the window before the loop starts. The exit code.
+    // Runs the program: the window's way of waiting, the board (the start
+    // dialog when none is given: its Exit ends the program with 0), the main
+    // window, the message loop until Exit, Esc or the window's close ends it.
+    // prepare runs on the window before the loop starts. The exit code.
     int runMainWindow(const std::function<void(TTabbedNotebookDlg &window)> &prepare = {});
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLineGui.h"
+#include "app/DisplayCheck.h"
 #include "app/KorvaleApplication.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "dos/DosFile.h"
@@ -64,6 +65,13 @@ int main(int argc, char *argv[])
         print(stdout, history.output);
         print(stderr, history.error);
         return history.exitCode;
+    }
+
+    // Without a window system the application object could only abort: say
+    // what to do instead. (What runs without a window is answered above.)
+    if (!korvale::DisplayGiven(argc, argv)) {
+        print(stderr, QString::fromStdString(korvale::NoDisplayText()));
+        return korvale::NoDisplayExit;
     }
 
     korvale::InstallLoggingGui();

@@ -69,7 +69,11 @@ ReloadOutcome ReloadBbsData(BbsState &state)
     const WaitCancelWatch watch;
     for (int rebuild = 1; rebuild <= SharedFileAttempts && !watch.cancelled(); ++rebuild) {
         try {
-            if (BuildUserIndex(board, state.newUserCount) == 0) {
+            const int code = BuildUserIndex(board, state.newUserCount);
+            // Only a node's lock can be gone at the next rebuild: a missing
+            // USERS.DAT, missing rights or a folder in its place would only
+            // have the index written empty again and again.
+            if (code == 0 || !DosRefusedByLock(code)) {
                 break;
             }
         } catch (const IoError &error) {

@@ -34,11 +34,13 @@ struct ReloadOutcome
 };
 
 // Brings the in-memory picture of the BBS up to date: rebuild the name index (at
-// most 41 rebuilds while it fails), count the users (at most 41 counts while the
-// count is 0), read the configuration, protocol and conference files. Touches
-// neither the form nor the current user. A cancelled wait ends the rebuilds and
-// counts at once; the configuration is still read. A board without a folder
-// yet gets the one BoardFolderFor names.
+// most 41 rebuilds while a node's lock keeps it from USERS.DAT; any other
+// failure, a missing USERS.DAT among them, ends the rebuilds at once), count
+// the users (at most 41 counts while the count is 0), read the configuration,
+// protocol and conference files. Touches neither the form nor the current
+// user. A cancelled wait ends the rebuilds and counts at once; the
+// configuration is still read. A board without a folder yet gets the one
+// BoardFolderFor names.
 ReloadOutcome ReloadBbsData(BbsState &state);
 
 } // namespace korvale

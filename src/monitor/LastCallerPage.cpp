@@ -5,6 +5,7 @@
 #include "bbsfiles/UserIndex.h"
 #include "monitor/LastCalls.h"
 #include "monitor/MonitorGui.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"
@@ -48,6 +49,8 @@ LastCallerPage::LastCallerPage(BbsState &state, MainFrame &frame, QWidget *paren
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ListBox2"));
     setUpColumnList(m_list);
+    NameAfterCaption(m_list, QStringLiteral("Last callers"));
+    m_list->setAccessibleDescription(CallerHeader.simplified());
     layout->addWidget(m_list, 1);
 
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this]() { PickUpCaller(); });

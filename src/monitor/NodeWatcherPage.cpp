@@ -10,6 +10,7 @@
 #include "monitor/NodeScan.h"
 #include "monitor/OlmMemoEdit.h"
 #include "monitor/OnlineMessage.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"
@@ -59,6 +60,10 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     m_nodes = new QListWidget(this);
     m_nodes->setObjectName(QStringLiteral("ListBox1"));
     setUpColumnList(m_nodes);
+    // A screen reader names the lists and reads their column headers as
+    // their descriptions.
+    NameAfterCaption(m_nodes, QStringLiteral("Nodes"));
+    m_nodes->setAccessibleDescription(NodeHeader.simplified());
     const int rowHeight = QFontMetrics(m_nodes->font()).height() + 2;
     m_nodes->setFixedHeight(rowHeight * NodeCount + 2 * m_nodes->frameWidth() + 4);
     layout->addWidget(m_nodes);
@@ -74,10 +79,12 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     m_log = new QListWidget(panel);
     m_log->setObjectName(QStringLiteral("ListBox3"));
     setUpColumnList(m_log);
+    NameAfterCaption(m_log, LogViewerTitle);
     paneLayout->addWidget(m_log, 1);
     m_memo = new OlmMemoEdit(panel);
     m_memo->setObjectName(QStringLiteral("TOlmMemo"));
     m_memo->setFont(fixedsysFont());
+    NameAfterCaption(m_memo, EditorTitle);
     paneLayout->addWidget(m_memo, 1);
     layout->addWidget(panel, 1);
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/SystemInfoPage.h"
 
+
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/BbsStatsFile.h"
 #include "dos/DosError.h"
 #include "monitor/BoardUse.h"
 #include "monitor/MonitorGui.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MainFrame.h"
@@ -94,9 +96,11 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     // Edits of users who were online, waiting for their logoff.
     panel = makePanel(QStringLiteral("PanelPending"), group);
     auto *pendingGrid = static_cast<QGridLayout *>(panel->layout());
-    pendingGrid->addWidget(new QLabel(QStringLiteral("Pending edits:"), panel), 0, 0, Qt::AlignTop);
+    const QString pendingCaption = QStringLiteral("Pending edits:");
+    pendingGrid->addWidget(new QLabel(pendingCaption, panel), 0, 0, Qt::AlignTop);
     m_pendingEdits = new QTableWidget(0, 8, panel);
     m_pendingEdits->setObjectName(QStringLiteral("TSPendingEdits"));
+    NameAfterCaption(m_pendingEdits, pendingCaption);
     m_pendingEdits->setHorizontalHeaderLabels(
         { QStringLiteral("User"), QStringLiteral("Node"), QStringLiteral("Fields"), QStringLiteral("Age"),
             QStringLiteral("Status"), QString(), QString(), QString() });

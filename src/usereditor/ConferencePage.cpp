@@ -2,6 +2,7 @@
 #include "usereditor/ConferencePage.h"
 
 #include "bbsfiles/BbsConfig.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/NamedButtonGui.h"
 
@@ -37,6 +38,7 @@ ConferencePage::ConferencePage(UserRecord &currentUser, const ConferenceNames &n
         list->setUniformItemSizes(true);
         auto *label = new QLabel(caption, m_page);
         label->setBuddy(list);
+        NameAfterCaption(list, caption);
         grid->addWidget(label, 0, column);
         grid->addWidget(list, 1, column);
         return list;

@@ -6,16 +6,18 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
+#include "usereditor/AddFileFolder.h"
 #include "usereditor/FlagGrid.h"
 #include "usereditor/NodeUseGui.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MenuBackgroundGui.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/NamedButtonGui.h"
 #include "widgets/OwnerChangeGui.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -87,9 +89,10 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette palette = m_grid->palette();
-    palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
-    m_grid->setPalette(palette);
+    // Tab goes on to the buttons; the arrow keys move within the grid.
+    m_grid->setTabKeyNavigation(false);
+    NameAfterCaption(m_grid, m_flaggedFiles->title());
+    UseMenuBackground(m_grid);
     filesLayout->addWidget(m_grid, 1);
     auto *fileButtons = new QGridLayout;
     const auto fileButton = [&](const char *name, const QString &caption, int row, int column) {
@@ -125,6 +128,7 @@ FlaggedFilesPage::FlaggedFilesPage(BbsState &state, MainFrame &frame, QWidget *p
     m_answers->setObjectName(QStringLiteral("ListBox4"));
     m_answers->setFocusPolicy(Qt::ClickFocus);
     m_answers->setUniformItemSizes(true);
+    NameAfterCaption(m_answers, QStringLiteral("Answer file"));
     answersLayout->addWidget(m_answers, 1);
     m_answersOk = NamedPushButton(QStringLiteral("Ok"), QStringLiteral("TUButtonShowAnswerFileOk"), answers);
     answersLayout->addWidget(m_answersOk, 0, Qt::AlignRight);
@@ -341,7 +345,9 @@ void FlaggedFilesPage::addFlaggedFile()
 {
     FileDialogGui::Request request;
     request.objectName = QStringLiteral("TUOpenAddFlaggedFile");
-    request.directory = QDir::currentPath();
+    // In the user's own file areas, where the files to flag are.
+    request.directory = QFile::decodeName(
+        QByteArray::fromStdString(AddFileStartFolder(m_state.board, m_state.currentUser)));
     request.fileName = QStringLiteral("*.ZIP");
     request.filters = AddFileFilters;
     const QString chosen = FileDialogGui::getOpenFileName(window(), request);

@@ -12,6 +12,7 @@
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
 #include "usereditor/UserMaintenanceText.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/FixedsysGui.h"
 #include "widgets/MessageBoxGui.h"
@@ -64,6 +65,7 @@ TTUserSortDlg::TTUserSortDlg(const BbsState &state, QWidget *parent)
     auto *groupLayout = new QVBoxLayout(group);
     m_order = new QComboBox(group);
     m_order->setObjectName(QStringLiteral("ComboBox1"));
+    NameAfterCaption(m_order, group->title());
     for (const QString &text : SortOrderTexts) {
         m_order->addItem(text);
     }

@@ -6,9 +6,11 @@
 #include "dos/DosError.h"
 #include "usereditor/QuickSearch.h"
 #include "usereditor/UserListModel.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/MainFrame.h"
+#include "widgets/MenuBackgroundGui.h"
 #include "widgets/MessageBoxGui.h"
 #include "widgets/NamedButtonGui.h"
 
@@ -128,6 +130,7 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("TUUsersListe"));
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new ColumnLineDelegate(m_grid));
+    NameAfterCaption(m_grid, usersBox->title());
     m_grid->setShowGrid(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -154,9 +157,7 @@ UserListPage::UserListPage(BbsState &state, MainFrame &frame, QWidget *parent)
         gridWidth += ColumnWidths[c];
     }
     header->setStretchLastSection(false);
-    QPalette palette = m_grid->palette();
-    palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
-    m_grid->setPalette(palette);
+    UseMenuBackground(m_grid);
     m_grid->setFixedWidth(
         gridWidth + m_grid->verticalScrollBar()->sizeHint().width() + 2 * m_grid->frameWidth());
     m_grid->installEventFilter(this);

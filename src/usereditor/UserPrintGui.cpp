@@ -11,9 +11,13 @@
 #include "widgets/MessageBoxGui.h"
 #include "widgets/PrintDialogGui.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +52,39 @@ std::int32_t readUserBlock(
     return whole;
 }
 
+// With no printer installed the print dialog can only print to a file, and
+// it would offer a folder (the home folder) as that file's name: it offers
+// korvale-users.pdf in the documents folder instead (in the home folder when
+// there is no documents folder). A name the sysop chose stays.
+void offerFileName(QPrinter &printer)
+{
+    if (!printer.outputFileName().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty()) {
+        return;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    printer.setOutputFileName(QDir(folder).filePath(UserPrintGui::DefaultFileName));
+}
+
+// Why a job could not start, for the sysop.
+QString notStartedText(const QPrinter &printer)
+{
+    const QString start = QStringLiteral("Printing could not start: ");
+    if (!printer.outputFileName().isEmpty()) {
+        return start + printer.outputFileName() + QStringLiteral(" cannot be written.");
+    }
+    if (!printer.printerName().isEmpty()) {
+        return start + QStringLiteral("the printer ") + printer.printerName()
+            + QStringLiteral(" did not take the job.");
+    }
+    return start + QStringLiteral("no printer is installed here. Print to a file (PDF) instead.");
+}
+
 } // namespace
+
+const QString UserPrintGui::DefaultFileName = QStringLiteral("korvale-users.pdf");
 
 const QString UserPrintGui::QuestionText = QStringLiteral("     PRINT USERDATA \n\r\n\r"
                                                           "     YES = PRINT only the selected user       \n\r"
@@ -82,6 +118,7 @@ void UserPrintGui::PrintMain(std::int32_t selectedRow)
     const MessageBoxGui::ChoiceAnswer answer = MessageBoxGui::choose(m_parent, question);
     // Only Yes picks the single user; All, or closing the box, the whole base.
     const bool single = answer.button == 0;
+    offerFileName(printer());
     if (answer.checked) {
         PrintDialogGui::preview(m_parent, printer(),
             [this, single, selectedRow](QPrinter *target) { printSheets(target, single, selectedRow); });
@@ -97,7 +134,8 @@ void UserPrintGui::printSheets(QPrinter *target, bool single, std::int32_t row)
 {
     QPainter painter;
     if (!painter.begin(target)) {
-        return; // the platform reports what keeps the printer from starting
+        MessageBoxGui::warning(m_parent, notStartedText(*target));
+        return;
     }
     PrinterCanvasGui canvas(painter, *target);
     UserSheet sheet(canvas);

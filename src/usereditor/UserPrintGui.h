@@ -23,6 +23,9 @@ class UserPrintGui
 public:
     // The question, with its line breaks written as line feed and carriage return.
     static const QString QuestionText;
+    // The file the print dialog offers when no printer is installed, in the
+    // documents folder.
+    static const QString DefaultFileName;
 
     // openUser brings a user into the form (0 on success).
     UserPrintGui(BbsState &state, QWidget *parent, std::function<int(std::int32_t)> openUser);

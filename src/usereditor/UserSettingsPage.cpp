@@ -3,6 +3,7 @@
 
 #include "bbsfiles/BbsState.h"
 #include "usereditor/UserFormRules.h"
+#include "widgets/AccessibleNameGui.h"
 #include "widgets/Cp437Edit.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/MaskEdit.h"
@@ -29,6 +30,7 @@ QListWidget *makeList(const char *objectName, const QString &caption, QWidget *p
     auto *list = new QListWidget(box);
     list->setObjectName(QString::fromLatin1(objectName));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    NameAfterCaption(list, caption);
     layout->addWidget(list);
     row->addWidget(box);
     return list;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QSettings>
 
 namespace korvale {
 
@@ -29,6 +30,17 @@ QString qtFilter(const QString &filter)
                                                    : description.trimmed() + QStringLiteral(" ") + wrapped;
 }
 
+// Qt's file dialog notes its history, its last folder and its view in a
+// settings file of Qt's own (~/.config/QtProject.conf) when it goes, and that
+// cannot be switched off. Korvale keeps no settings, so the user settings of
+// this process are given a place where no file can be made: nothing is read
+// from there and nothing is written. Korvale itself uses no QSettings.
+void keepNoDialogSettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 } // namespace
 
 void FileDialogGui::setHandler(Handler h)
@@ -46,6 +58,7 @@ QString FileDialogGui::getOpenFileName(QWidget *parent, const Request &request)
     if (handler()) {
         return handler()(request);
     }
+    keepNoDialogSettings();
     QFileDialog dialog(parent);
     dialog.setObjectName(request.objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -62,6 +75,26 @@ QString FileDialogGui::getOpenFileName(QWidget *parent, const Request &request)
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(request.fileName);
     }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FileDialogGui::getExistingDirectory(QWidget *parent, Request request)
+{
+    request.folder = true;
+    if (handler()) {
+        return handler()(request);
+    }
+    keepNoDialogSettings();
+    QFileDialog dialog(parent);
+    dialog.setObjectName(request.objectName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDirectory(request.directory.isEmpty() ? QDir::homePath() : request.directory);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/NamedButtonGui.h"
 
+#include "widgets/AccessibleNameGui.h"
+
 #include <QPushButton>
 
 namespace korvale {
@@ -10,6 +12,10 @@ QPushButton *NamedPushButton(const QString &caption, const QString &objectName, 
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
+    // A caption padded out with blanks ("    E&xit      ") is read without them.
+    if (caption.trimmed() != caption) {
+        NameAfterCaption(button, caption);
+    }
     return button;
 }
 

@@ -3,14 +3,17 @@
 #include "TestSupport.h"
 
 #include "app/CommandLineGui.h"
+#include "app/DisplayCheck.h"
 #include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
 
 #include <cstdlib>
+#include <map>
 
 using namespace korvale;
 using namespace korvale::test;
@@ -24,6 +27,9 @@ private slots:
     void parse();
     void relativeBoardBecomesAbsolute();
     void boardFeedsStartUp();
+    void displayGiven_data();
+    void displayGiven();
+    void noDisplayIsSaid();
 
 private:
     QString m_board;
@@ -185,6 +191,70 @@ void TestCommandLine::boardFeedsStartUp()
     StartProgram(state, environment.programDir().toStdString());
     QCOMPARE(state.board.bbsDir(), BoardDirFor(board.toStdString()));
     QCOMPARE(state.userCount, 3);
+}
+
+void TestCommandLine::displayGiven_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<bool>("given");
+    QTest::newRow("nothing") << QStringList {} << QStringList {} << false;
+    QTest::newRow("X11") << QStringList { "DISPLAY=:0" } << QStringList {} << true;
+    QTest::newRow("Wayland") << QStringList { "WAYLAND_DISPLAY=wayland-0" } << QStringList {} << true;
+    QTest::newRow("a platform named")
+        << QStringList { "QT_QPA_PLATFORM=offscreen" } << QStringList {} << true;
+    QTest::newRow("empty variables") << QStringList { "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=" }
+                                     << QStringList {} << false;
+    QTest::newRow("-platform") << QStringList {} << QStringList { "-platform", "offscreen" } << true;
+    QTest::newRow("--platform") << QStringList {} << QStringList { "--platform", "offscreen" } << true;
+    QTest::newRow("-platform without a name") << QStringList {} << QStringList { "-platform" } << false;
+    QTest::newRow("other options only")
+        << QStringList { "VELMORA=/srv/bbs" } << QStringList { "--board", "/srv/bbs", "--verbose" } << false;
+}
+
+void TestCommandLine::displayGiven()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, given);
+    std::vector<std::string> args { "korvale" };
+    for (const QString &argument : arguments) {
+        args.push_back(argument.toStdString());
+    }
+    std::map<std::string, std::string> variables;
+    for (const QString &entry : environment) {
+        variables[entry.section(u'=', 0, 0).toStdString()] = entry.section(u'=', 1).toStdString();
+    }
+    QCOMPARE(DisplayGiven(args,
+                 [&variables](const char *name) {
+                     const auto it = variables.find(name);
+                     return it == variables.end() ? nullptr : it->second.c_str();
+                 }),
+        given);
+}
+
+void TestCommandLine::noDisplayIsSaid()
+{
+    // The program as a desktop entry would start it outside a session: no
+    // environment at all. It says why it cannot open its window and what to
+    // do, instead of the platform's abort.
+    QProcess program;
+    program.setProcessEnvironment(QProcessEnvironment());
+    program.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), NoDisplayExit);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(error, QString::fromStdString(NoDisplayText()));
+    QVERIFY(error.startsWith(QStringLiteral("korvale: no display: ")));
+    for (const char *advice : { "DISPLAY", "WAYLAND_DISPLAY", "-platform" }) {
+        QVERIFY2(error.contains(QLatin1String(advice)), advice);
+    }
+    // What needs no window still answers.
+    program.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), { QStringLiteral("--version") });
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -406,7 +406,8 @@ void TestFlaggedFilesPage::addFile()
     s.click("TUButtonAddFlaggedFile");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].fileName, QStringLiteral("*.ZIP"));
-    QCOMPARE(requests[0].directory, QDir::currentPath());
+    // It opens in the user's file area, not in the program's working folder.
+    QCOMPARE(requests[0].directory, QDir(s.board + QStringLiteral("/FILES/UTILS")).canonicalPath());
     QCOMPARE(requests[0].filters,
         (QStringList { "ZIP (*.ZIP)|*.ZIP", "ARJ (*.ARJ)|*.ARJ", "LZH (*.LZH)|*.LZH", "LHA (*.LHA)|*.LHA",
             "ARC (*.ARC)|*.ARC", "RAR (*.RAR)|*.RAR", "DMS (*.DMS)|*.DMS", "TXT (DIRx.TXT) |DIR*.TXT",

@@ -13,10 +13,12 @@
 #include "widgets/PrintDialogGui.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -42,6 +44,7 @@ struct Session : test::RunningWindow
     QList<MessageBoxGui::Choice> questions;
     MessageBoxGui::ChoiceAnswer answer { 0, false };
     QList<PrintDialogGui::Kind> dialogs;
+    QStringList offered; // the file name each dialog offered before the answer
     bool accept = true;
 
     explicit Session(int users)
@@ -55,6 +58,7 @@ struct Session : test::RunningWindow
         PrintDialogGui::setHandler(
             [this](PrintDialogGui::Kind kind, QPrinter &printer, const PrintDialogGui::Paint &paint) {
                 dialogs << kind;
+                offered << printer.outputFileName();
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(pdf);
                 printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
@@ -137,6 +141,9 @@ private slots:
     void unreadableUsersAreNotPrinted_data();
     void unreadableUsersAreNotPrinted();
     void pdfPositions();
+    void noPrinterOffersAFile_data();
+    void noPrinterOffersAFile();
+    void printingThatCannotStartSaysSo();
 };
 
 void TestPrinting::answerChoosesTheUsers_data()
@@ -328,6 +335,56 @@ void TestPrinting::pdfPositions()
     QVERIFY(qAbs(uploaded[0].x - 1100 * PointsPerTenth) < 1.0);
     // The password never shows.
     QVERIFY(wordsNamed(words, QStringLiteral("SECRET")).isEmpty());
+}
+
+void TestPrinting::noPrinterOffersAFile_data()
+{
+    QTest::addColumn<bool>("documentsFolder");
+    QTest::newRow("in the documents folder") << true;
+    QTest::newRow("in the home folder without one") << false;
+}
+
+void TestPrinting::noPrinterOffersAFile()
+{
+    // Without a printer the dialog can only print to a file: it offers a file
+    // of that name, never the home folder itself as the file.
+    QFETCH(bool, documentsFolder);
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QSKIP("a printer is installed here");
+    }
+    const QString home = test::makeTempDir();
+    if (documentsFolder) {
+        QVERIFY(QDir(home).mkdir(QStringLiteral("Documents")));
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&]() {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    Session s(3);
+    s.print(0);
+    s.print(1); // the sysop's own choice of file stays
+    const QString offered = (documentsFolder ? home + QStringLiteral("/Documents") : home)
+        + QStringLiteral("/korvale-users.pdf");
+    QCOMPARE(s.offered, (QStringList { offered, s.pdf }));
+    QVERIFY(QFile::exists(s.pdf));
+}
+
+void TestPrinting::printingThatCannotStartSaysSo()
+{
+    // Where the job would go cannot be written: a box says so, and nothing
+    // else happens.
+    Session s(3);
+    s.pdf = test::makeTempDir() + QStringLiteral("/no such folder/sheet.pdf");
+    s.print(0);
+    QCOMPARE(s.messages,
+        QStringList {
+            QStringLiteral("Printing could not start: ") + s.pdf + QStringLiteral(" cannot be written.") });
+    QVERIFY(!QFile::exists(s.pdf));
+    QVERIFY(s.window->isVisible());
 }
 
 QTEST_MAIN(TestPrinting)

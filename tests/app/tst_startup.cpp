@@ -9,6 +9,7 @@
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
+#include "dos/Diagnostics.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
@@ -47,6 +48,8 @@ private slots:
     void reloadReadsEverything();
     void reloadOnAnEmptyBoard();
     void reloadWithALockedUserBase();
+    void reloadWithoutAUserBase_data();
+    void reloadWithoutAUserBase();
     void cancelEndsTheReload();
     void indexWriteErrorAtStartUp();
     void fileSizeLimitDuringAdd();
@@ -182,6 +185,40 @@ void TestStartup::reloadWithALockedUserBase()
     QCOMPARE(state.userCount, 0);
     // 41 rebuilds of 41 attempts each, then 41 counts of 40 attempts each.
     QCOMPARE(m_waits.count(), 41 * 40 + 41 * 39);
+}
+
+void TestStartup::reloadWithoutAUserBase_data()
+{
+    QTest::addColumn<bool>("folderInItsPlace");
+    QTest::newRow("no USERS.DAT") << false;
+    QTest::newRow("a folder named USERS.DAT") << true;
+}
+
+void TestStartup::reloadWithoutAUserBase()
+{
+    // Only a node's lock can go away: any other failure to reach USERS.DAT
+    // ends the rebuilds after the first, instead of writing the index empty
+    // 41 times over.
+    QFETCH(bool, folderInItsPlace);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    if (folderInItsPlace) {
+        QVERIFY(QDir(bbs).mkdir("USERS.DAT"));
+    }
+    int failedRebuilds = 0;
+    SetLogSink({ [](LogArea area, LogLevel) { return area == LogArea::Index; },
+        [&failedRebuilds](LogArea, LogLevel, const std::string &line) {
+            failedRebuilds += line.find("rebuild failed") != std::string::npos;
+        } });
+    BbsState state;
+    state.board = Board(dosDir(prog), dosDir(bbs), {});
+    state.userCount = 5;
+    ReloadBbsData(state);
+    SetLogSink({});
+    QCOMPARE(failedRebuilds, 1);
+    QCOMPARE(state.userCount, 0);
+    QCOMPARE(m_waits.count(), 0);
+    QCOMPARE(QFileInfo(QString::fromStdString(state.board.userIndex())).size(), 0);
 }
 
 void TestStartup::cancelEndsTheReload()

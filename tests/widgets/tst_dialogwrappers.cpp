@@ -8,13 +8,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -65,6 +70,8 @@ class TestDialogWrappers : public QObject
 private slots:
     void choiceBox();
     void fileDialog();
+    void folderDialog();
+    void dialogsWriteNoSettings();
     void printDialog();
 };
 
@@ -120,6 +127,48 @@ void TestDialogWrappers::fileDialog()
     QCOMPARE(filters, (QStringList { "ZIP (*.ZIP)", "TXT (DIRx.TXT) (DIR*.TXT)" }));
 }
 
+void TestDialogWrappers::folderDialog()
+{
+    FileDialogGui::Request request;
+    request.objectName = QStringLiteral("OpenBoardDialog");
+    request.directory = test::makeTempDir();
+    const QString board = request.directory + QStringLiteral("/bbs");
+    QVERIFY(QDir().mkpath(board));
+    bool foldersOnly = false;
+    whenModal([&](QWidget *widget) {
+        auto *dialog = static_cast<QFileDialog *>(widget);
+        foldersOnly = dialog->fileMode() == QFileDialog::Directory;
+        dialog->setDirectory(board);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QCOMPARE(FileDialogGui::getExistingDirectory(nullptr, request), board);
+    QVERIFY(foldersOnly);
+}
+
+void TestDialogWrappers::dialogsWriteNoSettings()
+{
+    // Qt's file dialog notes its history in a settings file of the user's
+    // (QtProject.conf). Korvale writes no settings file: both dialogs run,
+    // in a process of their own with a home of its own, and leave nothing there.
+    const QString home = test::makeTempDir();
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--file-dialogs"), home });
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("chosen: board, none"));
+    QStringList written;
+    for (QDirIterator it(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        written << it.next();
+    }
+    QCOMPARE(written, QStringList { home + QStringLiteral("/board/FILE.ZIP") });
+}
+
 void TestDialogWrappers::printDialog()
 {
     QPrinter printer;
@@ -132,5 +181,43 @@ void TestDialogWrappers::printDialog()
     QCOMPARE(name, QStringLiteral("PrintDialog1"));
 }
 
-QTEST_MAIN(TestDialogWrappers)
+namespace {
+
+// Chooses a folder and a file in the real dialogs, as a sysop would.
+int runFileDialogs(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString home = QString::fromLocal8Bit(argv[2]);
+    const QString board = home + QStringLiteral("/board");
+    QDir().mkpath(board);
+    test::writeFile(board + QStringLiteral("/FILE.ZIP"), "zip");
+    FileDialogGui::Request request;
+    request.directory = home;
+    whenModal([&board](QWidget *widget) {
+        auto *dialog = static_cast<QFileDialog *>(widget);
+        dialog->setDirectory(board);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    const QString folder = FileDialogGui::getExistingDirectory(nullptr, request);
+    request.directory = board;
+    request.filters = { QStringLiteral("ZIP (*.ZIP)|*.ZIP") };
+    // A dialog that is only closed writes its notes as well.
+    whenModal([](QWidget *widget) { static_cast<QDialog *>(widget)->reject(); });
+    const QString file = FileDialogGui::getOpenFileName(nullptr, request);
+    std::printf("chosen: %s, %s\n", qPrintable(QFileInfo(folder).fileName()),
+        file.isEmpty() ? "none" : qPrintable(file));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "--file-dialogs") == 0) {
+        return runFileDialogs(argc, argv);
+    }
+    QApplication app(argc, argv);
+    TestDialogWrappers test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dialogwrappers.moc"
