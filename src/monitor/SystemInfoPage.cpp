@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/SystemInfoPage.h"
 
-
 #include "bbsfiles/BbsState.h"
 #include "bbsfiles/BbsStatsFile.h"
 #include "dos/DosError.h"
