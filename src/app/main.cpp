@@ -66,6 +66,12 @@ int main(int argc, char *argv[])
         print(stderr, history.error);
         return history.exitCode;
     }
+    if (commandLine.options.check) {
+        // The board check runs over ssh and from cron: no application object, no display.
+        korvale::InstallLoggingGui();
+        korvale::ApplyCommandLine(commandLine.options);
+        return korvale::RunBoardCheck(commandLine.options);
+    }
 
     // Without a window system the application object could only abort: say
     // what to do instead. (What runs without a window is answered above.)
@@ -76,10 +82,6 @@ int main(int argc, char *argv[])
 
     korvale::InstallLoggingGui();
     korvale::ApplyCommandLine(commandLine.options);
-    if (commandLine.options.check) {
-        // The board check runs over ssh and from cron: no application object, no display.
-        return korvale::RunBoardCheck(commandLine.options);
-    }
     korvale::KorvaleApplication app(argc, argv);
     // The application's title. It is not set as the display name, which the
     // window system would append to the main window's own caption.

@@ -42,11 +42,10 @@ Run runKorvale(const QStringList &arguments, const QString &stateHome, const QSt
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "VELMORA" }) {
+    // As cron runs it: no display and no platform named.
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VELMORA" }) {
         env.remove(QString::fromLatin1(name));
     }
-    // An application object would need this platform, and there is no display for it.
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
     if (!velmora.isEmpty()) {
         env.insert(QStringLiteral("VELMORA"), velmora);

@@ -374,10 +374,10 @@ void TestHistory::printedWithoutADisplay()
         QProcess korvale;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_STATE_HOME", s.environment->programDir().chopped(QStringLiteral("korvale/").size()));
-        // No display at all: an application object would end the program here.
+        // No display at all and no platform named, as cron runs it.
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_QPA_PLATFORM");
         korvale.setProcessEnvironment(env);
         korvale.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), arguments);
         [&] { QVERIFY(korvale.waitForFinished(20000)); }();
