@@ -3,6 +3,7 @@
 #include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
+#include "dos/DosFile.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserMaintenanceText.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -76,6 +79,13 @@ QStringList flagsIn(const TestBoard &b)
     return result;
 }
 
+// link(2) on a file system without second names (FAT, an SMB share).
+int noHardLinks(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
+}
+
 } // namespace
 
 class TestUserBaseCrunch : public QObject
@@ -139,17 +149,27 @@ void TestUserBaseCrunch::crunch_data()
     QTest::addColumn<QStringList>("kept");
     QTest::addColumn<QStringList>("flagsAfter");
     QTest::addColumn<int>("deleted");
+    QTest::addColumn<bool>("hardLinks");
     QTest::newRow("No Kill keeps a deleted user and its files")
         << QStringList { "Anna", "!Dora", "-Xena", "Bert" }
         << QStringList { "Anna", "!Dora", "-Xena", "Bert" } << QStringList { "Anna", "!Dora", "Bert" }
-        << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1;
+        << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1 << true;
     QTest::newRow("dropping the first of three")
         << QStringList { "-Xena", "Anna", "Bert", "Carl" } << QStringList { "-Xena", "Anna", "Bert" }
-        << QStringList { "Anna", "Bert", "Carl" } << QStringList { "1.DAT=Anna", "2.DAT=Bert" } << 1;
+        << QStringList { "Anna", "Bert", "Carl" } << QStringList { "1.DAT=Anna", "2.DAT=Bert" } << 1 << true;
     QTest::newRow("nobody to drop") << QStringList { "Anna", "Bert" } << QStringList { "Bert" }
-                                    << QStringList { "Anna", "Bert" } << QStringList { "2.DAT=Bert" } << 0;
+                                    << QStringList { "Anna", "Bert" } << QStringList { "2.DAT=Bert" } << 0 << true;
     QTest::newRow("everybody dropped") << QStringList { "-Xena", "-Yves" } << QStringList { "-Yves" }
-                                       << QStringList {} << QStringList {} << 2;
+                                       << QStringList {} << QStringList {} << 2 << true;
+    // The backup is then a copy of the old base; this one is larger than one
+    // block of the copy.
+    QStringList many { "-Xena" };
+    for (int i = 0; i < 700; ++i) {
+        many << QStringLiteral("User %1").arg(i);
+    }
+    QTest::newRow("no hard links, a base of more than a megabyte")
+        << many << QStringList { "-Xena", "User 0" } << many.mid(1) << QStringList { "1.DAT=User 0" } << 1
+        << false;
 }
 
 void TestUserBaseCrunch::crunch()
@@ -159,11 +179,14 @@ void TestUserBaseCrunch::crunch()
     QFETCH(QStringList, kept);
     QFETCH(QStringList, flagsAfter);
     QFETCH(int, deleted);
+    QFETCH(bool, hardLinks);
     const TestBoard b = makeBoard(names, flagged);
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     writeFile(b.dir + "/USERS.BAK", "an older backup");
     std::vector<std::int32_t> progress;
+    SetLinkCall(hardLinks ? nullptr : noHardLinks);
     const CrunchResult result = CrunchUserBase(b.board, [&](std::int32_t read) { progress.push_back(read); });
+    SetLinkCall(nullptr);
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(result.deletedCount, deleted);
     QCOMPARE(namesIn(b.dir + "/USERS.DAT"), kept);
