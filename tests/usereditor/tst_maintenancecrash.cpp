@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A crunch or a sort killed at any step leaves USERS.DAT the old or the new
 // base, byte for byte, and the next start brings the flagged-files databases
-// into agreement with whichever base is in place.
+// into agreement with whichever base is in place. One that cannot have the base
+// changes nothing.
+#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "demoboard/DemoBoard.h"
@@ -51,13 +53,12 @@ void copyBoard(const QString &from, const QString &to)
     }
 }
 
-void runOperation(int op, const Board &board)
+RewriteOutcome runOperation(int op, const Board &board)
 {
     if (op == 0) {
-        CrunchUserBase(board);
-    } else {
-        SortUserBase(board, SortOrder::LastDate);
+        return CrunchUserBase(board).outcome;
     }
+    return SortUserBase(board, SortOrder::LastDate).outcome;
 }
 
 } // namespace
@@ -70,6 +71,8 @@ private slots:
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void backupCopyKilledMidway();
+    void lockedBaseAborts_data();
+    void lockedBaseAborts();
 
 private:
     QString m_board;
@@ -172,6 +175,34 @@ void TestMaintenanceCrash::killedAtEveryStep()
     }
     QVERIFY(sawOld > 0);
     QVERIFY(sawNew > 0);
+}
+
+void TestMaintenanceCrash::lockedBaseAborts_data()
+{
+    killedAtEveryStep_data();
+}
+
+void TestMaintenanceCrash::lockedBaseAborts()
+{
+    // A node holds USERS.DAT for longer than the operation's attempts last.
+    QFETCH(int, op);
+    const QString board = test::makeTempDir();
+    copyBoard(m_board, board);
+    const QByteArray before = readFile(board + "/USERS.DAT");
+    const QByteArray backup = readFile(board + "/USERS.BAK");
+    const Files flags = flagsOf(board);
+    test::ChildLock node(board + "/USERS.DAT");
+    QVERIFY(node.held());
+    test::WaitCounter waits;
+    waits.start();
+    const RewriteOutcome outcome = runOperation(op, test::boardAt(test::makeTempDir(), board));
+    waits.stop();
+    QCOMPARE(int(outcome), int(RewriteOutcome::Aborted));
+    QCOMPARE(waits.count(), 39); // between its 40 attempts
+    QCOMPARE(readFile(board + "/USERS.DAT"), before);
+    QCOMPARE(readFile(board + "/USERS.BAK"), backup);
+    QCOMPARE(flagsOf(board), flags);
+    QVERIFY(!QFile::exists(board + "/USERS.$$$"));
 }
 
 void TestMaintenanceCrash::backupCopyKilledMidway()

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
-#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosFile.h"
@@ -100,7 +99,6 @@ private slots:
     void strayTargetChangesNothing();
     void interferenceIsUndone_data();
     void interferenceIsUndone();
-    void lockedBaseAborts();
     void countsUpTo16Bits_data();
     void countsUpTo16Bits();
 };
@@ -267,23 +265,6 @@ void TestUserBaseCrunch::interferenceIsUndone()
     QVERIFY(!BackupIsUserBase(b.board));
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(QDir(b.dir).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
-}
-
-void TestUserBaseCrunch::lockedBaseAborts()
-{
-    TestBoard b = makeBoard({ "-Xena", "Anna" }, { "Anna" });
-    const QByteArray before = readFile(b.dir + "/USERS.DAT");
-    test::ChildLock node(b.dir + "/USERS.DAT");
-    QVERIFY(node.held());
-    test::WaitCounter waits;
-    waits.start();
-    const CrunchResult result = CrunchUserBase(b.board);
-    waits.stop();
-    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
-    QCOMPARE(waits.count(), 39);
-    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
-    QCOMPARE(flagsIn(b), QStringList { "2.DAT=Anna" });
-    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
 }
 
 void TestUserBaseCrunch::countsUpTo16Bits_data()

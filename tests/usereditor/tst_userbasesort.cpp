@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
@@ -204,7 +203,6 @@ private slots:
     void unstableOrders();
     void flaggedFilesFollowTheirUsers();
     void nodeIsLockedOutWhileSorting();
-    void lockedBaseAborts();
 };
 
 void TestUserBaseSort::sameAsSelectionSort_data()
@@ -353,23 +351,6 @@ void TestUserBaseSort::nodeIsLockedOutWhileSorting()
     QCOMPARE(reported, 1200);
     QVERIFY(tries >= 3);
     QCOMPARE(refused, tries); // from the first read to the replace, at every step
-}
-
-void TestUserBaseSort::lockedBaseAborts()
-{
-    const std::vector<UserRecord> users = { test::makePatternUser("B"), test::makePatternUser("A") };
-    const TestBoard b = makeBoard(users);
-    const QByteArray before = readFile(b.dir + "/USERS.DAT");
-    test::ChildLock node(b.dir + "/USERS.DAT");
-    QVERIFY(node.held());
-    test::WaitCounter waits;
-    waits.start();
-    const SortResult result = SortUserBase(b.board, SortOrder::UserName);
-    waits.stop();
-    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
-    QCOMPARE(waits.count(), 39);
-    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
-    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
 }
 
 QTEST_GUILESS_MAIN(TestUserBaseSort)
