@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "demoboard/DemoBoard.h"
+#include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/FileHelpers.h"
 #include "usereditor/UserBaseCrunch.h"
@@ -18,6 +19,7 @@
 #include <QMap>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,12 +55,24 @@ void copyBoard(const QString &from, const QString &to)
     }
 }
 
+// link(2) on a file system without second names (FAT, an SMB share).
+int noHardLinks(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
+}
+
+// 0: the crunch, 1: the sort, 2: the crunch where the board has no hard links
+// (its backup is then a copy of the old base).
 RewriteOutcome runOperation(int op, const Board &board)
 {
-    if (op == 0) {
-        return CrunchUserBase(board).outcome;
+    if (op == 1) {
+        return SortUserBase(board, SortOrder::LastDate).outcome;
     }
-    return SortUserBase(board, SortOrder::LastDate).outcome;
+    SetLinkCall(op == 2 ? noHardLinks : nullptr);
+    const RewriteOutcome outcome = CrunchUserBase(board).outcome;
+    SetLinkCall(nullptr);
+    return outcome;
 }
 
 } // namespace
@@ -106,6 +120,7 @@ void TestMaintenanceCrash::killedAtEveryStep_data()
     QTest::addColumn<int>("op");
     QTest::newRow("crunch") << 0;
     QTest::newRow("sort") << 1;
+    QTest::newRow("crunch without hard links") << 2;
 }
 
 void TestMaintenanceCrash::killedAtEveryStep()
@@ -149,9 +164,14 @@ void TestMaintenanceCrash::killedAtEveryStep()
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(stop)));
 
-        // The next start.
+        // The next start, with its removal of the temporaries of processes
+        // that are gone (the copy of the base where there are no hard links).
         QVERIFY(RecoverUserBaseMaintenance(files));
         RecoverUserBaseBackup(files);
+        DosFolder bbs;
+        QCOMPARE(bbs.open(files.bbsDir()), 0);
+        bbs.removeDeadTemporaries();
+        bbs.close();
         QVERIFY(!QFile::exists(QString::fromStdString(files.maintenanceJournal())));
         const QByteArray base = readFile(board + "/USERS.DAT");
         Files flags = flagsOf(board);
@@ -169,7 +189,7 @@ void TestMaintenanceCrash::killedAtEveryStep()
             ++sawNew;
             QVERIFY2(base == newBase, qPrintable(QStringLiteral("step %1").arg(stop)));
             QVERIFY2(flags == newFlags, qPrintable(QStringLiteral("new base, step %1").arg(stop)));
-            QVERIFY2(backup == (op == 0 ? oldBase : oldBackup),
+            QVERIFY2(backup == (op == 1 ? oldBackup : oldBase),
                 qPrintable(QStringLiteral("backup, step %1").arg(stop)));
         }
     }

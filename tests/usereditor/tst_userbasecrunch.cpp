@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
+#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosFile.h"
@@ -13,6 +14,9 @@
 
 #include <cerrno>
 
+#include <memory>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvale;
@@ -97,6 +101,8 @@ private slots:
     void crunch_data();
     void crunch();
     void strayTargetChangesNothing();
+    void pendingCopyAfterACrash_data();
+    void pendingCopyAfterACrash();
     void interferenceIsUndone_data();
     void interferenceIsUndone();
     void countsUpTo16Bits_data();
@@ -221,6 +227,50 @@ void TestUserBaseCrunch::strayTargetChangesNothing()
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(flagsIn(b), (QStringList { "1.DAT=<dir>", "2.DAT=Anna", "3.DAT=Bert" }));
     QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+}
+
+void TestUserBaseCrunch::pendingCopyAfterACrash_data()
+{
+    QTest::addColumn<bool>("replaced"); // whether the new base took the place of the old
+    QTest::addColumn<bool>("held"); // whether a node holds USERS.DAT at the start
+    QTest::addColumn<bool>("becomesBackup");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("the base was not replaced: the copy goes") << false << false << false << false;
+    QTest::newRow("the base was replaced: the copy is the backup") << true << false << true << false;
+    QTest::newRow("a node holds the base: the copy waits") << true << true << false << true;
+}
+
+// A crunch on a board without hard links died with its copy of the old base
+// complete; the next start looks at the copy.
+void TestUserBaseCrunch::pendingCopyAfterACrash()
+{
+    QFETCH(bool, replaced);
+    QFETCH(bool, held);
+    QFETCH(bool, becomesBackup);
+    QFETCH(bool, stays);
+    const TestBoard b = makeBoard({ "-Xena", "Anna" }, {});
+    const QByteArray old = readFile(b.dir + "/USERS.DAT");
+    writeFile(b.dir + "/USERS.BAK", "an older backup");
+    // A process that is gone.
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    QCOMPARE(::waitpid(dead, nullptr, 0), dead);
+    const QString copy = b.dir + QStringLiteral("/.USERS.BAK.korvale-copy-%1").arg(dead);
+    writeFile(copy, old);
+    if (replaced) {
+        writeFile(b.dir + "/USERS.DAT", old.mid(qsizetype(UserRecord::Size)));
+    }
+    std::unique_ptr<test::ChildLock> node;
+    if (held) {
+        node = std::make_unique<test::ChildLock>(b.dir + "/USERS.DAT");
+        QVERIFY(node->held());
+    }
+    RecoverUserBaseBackup(b.board);
+    QCOMPARE(readFile(b.dir + "/USERS.BAK"), becomesBackup ? old : QByteArray("an older backup"));
+    QCOMPARE(QFile::exists(copy), stays);
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), replaced ? old.mid(qsizetype(UserRecord::Size)) : old);
 }
 
 void TestUserBaseCrunch::interferenceIsUndone_data()
