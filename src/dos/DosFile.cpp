@@ -718,6 +718,21 @@ int DosReplace(const std::string &fromDosPath, const std::string &toDosPath)
     return DosOk;
 }
 
+namespace {
+
+LinkCall &linkCall()
+{
+    static LinkCall call = nullptr;
+    return call;
+}
+
+} // namespace
+
+void SetLinkCall(LinkCall call)
+{
+    linkCall() = call;
+}
+
 int DosLink(const std::string &fromDosPath, const std::string &toDosPath)
 {
     if (const int refused = refusedWithoutName(fromDosPath, toDosPath)) {
@@ -728,7 +743,8 @@ int DosLink(const std::string &fromDosPath, const std::string &toDosPath)
     if (const int refused = CheckWritable(to, toDosPath)) {
         return refused;
     }
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    const LinkCall call = linkCall() ? linkCall() : ::link;
+    if (call(from.c_str(), to.c_str()) != 0) {
         const int err = errno;
         return err == EEXIST ? NoteDosFailure(DosAccessDenied, DosCause::Exists, toDosPath, true)
                              : failed(err, from, fromDosPath, true);

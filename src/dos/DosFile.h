@@ -169,6 +169,10 @@ int DosReplace(const std::string &fromDosPath, const std::string &toDosPath);
 // Gives a file a second name (a hard link); fails (code 5) when the new name
 // exists. 0 or the DOS code.
 int DosLink(const std::string &fromDosPath, const std::string &toDosPath);
+// The system call DosLink makes (link(2) when none is set): tests set one that
+// fails as on a file system without second names (FAT, SMB shares).
+using LinkCall = int (*)(const char *from, const char *to);
+void SetLinkCall(LinkCall call);
 
 // Which file a name stands for: the same identity means the same file, also
 // under another name.

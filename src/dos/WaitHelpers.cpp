@@ -27,6 +27,11 @@ void SetDelayHandler(DelayHandler handler)
     delayHandler() = std::move(handler);
 }
 
+DelayHandler CurrentDelayHandler()
+{
+    return delayHandler();
+}
+
 void SetProgramEnding(bool ending)
 {
     programEnding() = ending;

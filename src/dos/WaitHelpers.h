@@ -11,6 +11,9 @@ namespace korvale {
 // default (tools) simply sleeps.
 using DelayHandler = std::function<void(int ms)>;
 void SetDelayHandler(DelayHandler handler);
+// The handler installed now (empty for the default): a test wraps the window's
+// to count its waits.
+DelayHandler CurrentDelayHandler();
 void Delay(std::int16_t ms);
 
 // The program is ending (Exit, Esc, the window closed): from then on Delay

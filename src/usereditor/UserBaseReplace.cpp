@@ -280,6 +280,43 @@ void MaintenanceStep()
     }
 }
 
+namespace {
+
+enum class Contents { Same, Different, Unknown };
+
+// Whether two files hold the same bytes: Unknown when either cannot be read
+// now (a node holds it), without waiting.
+Contents compareBytes(const std::string &a, const std::string &b)
+{
+    DosFile first;
+    DosFile second;
+    if (first.open(a, ShareMode::ReadShared) != DosOk || second.open(b, ShareMode::ReadShared) != DosOk) {
+        return Contents::Unknown;
+    }
+    std::vector<char> one(1 << 20);
+    std::vector<char> other(1 << 20);
+    try {
+        if (first.size() != second.size()) {
+            return Contents::Different;
+        }
+        for (std::int64_t offset = 0; offset < first.size();) {
+            const std::size_t n = first.readAt(offset, one.data(), one.size());
+            if (n == 0 || second.readAt(offset, other.data(), n) != n) {
+                return Contents::Unknown;
+            }
+            if (!std::equal(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(n), other.begin())) {
+                return Contents::Different;
+            }
+            offset += static_cast<std::int64_t>(n);
+        }
+    } catch (const IoError &) {
+        return Contents::Unknown;
+    }
+    return Contents::Same;
+}
+
+} // namespace
+
 bool BackupIsUserBase(const Board &board)
 {
     const FileStamp backup = FileStamp::ofPath(board.userBaseBackup());
@@ -292,18 +329,27 @@ std::string PendingBackupName(long pid)
     return ".USERS.BAK.korvale-old-" + std::to_string(pid);
 }
 
+namespace {
+
+// The pending backup where the file system has no second names: a copy of the
+// old base, told apart from the base by its bytes instead of its identity.
+const std::string PendingCopyPrefix = ".USERS.BAK.korvale-copy-";
+
+} // namespace
+
 void RecoverUserBaseBackup(const Board &board)
 {
     DosFolder folder;
     if (folder.open(board.bbsDir().empty() ? std::string(".") : board.bbsDir()) != DosOk) {
         return;
     }
-    const std::string prefix = ".USERS.BAK.korvale-old-";
+    const std::string linkPrefix = ".USERS.BAK.korvale-old-";
     for (const std::string &name : folder.list()) {
-        if (name.compare(0, prefix.size(), prefix) != 0) {
+        const bool copy = name.compare(0, PendingCopyPrefix.size(), PendingCopyPrefix) == 0;
+        if (!copy && name.compare(0, linkPrefix.size(), linkPrefix) != 0) {
             continue;
         }
-        const std::string digits = name.substr(prefix.size());
+        const std::string digits = name.substr(copy ? PendingCopyPrefix.size() : linkPrefix.size());
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos
             || ProcessAlive(std::stol(digits))) {
             continue;
@@ -313,7 +359,15 @@ void RecoverUserBaseBackup(const Board &board)
         if (!kept.regular) {
             continue;
         }
-        if (kept.sameFile(FileStamp::ofPath(board.userBase()))) {
+        // A copy is told by its bytes; one that cannot be compared now stays
+        // for the next start.
+        const Contents contents = copy                           ? compareBytes(pending, board.userBase())
+            : kept.sameFile(FileStamp::ofPath(board.userBase())) ? Contents::Same
+                                                                 : Contents::Different;
+        if (contents == Contents::Unknown) {
+            continue;
+        }
+        if (contents == Contents::Same) {
             // The crash came before the new base took its place.
             DosErase(pending);
         } else if (DosCheckReplaceable(board.userBaseBackup()) == DosOk) {
@@ -475,13 +529,17 @@ public:
     // 0 or the DOS code; USERS.BAK is not touched.
     int prepare()
     {
-        m_linked = m_board.inBbsDir(PendingBackupName(::getpid()));
-        DosRemoveLeftover(m_linked);
-        if (DosLink(m_board.userBase(), m_linked) == DosOk) {
+        const std::string pending = m_board.inBbsDir(PendingBackupName(::getpid()));
+        DosRemoveLeftover(pending);
+        if (DosLink(m_board.userBase(), pending) == DosOk) {
+            m_linked = pending;
             return DosOk;
         }
-        m_linked.clear();
-        int code = m_copy.open(m_board.userBaseBackup(), m_board.userBase());
+        // No second names here: a complete copy takes a pending name of its
+        // own, so that a start after a crash still finds the previous base.
+        const std::string copy = m_board.inBbsDir(PendingCopyPrefix + std::to_string(::getpid()));
+        DosRemoveLeftover(copy);
+        int code = m_copy.open(copy, m_board.userBase());
         if (code != DosOk) {
             return code;
         }
@@ -500,6 +558,11 @@ public:
             m_copy.discard();
             return error.code();
         }
+        code = m_copy.commit();
+        if (code != DosOk) {
+            return code;
+        }
+        m_linked = copy;
         return DosOk;
     }
 
@@ -512,9 +575,6 @@ public:
             if (DosReplace(m_linked, m_board.userBaseBackup()) == DosOk) {
                 m_linked.clear();
             }
-        } else {
-            MaintenanceStep();
-            m_copy.commit();
         }
     }
 

@@ -37,8 +37,11 @@ bool BackupIsUserBase(const Board &board);
 std::string PendingBackupName(long pid);
 // After a crash: a pending backup of a process that is gone becomes USERS.BAK
 // when the base it kept was replaced (it is the previous base), and goes when it
-// is still only a second name of USERS.DAT; a USERS.BAK that is a second name of
-// USERS.DAT goes too, since a write to it would change the base.
+// is still only a second name of USERS.DAT. Where the file system has no second
+// names the pending backup is a copy: it goes when it holds the bytes USERS.DAT
+// holds, and stays for the next start while USERS.DAT cannot be read. A
+// USERS.BAK that is a second name of USERS.DAT goes too, since a write to it
+// would change the base.
 void RecoverUserBaseBackup(const Board &board);
 
 // The start of a crunch or a sort: a journal an earlier one left is brought to

@@ -9,11 +9,9 @@
 #include "demoboard/DemoBoard.h"
 #include "dos/DosFile.h"
 #include "dos/WaitHelpers.h"
-#include "usereditor/QuickSearch.h"
 #include "usereditor/UserEditorWidget.h"
 #include "usereditor/UserListModel.h"
 #include "usereditor/UserListPage.h"
-#include "usereditor/UserListRows.h"
 #include "widgets/Cp437Gui.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -42,7 +40,10 @@ private slots:
     void startRebuildsTheIndexOnce();
     void everyUserSavedUnchangedStaysByteIdentical();
     void quickSearchFindsEveryName();
-    void listShowsTheIndexAndTypingSearchesIt();
+    void listShowsTheIndex_data();
+    void listShowsTheIndex();
+    void typingSearchesKeyByKey_data();
+    void typingSearchesKeyByKey();
     void gridPaintsAsTheStyleDoes();
 
 private:
@@ -187,52 +188,94 @@ void TestMainWindowDemoBoard::quickSearchFindsEveryName()
     QTRY_VERIFY(window.started());
     window.jumpToPage(4);
     UserListPage *list = window.userEditor()->listPage();
+    // The names as the generator wrote them into USERS.DAT.
+    QStringList names;
+    for (int n = 0; n < 60; ++n) {
+        names << fromCp437(test::readUser(m_board, n).get(UserRecord::UserName));
+    }
     for (int row = 0; row < 60; ++row) {
-        const QString name = list->model()->cellText(row, 1);
-        const std::int32_t found = list->SearchUser(name);
         // Equal names (ignoring the case of a..z) find the first of them.
-        QVERIFY(found >= 0 && found <= row);
-        QCOMPARE(list->model()->cellText(found, 1).toUpper(), name.toUpper());
-        QCOMPARE(list->selectedRow(), found);
+        int first = 0;
+        while (names[first].toUpper() != names[row].toUpper()) {
+            ++first;
+        }
+        QCOMPARE(list->model()->cellText(row, 1), names[row]);
+        QCOMPARE(list->SearchUser(names[row]), first);
+        QCOMPARE(list->selectedRow(), first);
     }
 }
 
-void TestMainWindowDemoBoard::listShowsTheIndexAndTypingSearchesIt()
+void TestMainWindowDemoBoard::listShowsTheIndex_data()
 {
-    // The grid's texts are made from the index only when asked for: every cell
-    // shows what the row layout makes of its entry. Names typed key by key move
-    // the selection where a search of the plain entries says.
+    // Rows of the board of seed 7 as the list shows them: the number, the name,
+    // the last date in its field form, the level's low byte.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("accented name, level 255")
+        << 0 << QStringList { "    1", "Jean-Luc F\u00E8vre", "03-15-96", " 255" };
+    QTest::newRow("date with slashes")
+        << 7 << QStringList { "    8", "Richard G\u00F6\u00DFling", "03-13-96", "  50" };
+    QTest::newRow("a date that is none")
+        << 8 << QStringList { "    9", "KARIN VANDENBERGHE", "13-45-95", "  50" };
+    QTest::newRow("level 300, its low byte")
+        << 10 << QStringList { "   11", "Lisa Taylor", "03-14-96", "  44" };
+    QTest::newRow("a long name") << 13
+                                 << QStringList { "   14", "Maximilian Alexander Hohenberg", "02-30-96",
+                                        "  10" };
+    QTest::newRow("question marks") << 14 << QStringList { "   15", "Ivan C. Martin", "?\?-?\?-?\?", " 100" };
+    QTest::newRow("the last") << 59 << QStringList { "   60", "Jan K. Nilsson", "03-15-96", " 200" };
+}
+
+void TestMainWindowDemoBoard::listShowsTheIndex()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, cells);
+    TTabbedNotebookDlg window;
+    window.show();
+    QTRY_VERIFY(window.started());
+    window.jumpToPage(4);
+    UserListModel *model = window.userEditor()->listPage()->model();
+    QCOMPARE(model->rowCount(), 60);
+    QStringList shown;
+    for (int c = 0; c < 4; ++c) {
+        shown << model->data(model->index(row, c)).toString();
+    }
+    QCOMPARE(shown, cells);
+}
+
+void TestMainWindowDemoBoard::typingSearchesKeyByKey_data()
+{
+    // The row selected after each key: the first name equal to the text
+    // (ignoring the case of a..z), else the last that begins with it.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("John Doe: JOHN DOE comes first")
+        << "John Doe" << QList<int> { 59, 17, 12, 12, 12, 12, 12, 11 };
+    QTest::newRow("Lisa Taylor before Lisa Smith")
+        << "Lisa Taylor" << QList<int> { 58, 21, 21, 21, 21, 10, 10, 10, 10, 10, 10 };
+    QTest::newRow("an accented letter") << "J\u00F6rg" << QList<int> { 59, 56, 56, 56 };
+}
+
+void TestMainWindowDemoBoard::typingSearchesKeyByKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, selected);
     TTabbedNotebookDlg window;
     window.show();
     QTRY_VERIFY(window.started());
     window.jumpToPage(4);
     UserListPage *list = window.userEditor()->listPage();
-    const auto snapshot = LoadUserIndex(window.state().board);
-    QCOMPARE(list->model()->rowCount(), int(snapshot->entries().size()));
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-        const UserListRow expected = UserListRowFromIndex(row, snapshot->entries()[std::size_t(row)]);
-        const std::string texts[] = { expected.number, expected.name, expected.lastDate, expected.level };
-        for (int c = 0; c < 4; ++c) {
-            QCOMPARE(list->model()->data(list->model()->index(row, c)).toString(), fromCp437(texts[c]));
-        }
+    list->searchField()->clear();
+    list->searchField()->setFocus();
+    QList<int> rows;
+    for (const QChar c : typed) {
+        // Not keyClicks: it knows ASCII only, and the names hold accented letters.
+        const int code = c.toUpper().unicode() < 256 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        QTest::sendKeyEvent(QTest::Click, list->searchField(), Qt::Key(code), QString(c), Qt::NoModifier);
+        rows << list->selectedRow();
     }
-    for (const int row : { 59, 31, 0 }) {
-        const QString name = list->model()->cellText(row, 1);
-        list->searchField()->clear();
-        list->searchField()->setFocus();
-        for (qsizetype typed = 1; typed <= name.size(); ++typed) {
-            // Not keyClicks: it knows ASCII only, and the names hold accented letters.
-            const QChar c = name.at(typed - 1);
-            const int code = c.toUpper().unicode() < 256 ? c.toUpper().unicode() : int(Qt::Key_unknown);
-            QTest::sendKeyEvent(QTest::Click, list->searchField(), Qt::Key(code), QString(c), Qt::NoModifier);
-            const QuickSearchResult plain
-                = QuickSearchEntries(snapshot->entries(), toCp437(name.left(typed)));
-            if (plain.select >= 0) {
-                QCOMPARE(list->selectedRow(), plain.select);
-            }
-        }
-        QCOMPARE(list->searchField()->text(), name);
-    }
+    QCOMPARE(rows, selected);
+    QCOMPARE(list->searchField()->text(), typed);
 }
 
 namespace {

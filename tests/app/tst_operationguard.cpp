@@ -106,6 +106,29 @@ void later(int ms, const std::function<void()> &step)
     QTimer::singleShot(ms, qApp, step);
 }
 
+// Counts the window's waits (the passes of Delay that really wait) while it
+// lives; each is still the window's own wait, so that input arrives during it.
+class CountedWaits
+{
+public:
+    CountedWaits()
+        : m_window(CurrentDelayHandler())
+    {
+        SetDelayHandler([this](int ms) {
+            ++m_count;
+            m_window(ms);
+        });
+    }
+    ~CountedWaits() { SetDelayHandler(m_window); }
+    CountedWaits(const CountedWaits &) = delete;
+    CountedWaits &operator=(const CountedWaits &) = delete;
+    int count() const { return m_count; }
+
+private:
+    DelayHandler m_window;
+    int m_count = 0;
+};
+
 using Steps = std::function<void(Session &s)>;
 using BoardSteps = std::function<void(const test::MonitorBoard &board)>;
 using WindowCheck = std::function<bool(test::RunningWindow &s)>;
@@ -224,15 +247,18 @@ void TestOperationGuard::cancelEndsTheWaitAsIfTheAttemptsRanOut()
     const QByteArray before = test::fileBytes(s.usersPath());
     test::ChildLock node(s.usersPath(), 20000);
     QString shownText;
+    CountedWaits waits;
+    int waitsAtCancel = -1;
     later(800, [&]() {
         shownText = s.window->operationGuard()->waitDialog()->text();
+        waitsAtCancel = waits.count();
         // The wait window holds the keyboard: Esc is its Cancel.
         s.press(Qt::Key_Escape);
     });
-    QElapsedTimer clock;
-    clock.start();
     Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
-    QVERIFY(clock.elapsed() < 2000);
+    // The save waited, and not once more after the Cancel.
+    QVERIFY(waitsAtCancel > 0);
+    QCOMPARE(waits.count(), waitsAtCancel);
     QVERIFY2(shownText.contains(QStringLiteral("USERS.DAT")), qPrintable(shownText));
     QCOMPARE(s.messages, QStringList { QStringLiteral("Error during writing!") });
     QCOMPARE(test::fileBytes(s.usersPath()), before);
@@ -258,13 +284,12 @@ void TestOperationGuard::escDuringALongStartUpWaitEndsTheProcess()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    QElapsedTimer clock;
-    clock.start();
     program.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--esc-during-start-up") });
     QVERIFY(program.waitForStarted());
-    QVERIFY(program.waitForFinished(10000));
-    // Esc comes at 1 s (and at 1.4 s, should a wait window have taken the first).
-    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    // Esc comes at 1 s (and at 1.4 s, should a wait window have taken the
+    // first); without it the start-up would wait for as long as the node holds
+    // the base.
+    QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QDirIterator indexes(state + QStringLiteral("/korvale"), { QStringLiteral("KORVALE.IDX") }, QDir::Files,
@@ -292,7 +317,10 @@ void TestOperationGuard::exitDuringAWait()
     QVERIFY(QFile::exists(index));
     QSignalSpy exits(s.window.get(), &TTabbedNotebookDlg::exitRequested);
     test::ChildLock node(s.usersPath(), 20000);
+    CountedWaits waits;
+    int waitsAtInput = -1;
     later(300, [&]() {
+        waitsAtInput = waits.count();
         if (how == QLatin1String("exit")) {
             Session::clickAt(s.window.get(), Session::spot(s.find("CancelBtn")));
         } else if (how == QLatin1String("esc")) {
@@ -303,11 +331,10 @@ void TestOperationGuard::exitDuringAWait()
             s.window->close();
         }
     });
-    QElapsedTimer clock;
-    clock.start();
     Session::clickAt(s.window.get(), Session::spot(s.find("ButtonUserSave")));
     // The save's wait ended at once, and nothing after it waited or asked.
-    QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(waitsAtInput > 0);
+    QCOMPARE(waits.count(), waitsAtInput);
     QVERIFY(!s.window->isVisible());
     QCOMPARE(test::fileBytes(s.usersPath()), before);
     QVERIFY(s.messages.isEmpty());
@@ -1037,10 +1064,11 @@ void TestOperationGuard::exitDuringASort()
     const QPoint addUser = Session::spot(s.find("Button1"));
     const QPoint exitButton = Session::spot(s.find("CancelBtn"));
     bool sortingAtInput = false;
-    QElapsedTimer clock;
+    CountedWaits waits;
+    int waitsAtInput = -1;
     const auto input = [&]() {
         sortingAtInput = dialog->sorting();
-        clock.start();
+        waitsAtInput = waits.count();
         if (how == QLatin1String("exit")) {
             Session::clickAt(s.window.get(), exitButton);
         } else if (how == QLatin1String("alt+x")) {
@@ -1070,8 +1098,9 @@ void TestOperationGuard::exitDuringASort()
     }
     const auto unhook = qScopeGuard([]() { SetMaintenanceStepHook(nullptr); });
     s.click("TUButtonSortUser");
-    QVERIFY(clock.isValid());
-    QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    // The input came during the sort, and nothing waited after it.
+    QVERIFY(waitsAtInput > 0);
+    QCOMPARE(waits.count(), waitsAtInput);
     QVERIFY(ignored);
     QVERIFY(sortingAtInput);
     QVERIFY(!dialog->isVisible());

@@ -118,17 +118,17 @@ private slots:
     void deleteOnEmptyBaseDoesNothing();
     void copyMarkedUser_data();
     void copyMarkedUser();
-    void crunchRefusedWhileOnline();
+    void refusedWhileOnline_data();
+    void refusedWhileOnline();
+    void waitsForANode_data();
+    void waitsForANode();
     void crunchReportsAndReopens();
     void crunchToAnEmptyBase();
-    void crunchWaitsForANode();
     void abortedCrunchKeepsNoStaleForm();
     void sortDialog();
     void sortFollowsTheUser();
     void sortWhileRunning();
-    void sortRefusedWhileOnline();
     void sortDialogUsesTheMarker();
-    void sortWaitsForANode();
     void startBringsACutShortCrunchToAnEnd();
     void typedValuesLandAfterABaseChange_data();
     void typedValuesLandAfterABaseChange();
@@ -298,16 +298,94 @@ void TestUserMaintenance::copyMarkedUser()
     QCOMPARE(s.state().currentUserNumber, 3);
 }
 
-void TestUserMaintenance::crunchRefusedWhileOnline()
+void TestUserMaintenance::refusedWhileOnline_data()
 {
-    Session s(namedUsers({ "Anna", "-Bert" }));
+    // What each operation looks at: the crunch the users at the nodes, the
+    // sort the count of users online.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("atANode");
+    QTest::newRow("crunch, a user at node 7 the base does not know") << "TUButtonCrunchUserbase" << true;
+    QTest::newRow("sort, one user online") << "TUButtonSortUser" << false;
+}
+
+void TestUserMaintenance::refusedWhileOnline()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, atANode);
+    Session s(namedUsers({ "Bert", "-Anna" }));
     const QByteArray before = s.usersFile();
-    s.state().nodeUsers[6] = "Not In The Base";
+    if (atANode) {
+        s.state().nodeUsers[6] = "Not In The Base";
+    } else {
+        s.state().usersOnline = 1;
+    }
     s.onPage1();
-    s.click("TUButtonCrunchUserbase");
+    s.click(button.toLatin1().constData());
     QCOMPARE(s.messages, QStringList { "<<< Sorry, but one or more user online! >>>" });
+    QVERIFY(!s.window->findChild<TTUserSortDlg *>("TUserSortDlg")->isVisible());
     QCOMPARE(s.usersFile(), before);
     QVERIFY(!QFile::exists(s.board + "/USERS.BAK"));
+}
+
+void TestUserMaintenance::waitsForANode_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("aborted");
+    QTest::newRow("crunch") << "TUButtonCrunchUserbase"
+                            << "<<< Error Crunching ABORTED! >>>";
+    QTest::newRow("sort") << "TUButtonSortUser"
+                          << "<<< Error Sorting ABORTED! >>>";
+}
+
+void TestUserMaintenance::waitsForANode()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, aborted);
+    const bool sort = button == QLatin1String("TUButtonSortUser");
+    Session s(namedUsers({ "Bert", "-Anna" }));
+    const QByteArray before = s.usersFile();
+    auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
+    std::unique_ptr<test::ChildLock> node;
+    int waits = 0;
+    auto *search = s.find<QLineEdit>("TUSearchUser");
+    const auto nodeLocks = [&]() {
+        // A node on another machine: its lock is seen, its process is not.
+        node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
+        QVERIFY(node->held());
+        SetDelayHandler([&](int ms) {
+            if (ms <= 0) {
+                return; // a pass that repaints the progress
+            }
+            if (++waits == 1) {
+                // The sysop types while the operation waits.
+                postSearchKey(search);
+            }
+            if (waits == WatchSteps + 40) {
+                node->release(); // the node lets go once the operation gave up
+            }
+        });
+    };
+    if (sort) {
+        QTimer::singleShot(0, [&]() {
+            // The dialog has made its backup; then a node locks the base.
+            QVERIFY(QFile::exists(s.board + "/USERS.BAK"));
+            nodeLocks();
+            QTest::mouseClick(dialog->findChild<QPushButton *>("OKBtn"), Qt::LeftButton);
+        });
+    } else {
+        nodeLocks();
+    }
+    s.onPage1();
+    s.click(button.toLatin1().constData());
+    // The watch for nodes, 39 waits between the 40 attempts, then one of the
+    // reload (the index rebuild after a sort).
+    QCOMPARE(waits, WatchSteps + 40);
+    QCOMPARE(s.messages, QStringList { aborted });
+    QCOMPARE(s.usersFile(), before);
+    QVERIFY(!QFile::exists(s.board + "/USERS.$$$"));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(dialog->findChild<QPushButton *>("CancelBtn")->isEnabled());
+    QTRY_COMPARE(search->text(), QStringLiteral("b"));
 }
 
 void TestUserMaintenance::crunchReportsAndReopens()
@@ -348,34 +426,6 @@ void TestUserMaintenance::crunchToAnEmptyBase()
     s.click("ButtonUserSave");
     QCOMPARE(s.messages.last(), QStringLiteral("Error during writing!"));
     QCOMPARE(s.usersFile(), QByteArray());
-}
-
-void TestUserMaintenance::crunchWaitsForANode()
-{
-    Session s(namedUsers({ "Anna", "-Bert" }));
-    const QByteArray before = s.usersFile();
-    // A node on another machine: its lock is seen, its process is not.
-    auto node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
-    QVERIFY(node->held());
-    int waits = 0;
-    auto *search = s.find<QLineEdit>("TUSearchUser");
-    SetDelayHandler([&](int) {
-        if (++waits == 1) {
-            // The sysop types while the crunch waits.
-            postSearchKey(search);
-        }
-        if (waits == WatchSteps + 40) {
-            node->release(); // the node lets go once the crunch gave up
-        }
-    });
-    s.onPage1();
-    s.click("TUButtonCrunchUserbase");
-    // The watch for nodes, 39 waits between the crunch's 40 attempts, then one of the reload.
-    QCOMPARE(waits, WatchSteps + 40);
-    QCOMPARE(s.messages, QStringList { "<<< Error Crunching ABORTED! >>>" });
-    QCOMPARE(s.usersFile(), before);
-    QVERIFY(!QFile::exists(s.board + "/USERS.$$$"));
-    QTRY_COMPARE(search->text(), QStringLiteral("b"));
 }
 
 void TestUserMaintenance::abortedCrunchKeepsNoStaleForm()
@@ -497,19 +547,6 @@ void TestUserMaintenance::sortWhileRunning()
     QCOMPARE(s.count(), 2000);
 }
 
-void TestUserMaintenance::sortRefusedWhileOnline()
-{
-    Session s(namedUsers({ "Bert", "Anna" }));
-    s.state().usersOnline = 1;
-    const QByteArray before = s.usersFile();
-    s.onPage1();
-    s.click("TUButtonSortUser");
-    QCOMPARE(s.messages, QStringList { "<<< Sorry, but one or more user online! >>>" });
-    QVERIFY(!s.window->findChild<TTUserSortDlg *>("TUserSortDlg")->isVisible());
-    QCOMPARE(s.usersFile(), before);
-    QVERIFY(!QFile::exists(s.board + "/USERS.BAK"));
-}
-
 void TestUserMaintenance::sortDialogUsesTheMarker()
 {
     Session s(namedUsers({ "Bert", "Anna" }));
@@ -527,43 +564,6 @@ void TestUserMaintenance::sortDialogUsesTheMarker()
     QCOMPARE(s.messages.size(), 1);
     QVERIFY(s.messages[0].contains(QStringLiteral("N:\\BBS2\\USERS.DAT")));
     QVERIFY(!QFile::exists(s.board + "/USERS.BAK"));
-}
-
-void TestUserMaintenance::sortWaitsForANode()
-{
-    Session s(namedUsers({ "Bert", "Anna" }));
-    const QByteArray before = s.usersFile();
-    auto *dialog = s.window->findChild<TTUserSortDlg *>("TUserSortDlg");
-    std::unique_ptr<test::ChildLock> node;
-    int waits = 0;
-    auto *search = s.find<QLineEdit>("TUSearchUser");
-    QTimer::singleShot(0, [&]() {
-        // The dialog has made its backup; then a node locks the base.
-        QVERIFY(QFile::exists(s.board + "/USERS.BAK"));
-        node = std::make_unique<test::ChildLock>(s.board + "/USERS.DAT", test::ChildLock::Kind::Unseen);
-        QVERIFY(node->held());
-        SetDelayHandler([&](int ms) {
-            if (ms <= 0) {
-                return;
-            }
-            if (++waits == 1) {
-                postSearchKey(search);
-            }
-            if (waits == WatchSteps + 40) {
-                node->release(); // once the sort gave up
-            }
-        });
-        QTest::mouseClick(dialog->findChild<QPushButton *>("OKBtn"), Qt::LeftButton);
-    });
-    s.onPage1();
-    s.click("TUButtonSortUser");
-    // The watch for nodes, 39 waits between the sort's 40 attempts, one of the index rebuild after it.
-    QCOMPARE(waits, WatchSteps + 40);
-    QCOMPARE(s.messages.last(), QStringLiteral("<<< Error Sorting ABORTED! >>>"));
-    QCOMPARE(s.usersFile(), before);
-    QVERIFY(!dialog->isVisible());
-    QVERIFY(dialog->findChild<QPushButton *>("CancelBtn")->isEnabled());
-    QTRY_COMPARE(search->text(), QStringLiteral("b"));
 }
 
 void TestUserMaintenance::startBringsACutShortCrunchToAnEnd()

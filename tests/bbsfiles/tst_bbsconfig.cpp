@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace korvale;
 using namespace korvale::test;
 
@@ -74,9 +76,27 @@ void TestBbsConfig::fieldsAtTheirOffsets()
     QCOMPARE(int(c.presetTimeLimit(4)), 90);
     QCOMPARE(c.presetDayLimit(5), -1);
     QCOMPARE(c.answerDir(), std::string("C:\\BBS\\ANSWERS\\"));
-    // The last preset field ends where the next reserved stretch begins.
-    QCOMPARE(3638 + 4 * 5 + 4, 3662);
-    QCOMPARE(5281 + 21 * 10 + 21, 5512);
+    // The last preset field and the last language name end where the next
+    // reserved stretch begins: their writers take exactly the bytes before it.
+    const auto bytesWritten = [](const std::function<void(BbsConfig &)> &write) {
+        BbsConfig blank;
+        BbsConfig written;
+        write(written);
+        QList<int> changed;
+        for (std::size_t i = 0; i < BbsConfig::Size; ++i) {
+            if (written.bytes[i] != blank.bytes[i]) {
+                changed << int(i);
+            }
+        }
+        return changed;
+    };
+    QCOMPARE(bytesWritten([](BbsConfig &w) { w.setPresetDayLimit(5, -1); }),
+        (QList<int> { 3658, 3659, 3660, 3661 }));
+    const QList<int> language
+        = bytesWritten([](BbsConfig &w) { w.setLanguageName(10, std::string(20, 'x')); });
+    QCOMPARE(language.size(), 21);
+    QCOMPARE(language.first(), 5491);
+    QCOMPARE(language.last(), 5511);
 
     ProtocolNames p;
     p.setName(10, "Zmodem");

@@ -295,6 +295,10 @@ void TestFlagDatabase::findFileRules_data()
     QTest::newRow("same name in another area")
         << "files/games"
         << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) }) << int(FindFileResult::Added) << 1 << 2 << 2;
+    QTest::newRow("a torn entry at the end is written over")
+        << "files/utils"
+        << "a.zip" << entriesBytes({ entry("B.ZIP", 1, 1) }) + QByteArray(7, 'z')
+        << int(FindFileResult::Added) << 1 << 1 << 2;
     QTest::newRow("outside every area")
         << "upload"
         << "a.zip" << entriesBytes({ entry("A.ZIP", 1, 1) }) << int(FindFileResult::NotInArea) << 0 << 0 << 1;
@@ -326,8 +330,12 @@ void TestFlagDatabase::findFileRules()
     QCOMPARE(int(found.result), result);
     QCOMPARE(found.conference, conference);
     QCOMPARE(found.area, area);
-    QCOMPARE(int(test::readFile(b.database(0)).size()), 23 * entries);
+    const QByteArray after = test::readFile(b.database(0));
+    QCOMPARE(int(after.size()), 23 * entries);
     QCOMPARE(QFile::exists(b.database(0)), entries > 0);
+    if (result == int(FindFileResult::Added)) {
+        QCOMPARE(QString::fromStdString(names(after).back()), file.toUpper());
+    }
 }
 
 void TestFlagDatabase::findFileCreatesOnlyAMissingDatabase()

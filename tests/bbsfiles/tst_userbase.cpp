@@ -186,16 +186,24 @@ void TestUserBase::writeOverPartialTail()
 
 void TestUserBase::unreadableFile()
 {
-    if (::geteuid() == 0) {
-        QSKIP("file permissions do not stop root");
-    }
-    const QString dir = makeTempDir();
+    // The board's folder can be passed by the user the reads run as (as root:
+    // nobody), the file cannot be read or written by it.
+    const QString dir = test::makeSharedTempDir();
     writeUsers(dir, {makePatternUser("A")});
     QFile::setPermissions(dir + "/USERS.DAT", QFileDevice::Permissions());
-    QCOMPARE(CountUsers(bbsBoard(dir)), 0);
-    UserRecord r;
-    QVERIFY(!ReadUserRecord(bbsBoard(dir), 0, r));
-    QCOMPARE(WriteUserRecord(bbsBoard(dir), 0, r), int(DosAccessDenied));
+    const int answer = test::runUnprivileged([&]() {
+        if (CountUsers(bbsBoard(dir)) != 0) {
+            return 1;
+        }
+        UserRecord r;
+        if (ReadUserRecord(bbsBoard(dir), 0, r)) {
+            return 2;
+        }
+        return WriteUserRecord(bbsBoard(dir), 0, r) == DosAccessDenied ? 0 : 3;
+    });
+    QCOMPARE(answer, 0);
+    QFile::setPermissions(dir + "/USERS.DAT", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(readFile(dir + "/USERS.DAT"), recordsBytes({ makePatternUser("A") }));
 }
 
 QTEST_GUILESS_MAIN(TestUserBase)

@@ -15,12 +15,22 @@ namespace {
 
 using R = UserRecord;
 
-// Who changed a field since the form read the record.
-enum Change { Nobody, Sysop, Node, BothAlike, BothDiffer };
+// The value of the field named "Calls" or "Vip" (its stored byte).
+int valueOf(const UserRecord &u, const QString &field)
+{
+    return field == QLatin1String("Calls") ? int(u.get(R::Calls)) : int(u.bytes[R::Vip.offset]);
+}
+
+void setValue(UserRecord &u, const QString &field, int value)
+{
+    if (field == QLatin1String("Calls")) {
+        u.set(R::Calls, static_cast<std::uint16_t>(value));
+    } else {
+        u.bytes[R::Vip.offset] = static_cast<std::uint8_t>(value);
+    }
+}
 
 } // namespace
-
-Q_DECLARE_METATYPE(Change)
 
 class TestUserRecordMerge : public QObject
 {
@@ -35,54 +45,56 @@ private slots:
 
 void TestUserRecordMerge::merge_data()
 {
-    QTest::addColumn<Change>("change");
-    QTest::addColumn<int>("expected"); // the Calls written
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("base"); // as the form read it
+    QTest::addColumn<int>("edited"); // as the form writes it
+    QTest::addColumn<int>("current"); // as a node left it in the file
+    QTest::addColumn<int>("expected"); // as it is written
     QTest::addColumn<bool>("kept"); // listed as kept from the node
     QTest::addColumn<bool>("overwritten");
-    QTest::newRow("nobody") << Nobody << 10 << false << false;
-    QTest::newRow("the sysop") << Sysop << 20 << false << false;
-    QTest::newRow("a node") << Node << 30 << true << false;
-    QTest::newRow("both, to the same value") << BothAlike << 20 << false << false;
-    QTest::newRow("both, differently: the sysop wins") << BothDiffer << 20 << false << true;
+    QTest::newRow("nobody") << "Calls" << 10 << 10 << 10 << 10 << false << false;
+    QTest::newRow("the sysop") << "Calls" << 10 << 20 << 10 << 20 << false << false;
+    QTest::newRow("a node") << "Calls" << 10 << 10 << 30 << 30 << true << false;
+    QTest::newRow("both, to the same value") << "Calls" << 10 << 20 << 20 << 20 << false << false;
+    QTest::newRow("both, differently: the sysop wins") << "Calls" << 10 << 20 << 30 << 20 << false << true;
+    // Any byte but 0 is on: the form's 1 for a stored 2 is no change, so the
+    // node's clearing stands.
+    QTest::newRow("a flag stored as 2, cleared by a node") << "Vip" << 2 << 1 << 0 << 0 << true << false;
 }
 
 void TestUserRecordMerge::merge()
 {
-    QFETCH(Change, change);
+    QFETCH(QString, field);
+    QFETCH(int, base);
+    QFETCH(int, edited);
+    QFETCH(int, current);
     QFETCH(int, expected);
     QFETCH(bool, kept);
     QFETCH(bool, overwritten);
-    UserRecord base = makePatternUser("Alice");
-    base.set(R::Calls, 10);
-    UserRecord edited = base;
-    UserRecord current = base;
+    UserRecord read = makePatternUser("Alice");
+    setValue(read, field, base);
+    UserRecord form = read;
+    UserRecord file = read;
+    setValue(form, field, edited);
+    setValue(file, field, current);
     // Other fields each side changed alone are always merged.
-    edited.set(R::Location, "Moonbase");
-    current.set(R::BytesDown, 123456);
-    current.set(R::LastDate, "12-24-26");
-    if (change == Sysop || change == BothAlike || change == BothDiffer) {
-        edited.set(R::Calls, 20);
-    }
-    if (change == Node || change == BothDiffer) {
-        current.set(R::Calls, 30);
-    }
-    if (change == BothAlike) {
-        current.set(R::Calls, 20);
-    }
-    const UserRecordMerge m = MergeUserRecord(base, edited, current);
-    QCOMPARE(int(m.merged.get(R::Calls)), expected);
+    form.set(R::Location, "Moonbase");
+    file.set(R::BytesDown, 123456);
+    file.set(R::LastDate, "12-24-26");
+    const UserRecordMerge m = MergeUserRecord(read, form, file);
+    QCOMPARE(valueOf(m.merged, field), expected);
     QCOMPARE(m.merged.get(R::Location), std::string("Moonbase"));
     QCOMPARE(m.merged.get(R::BytesDown), 123456);
     QCOMPARE(m.merged.get(R::LastDate), std::string("12-24-26"));
-    const auto has = [](const std::vector<std::string> &names, const char *name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
+    const auto has = [](const std::vector<std::string> &names, const QString &name) {
+        return std::find(names.begin(), names.end(), name.toStdString()) != names.end();
     };
-    QCOMPARE(has(m.keptFromNode, "Calls"), kept);
-    QCOMPARE(has(m.overwritten, "Calls"), overwritten);
+    QCOMPARE(has(m.keptFromNode, field), kept);
+    QCOMPARE(has(m.overwritten, field), overwritten);
     QVERIFY(has(m.keptFromNode, "BytesDown"));
     QVERIFY(!has(m.overwritten, "Location"));
     // Bytes nobody changed stay as the form has them: reserved ones included.
-    QCOMPARE(m.merged.bytes[R::Reserved139.offset + 5], base.bytes[R::Reserved139.offset + 5]);
+    QCOMPARE(m.merged.bytes[R::Reserved139.offset + 5], read.bytes[R::Reserved139.offset + 5]);
 }
 
 void TestUserRecordMerge::conferencesMergeOneByOne()

@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -46,6 +48,8 @@ private slots:
 
     void caseInsensitivePaths_data();
     void caseInsensitivePaths();
+    void oldFoldersShowTheirChanges_data();
+    void oldFoldersShowTheirChanges();
     void driveLetters();
     void lockedFileRefusesSharedOpen();
     void sharedOpensDoNotConflict();
@@ -98,6 +102,56 @@ void TestDosFile::caseInsensitivePaths()
     QVERIFY(FileExists(upperRoot + "\\" + asked.toStdString()));
     QCOMPARE(QString::fromStdString(DosPath::resolve(upperRoot + "\\" + asked.toStdString())),
         QFileInfo(root + "/" + onDisk).absoluteFilePath());
+}
+
+void TestDosFile::oldFoldersShowTheirChanges_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("asked");
+
+    // A name is empty where no file stands; the name found is the one as given then.
+    QTest::newRow("a file created") << ""
+                                    << "new.dat"
+                                    << "NEW.DAT";
+    QTest::newRow("a file renamed to other letters") << "old.dat"
+                                                     << "Old.Dat"
+                                                     << "OLD.DAT";
+    QTest::newRow("a file deleted") << "gone.dat"
+                                    << ""
+                                    << "GONE.DAT";
+}
+
+// A folder last changed long ago (every listing of it is trusted at once) is
+// looked at, a node changes a file in it, and the next look sees the change.
+void TestDosFile::oldFoldersShowTheirChanges()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, asked);
+    const QString folder = test::makeTempDir() + "/FLAGS";
+    QVERIFY(QDir().mkpath(folder));
+    if (!before.isEmpty()) {
+        writeFile(folder + "/" + before, "x");
+    }
+    timespec now {};
+    QCOMPARE(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    const timespec anHourAgo[2] = { { now.tv_sec - 3600, 0 }, { now.tv_sec - 3600, 0 } };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), anHourAgo, 0), 0);
+    const std::string path = dosDir(folder) + asked.toStdString();
+    const QString found = QString::fromStdString(DosPath::resolve(path));
+    QCOMPARE(found, folder + "/" + (before.isEmpty() ? asked : before));
+
+    if (!before.isEmpty() && !after.isEmpty()) {
+        QVERIFY(QFile::rename(folder + "/" + before, folder + "/" + after));
+    } else if (!after.isEmpty()) {
+        writeFile(folder + "/" + after, "x");
+    } else {
+        QVERIFY(QFile::remove(folder + "/" + before));
+    }
+    QCOMPARE(
+        QString::fromStdString(DosPath::resolve(path)), folder + "/" + (after.isEmpty() ? asked : after));
+    QCOMPARE(FileExists(path), !after.isEmpty());
 }
 
 void TestDosFile::driveLetters()

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "dos/CodePage437.h"
 #include "dos/DosError.h"
 #include "dos/FileHelpers.h"
 #include "dos/NumberHelpers.h"
 #include "dos/TextHelpers.h"
 #include "dos/WaitHelpers.h"
+#include "widgets/Cp437Gui.h"
 #include "widgets/DelayGui.h"
 
 #include <QDir>
@@ -34,6 +36,9 @@ private slots:
     void textShaping_data();
     void textShaping();
     void cutAt255();
+    void codePage437Characters_data();
+    void codePage437Characters();
+    void codePage437EveryByteThereAndBack();
     void dates();
     void delayHandsOnEveryWait_data();
     void delayHandsOnEveryWait();
@@ -187,6 +192,58 @@ void TestHelpers::cutAt255()
     QCOMPARE(RemoveBlanks(longText).size(), std::size_t(255));
     QCOMPARE(RightText(longText, 255).size(), std::size_t(255));
     QCOMPARE(TextToCString(longText).size(), std::size_t(255));
+}
+
+void TestHelpers::codePage437Characters_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("0, the NUL symbol") << 0 << QStringLiteral("\u2400");
+    QTest::newRow("1, a face") << 1 << QStringLiteral("\u263A");
+    QTest::newRow("31") << 31 << QStringLiteral("\u25BC");
+    QTest::newRow("32, a space") << 32 << QStringLiteral(" ");
+    QTest::newRow("126") << 126 << QStringLiteral("~");
+    QTest::newRow("127, a house") << 127 << QStringLiteral("\u2302");
+    QTest::newRow("128") << 128 << QStringLiteral("\u00C7");
+    QTest::newRow("142") << 142 << QStringLiteral("\u00C4");
+    QTest::newRow("176, a light shade") << 176 << QStringLiteral("\u2591");
+    QTest::newRow("225, sharp s") << 225 << QStringLiteral("\u00DF");
+    QTest::newRow("249") << 249 << QStringLiteral("\u2219");
+    QTest::newRow("250") << 250 << QStringLiteral("\u00B7");
+    QTest::newRow("254") << 254 << QStringLiteral("\u25A0");
+    QTest::newRow("255, a no-break space") << 255 << QStringLiteral("\u00A0");
+}
+
+void TestHelpers::codePage437Characters()
+{
+    QFETCH(int, byte);
+    QFETCH(QString, character);
+    QCOMPARE(QString(QChar(Cp437ToUnicode(static_cast<std::uint8_t>(byte)))), character);
+    QCOMPARE(fromCp437(std::string(1, static_cast<char>(byte))), character);
+    // A host file name keeps its ASCII bytes as they are.
+    const std::string asByte(1, static_cast<char>(byte));
+    QCOMPARE(Cp437ToUtf8(asByte), byte < 128 ? asByte : character.toStdString());
+}
+
+// Every byte is a character of its own, and that character is the byte again,
+// through each of the conversions.
+void TestHelpers::codePage437EveryByteThereAndBack()
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+        QCOMPARE(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(b))), b);
+    }
+    const QString shown = fromCp437(all);
+    QCOMPARE(shown.size(), 256);
+    QCOMPARE(QSet<QChar>(shown.begin(), shown.end()).size(), 256);
+    std::string back;
+    QVERIFY(toCp437(shown, back));
+    QCOMPARE(back, all);
+    QCOMPARE(toCp437(shown), all);
+    std::string fromUtf8;
+    QVERIFY(Utf8ToCp437(Cp437ToUtf8(all), fromUtf8));
+    QCOMPARE(fromUtf8, all);
 }
 
 void TestHelpers::dates()

@@ -74,6 +74,7 @@ private slots:
     void recheckSeesNewHoldersAndWrites();
     void oldFileHoldersAfterAReplace();
     void otherUsersProcessesAreNotCalledFree();
+    void hiddenProcessesAreToldOnce();
     void logsEachScan();
 
 private:
@@ -365,6 +366,35 @@ void TestOpenFiles::otherUsersProcessesAreNotCalledFree()
     QVERIFY(!FirstTimeProcessesHidden(use));
     SetProcessesHiddenNoticeGiven(false);
     QVERIFY(!FirstTimeProcessesHidden(FileUse())); // nothing hidden: nothing to say
+}
+
+void TestOpenFiles::hiddenProcessesAreToldOnce()
+{
+    // A user that cannot look at every process (as root: nobody, in a child)
+    // watches a file of a folder it may pass.
+    const QString file = makeSharedTempDir() + QStringLiteral("/USERS.DAT");
+    writeFile(file, QByteArray(1781, 'u'));
+    const int answer = runUnprivileged([&]() {
+        SetDelayHandler([](int) {});
+        FileUseCheck check(file.toStdString());
+        const FileUse &use = check.watch(0);
+        if (!use.exists) {
+            return 3;
+        }
+        if (use.seesAll()) {
+            return 100;
+        }
+        SetProcessesHiddenNoticeGiven(false);
+        if (!FirstTimeProcessesHidden(use)) {
+            return 1;
+        }
+        // The next look, whatever number of processes it cannot see, is not told.
+        return FirstTimeProcessesHidden(check.recheck()) ? 2 : 0;
+    });
+    if (answer == 100) {
+        QSKIP("every process of this machine can be looked at by its user");
+    }
+    QCOMPARE(answer, 0);
 }
 
 void TestOpenFiles::logsEachScan()

@@ -169,6 +169,16 @@ int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups, const std:
     return WEXITSTATUS(status);
 }
 
+int runUnprivileged(const std::function<int()> &body)
+{
+    if (::geteuid() != 0) {
+        const int answer = runInChild(body);
+        return answer < 0 || answer == 255 ? -1 : answer;
+    }
+    constexpr uid_t nobody = 65534;
+    return runAsUser(nobody, nobody, body);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

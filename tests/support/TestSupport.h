@@ -86,6 +86,10 @@ QString makeSharedTempDir();
 int runAsUser(uid_t uid, gid_t gid, const std::function<int()> &body);
 // The same with the supplementary groups `groups` (a member of the BBS account's group).
 int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups, const std::function<int()> &body);
+// Runs body in a child process without privileges, so that file permissions
+// hold for it: as root, the child becomes the user nobody (65534); otherwise it
+// stays the test's user. Answers as runAsUser does.
+int runUnprivileged(const std::function<int()> &body);
 // Runs body in a child process and answers what body returned (0..255), or
 // minus the number of the signal that ended the child (-256 when it could
 // not be started).

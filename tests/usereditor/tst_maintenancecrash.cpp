@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A crunch or a sort killed at any step leaves USERS.DAT the old or the new
 // base, byte for byte, and the next start brings the flagged-files databases
-// into agreement with whichever base is in place.
+// into agreement with whichever base is in place. One that cannot have the base
+// changes nothing.
+#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "demoboard/DemoBoard.h"
+#include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/FileHelpers.h"
 #include "usereditor/UserBaseCrunch.h"
@@ -16,6 +19,7 @@
 #include <QMap>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,13 +55,24 @@ void copyBoard(const QString &from, const QString &to)
     }
 }
 
-void runOperation(int op, const Board &board)
+// link(2) on a file system without second names (FAT, an SMB share).
+int noHardLinks(const char *, const char *)
 {
-    if (op == 0) {
-        CrunchUserBase(board);
-    } else {
-        SortUserBase(board, SortOrder::LastDate);
+    errno = EPERM;
+    return -1;
+}
+
+// 0: the crunch, 1: the sort, 2: the crunch where the board has no hard links
+// (its backup is then a copy of the old base).
+RewriteOutcome runOperation(int op, const Board &board)
+{
+    if (op == 1) {
+        return SortUserBase(board, SortOrder::LastDate).outcome;
     }
+    SetLinkCall(op == 2 ? noHardLinks : nullptr);
+    const RewriteOutcome outcome = CrunchUserBase(board).outcome;
+    SetLinkCall(nullptr);
+    return outcome;
 }
 
 } // namespace
@@ -70,6 +85,8 @@ private slots:
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void backupCopyKilledMidway();
+    void lockedBaseAborts_data();
+    void lockedBaseAborts();
 
 private:
     QString m_board;
@@ -103,6 +120,7 @@ void TestMaintenanceCrash::killedAtEveryStep_data()
     QTest::addColumn<int>("op");
     QTest::newRow("crunch") << 0;
     QTest::newRow("sort") << 1;
+    QTest::newRow("crunch without hard links") << 2;
 }
 
 void TestMaintenanceCrash::killedAtEveryStep()
@@ -146,9 +164,14 @@ void TestMaintenanceCrash::killedAtEveryStep()
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(stop)));
 
-        // The next start.
+        // The next start, with its removal of the temporaries of processes
+        // that are gone (the copy of the base where there are no hard links).
         QVERIFY(RecoverUserBaseMaintenance(files));
         RecoverUserBaseBackup(files);
+        DosFolder bbs;
+        QCOMPARE(bbs.open(files.bbsDir()), 0);
+        bbs.removeDeadTemporaries();
+        bbs.close();
         QVERIFY(!QFile::exists(QString::fromStdString(files.maintenanceJournal())));
         const QByteArray base = readFile(board + "/USERS.DAT");
         Files flags = flagsOf(board);
@@ -166,12 +189,40 @@ void TestMaintenanceCrash::killedAtEveryStep()
             ++sawNew;
             QVERIFY2(base == newBase, qPrintable(QStringLiteral("step %1").arg(stop)));
             QVERIFY2(flags == newFlags, qPrintable(QStringLiteral("new base, step %1").arg(stop)));
-            QVERIFY2(backup == (op == 0 ? oldBase : oldBackup),
+            QVERIFY2(backup == (op == 1 ? oldBackup : oldBase),
                 qPrintable(QStringLiteral("backup, step %1").arg(stop)));
         }
     }
     QVERIFY(sawOld > 0);
     QVERIFY(sawNew > 0);
+}
+
+void TestMaintenanceCrash::lockedBaseAborts_data()
+{
+    killedAtEveryStep_data();
+}
+
+void TestMaintenanceCrash::lockedBaseAborts()
+{
+    // A node holds USERS.DAT for longer than the operation's attempts last.
+    QFETCH(int, op);
+    const QString board = test::makeTempDir();
+    copyBoard(m_board, board);
+    const QByteArray before = readFile(board + "/USERS.DAT");
+    const QByteArray backup = readFile(board + "/USERS.BAK");
+    const Files flags = flagsOf(board);
+    test::ChildLock node(board + "/USERS.DAT");
+    QVERIFY(node.held());
+    test::WaitCounter waits;
+    waits.start();
+    const RewriteOutcome outcome = runOperation(op, test::boardAt(test::makeTempDir(), board));
+    waits.stop();
+    QCOMPARE(int(outcome), int(RewriteOutcome::Aborted));
+    QCOMPARE(waits.count(), 39); // between its 40 attempts
+    QCOMPARE(readFile(board + "/USERS.DAT"), before);
+    QCOMPARE(readFile(board + "/USERS.BAK"), backup);
+    QCOMPARE(flagsOf(board), flags);
+    QVERIFY(!QFile::exists(board + "/USERS.$$$"));
 }
 
 void TestMaintenanceCrash::backupCopyKilledMidway()

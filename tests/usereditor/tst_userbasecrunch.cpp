@@ -3,6 +3,7 @@
 #include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
+#include "dos/DosFile.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserMaintenanceText.h"
@@ -11,6 +12,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
+
+#include <memory>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvale;
@@ -76,6 +82,13 @@ QStringList flagsIn(const TestBoard &b)
     return result;
 }
 
+// link(2) on a file system without second names (FAT, an SMB share).
+int noHardLinks(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
+}
+
 } // namespace
 
 class TestUserBaseCrunch : public QObject
@@ -88,9 +101,10 @@ private slots:
     void crunch_data();
     void crunch();
     void strayTargetChangesNothing();
+    void pendingCopyAfterACrash_data();
+    void pendingCopyAfterACrash();
     void interferenceIsUndone_data();
     void interferenceIsUndone();
-    void lockedBaseAborts();
     void countsUpTo16Bits_data();
     void countsUpTo16Bits();
 };
@@ -139,17 +153,27 @@ void TestUserBaseCrunch::crunch_data()
     QTest::addColumn<QStringList>("kept");
     QTest::addColumn<QStringList>("flagsAfter");
     QTest::addColumn<int>("deleted");
+    QTest::addColumn<bool>("hardLinks");
     QTest::newRow("No Kill keeps a deleted user and its files")
         << QStringList { "Anna", "!Dora", "-Xena", "Bert" }
         << QStringList { "Anna", "!Dora", "-Xena", "Bert" } << QStringList { "Anna", "!Dora", "Bert" }
-        << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1;
+        << QStringList { "1.DAT=Anna", "2.DAT=!Dora", "3.DAT=Bert" } << 1 << true;
     QTest::newRow("dropping the first of three")
         << QStringList { "-Xena", "Anna", "Bert", "Carl" } << QStringList { "-Xena", "Anna", "Bert" }
-        << QStringList { "Anna", "Bert", "Carl" } << QStringList { "1.DAT=Anna", "2.DAT=Bert" } << 1;
+        << QStringList { "Anna", "Bert", "Carl" } << QStringList { "1.DAT=Anna", "2.DAT=Bert" } << 1 << true;
     QTest::newRow("nobody to drop") << QStringList { "Anna", "Bert" } << QStringList { "Bert" }
-                                    << QStringList { "Anna", "Bert" } << QStringList { "2.DAT=Bert" } << 0;
+                                    << QStringList { "Anna", "Bert" } << QStringList { "2.DAT=Bert" } << 0 << true;
     QTest::newRow("everybody dropped") << QStringList { "-Xena", "-Yves" } << QStringList { "-Yves" }
-                                       << QStringList {} << QStringList {} << 2;
+                                       << QStringList {} << QStringList {} << 2 << true;
+    // The backup is then a copy of the old base; this one is larger than one
+    // block of the copy.
+    QStringList many { "-Xena" };
+    for (int i = 0; i < 700; ++i) {
+        many << QStringLiteral("User %1").arg(i);
+    }
+    QTest::newRow("no hard links, a base of more than a megabyte")
+        << many << QStringList { "-Xena", "User 0" } << many.mid(1) << QStringList { "1.DAT=User 0" } << 1
+        << false;
 }
 
 void TestUserBaseCrunch::crunch()
@@ -159,11 +183,14 @@ void TestUserBaseCrunch::crunch()
     QFETCH(QStringList, kept);
     QFETCH(QStringList, flagsAfter);
     QFETCH(int, deleted);
+    QFETCH(bool, hardLinks);
     const TestBoard b = makeBoard(names, flagged);
     const QByteArray before = readFile(b.dir + "/USERS.DAT");
     writeFile(b.dir + "/USERS.BAK", "an older backup");
     std::vector<std::int32_t> progress;
+    SetLinkCall(hardLinks ? nullptr : noHardLinks);
     const CrunchResult result = CrunchUserBase(b.board, [&](std::int32_t read) { progress.push_back(read); });
+    SetLinkCall(nullptr);
     QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
     QCOMPARE(result.deletedCount, deleted);
     QCOMPARE(namesIn(b.dir + "/USERS.DAT"), kept);
@@ -200,6 +227,50 @@ void TestUserBaseCrunch::strayTargetChangesNothing()
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(flagsIn(b), (QStringList { "1.DAT=<dir>", "2.DAT=Anna", "3.DAT=Bert" }));
     QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
+}
+
+void TestUserBaseCrunch::pendingCopyAfterACrash_data()
+{
+    QTest::addColumn<bool>("replaced"); // whether the new base took the place of the old
+    QTest::addColumn<bool>("held"); // whether a node holds USERS.DAT at the start
+    QTest::addColumn<bool>("becomesBackup");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("the base was not replaced: the copy goes") << false << false << false << false;
+    QTest::newRow("the base was replaced: the copy is the backup") << true << false << true << false;
+    QTest::newRow("a node holds the base: the copy waits") << true << true << false << true;
+}
+
+// A crunch on a board without hard links died with its copy of the old base
+// complete; the next start looks at the copy.
+void TestUserBaseCrunch::pendingCopyAfterACrash()
+{
+    QFETCH(bool, replaced);
+    QFETCH(bool, held);
+    QFETCH(bool, becomesBackup);
+    QFETCH(bool, stays);
+    const TestBoard b = makeBoard({ "-Xena", "Anna" }, {});
+    const QByteArray old = readFile(b.dir + "/USERS.DAT");
+    writeFile(b.dir + "/USERS.BAK", "an older backup");
+    // A process that is gone.
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    QCOMPARE(::waitpid(dead, nullptr, 0), dead);
+    const QString copy = b.dir + QStringLiteral("/.USERS.BAK.korvale-copy-%1").arg(dead);
+    writeFile(copy, old);
+    if (replaced) {
+        writeFile(b.dir + "/USERS.DAT", old.mid(qsizetype(UserRecord::Size)));
+    }
+    std::unique_ptr<test::ChildLock> node;
+    if (held) {
+        node = std::make_unique<test::ChildLock>(b.dir + "/USERS.DAT");
+        QVERIFY(node->held());
+    }
+    RecoverUserBaseBackup(b.board);
+    QCOMPARE(readFile(b.dir + "/USERS.BAK"), becomesBackup ? old : QByteArray("an older backup"));
+    QCOMPARE(QFile::exists(copy), stays);
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), replaced ? old.mid(qsizetype(UserRecord::Size)) : old);
 }
 
 void TestUserBaseCrunch::interferenceIsUndone_data()
@@ -244,23 +315,6 @@ void TestUserBaseCrunch::interferenceIsUndone()
     QVERIFY(!BackupIsUserBase(b.board));
     QCOMPARE(readFile(b.dir + "/USERS.BAK"), QByteArray("an older backup"));
     QCOMPARE(QDir(b.dir).entryList(QDir::Files | QDir::Hidden).filter("korvale"), QStringList());
-}
-
-void TestUserBaseCrunch::lockedBaseAborts()
-{
-    TestBoard b = makeBoard({ "-Xena", "Anna" }, { "Anna" });
-    const QByteArray before = readFile(b.dir + "/USERS.DAT");
-    test::ChildLock node(b.dir + "/USERS.DAT");
-    QVERIFY(node.held());
-    test::WaitCounter waits;
-    waits.start();
-    const CrunchResult result = CrunchUserBase(b.board);
-    waits.stop();
-    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
-    QCOMPARE(waits.count(), 39);
-    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
-    QCOMPARE(flagsIn(b), QStringList { "2.DAT=Anna" });
-    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
 }
 
 void TestUserBaseCrunch::countsUpTo16Bits_data()

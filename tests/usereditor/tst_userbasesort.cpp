@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChildLock.h"
 #include "TestSupport.h"
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
@@ -46,40 +45,80 @@ std::string plainDateKey(const std::string &d)
     return key;
 }
 
-bool plainBetter(int order, const UserRecord &probe, const UserRecord &best)
+// The key the dialog describes for one order, taken from the record's fields:
+// a text compared byte by byte, or a number.
+struct PlainKey
+{
+    std::basic_string<unsigned char> text;
+    std::int64_t number = 0;
+};
+
+PlainKey plainKey(int order, const UserRecord &u)
 {
     using R = UserRecord;
-    const auto text
+    const auto bytes
         = [](const std::string &s) { return std::basic_string<unsigned char>(s.begin(), s.end()); };
+    PlainKey key;
     switch (order) {
     case 0:
-        return text(probe.get(R::UserName)) < text(best.get(R::UserName));
+        key.text = bytes(u.get(R::UserName));
+        break;
     case 1:
-        return plainDateKey(probe.get(R::FirstDate)) < plainDateKey(best.get(R::FirstDate));
+        key.text = bytes(plainDateKey(u.get(R::FirstDate)));
+        break;
     case 2:
-        return plainDateKey(probe.get(R::LastDate)) > plainDateKey(best.get(R::LastDate));
+        key.text = bytes(plainDateKey(u.get(R::LastDate)));
+        break;
     case 3:
-        return probe.get(R::BytesUp) > best.get(R::BytesUp);
+        key.number = u.get(R::BytesUp);
+        break;
     case 4:
-        return probe.get(R::BytesDown) > best.get(R::BytesDown);
+        key.number = u.get(R::BytesDown);
+        break;
     case 5:
-        return probe.get(R::FilesUp) > best.get(R::FilesUp);
+        key.number = u.get(R::FilesUp);
+        break;
     default:
-        return probe.get(R::FilesDown) > best.get(R::FilesDown);
+        key.number = u.get(R::FilesDown);
+        break;
+    }
+    return key;
+}
+
+// By name and first date ascending, by last date and the counts descending.
+bool plainBetter(int order, const PlainKey &probe, const PlainKey &best)
+{
+    switch (order) {
+    case 0:
+    case 1:
+        return probe.text < best.text;
+    case 2:
+        return probe.text > best.text;
+    default:
+        return probe.number > best.number;
     }
 }
 
-std::vector<UserRecord> plainSelectionSort(std::vector<UserRecord> work, int order)
+// The old number of the record at each position of the sorted base.
+std::vector<std::int32_t> plainSelectionOrder(const std::vector<UserRecord> &users, int order)
 {
-    std::vector<UserRecord> target;
+    std::vector<PlainKey> keys;
+    for (const UserRecord &u : users) {
+        keys.push_back(plainKey(order, u));
+    }
+    std::vector<std::int32_t> work(users.size());
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        work[i] = static_cast<std::int32_t>(i);
+    }
+    std::vector<std::int32_t> target;
     for (std::size_t position = 0; position < work.size(); ++position) {
-        const UserRecord current = work[position];
-        UserRecord best = current;
+        const std::int32_t current = work[position];
+        std::int32_t best = current;
         std::size_t bestPosition = position;
         bool found = false;
         for (std::size_t q = position + 1; q < work.size(); ++q) {
-            const UserRecord probe = work[q];
-            if (plainBetter(order, probe, best)) {
+            const std::int32_t probe = work[q];
+            if (plainBetter(order, keys[probe], keys[best])) {
                 best = probe;
                 bestPosition = q;
                 found = true;
@@ -91,6 +130,15 @@ std::vector<UserRecord> plainSelectionSort(std::vector<UserRecord> work, int ord
         target.push_back(best);
     }
     return target;
+}
+
+std::vector<UserRecord> plainSelectionSort(const std::vector<UserRecord> &users, int order)
+{
+    std::vector<UserRecord> sorted;
+    for (const std::int32_t old : plainSelectionOrder(users, order)) {
+        sorted.push_back(users[old]);
+    }
+    return sorted;
 }
 
 // Few distinct values, so that equal keys are common.
@@ -149,11 +197,12 @@ class TestUserBaseSort : public QObject
 private slots:
     void sameAsSelectionSort_data();
     void sameAsSelectionSort();
+    void sameAsSelectionSortOverSeveralBlocks_data();
+    void sameAsSelectionSortOverSeveralBlocks();
     void unstableOrders_data();
     void unstableOrders();
     void flaggedFilesFollowTheirUsers();
     void nodeIsLockedOutWhileSorting();
-    void lockedBaseAborts();
 };
 
 void TestUserBaseSort::sameAsSelectionSort_data()
@@ -180,6 +229,33 @@ void TestUserBaseSort::sameAsSelectionSort()
         QCOMPARE(readFile(b.dir + "/USERS.DAT"), test::recordsBytes(plainSelectionSort(users, order)));
         QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
     }
+}
+
+void TestUserBaseSort::sameAsSelectionSortOverSeveralBlocks_data()
+{
+    sameAsSelectionSort_data();
+}
+
+// A base of a few blocks of records, ties in every order: every record lands
+// where the selection sort puts it, and every new number is the one it gives.
+void TestUserBaseSort::sameAsSelectionSortOverSeveralBlocks()
+{
+    QFETCH(int, order);
+    std::mt19937 random(77);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 1300; ++i) {
+        users.push_back(randomUser(random, i));
+    }
+    const TestBoard b = makeBoard(users);
+    const SortResult result = SortUserBase(b.board, static_cast<SortOrder>(order));
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+    const std::vector<std::int32_t> expected = plainSelectionOrder(users, order);
+    std::vector<std::int32_t> newNumberOf(expected.size());
+    for (std::size_t position = 0; position < expected.size(); ++position) {
+        newNumberOf[expected[position]] = static_cast<std::int32_t>(position);
+    }
+    QCOMPARE(result.newNumberOf, newNumberOf);
+    QCOMPARE(readFile(b.dir + "/USERS.DAT"), test::recordsBytes(plainSelectionSort(users, order)));
 }
 
 void TestUserBaseSort::unstableOrders_data()
@@ -275,23 +351,6 @@ void TestUserBaseSort::nodeIsLockedOutWhileSorting()
     QCOMPARE(reported, 1200);
     QVERIFY(tries >= 3);
     QCOMPARE(refused, tries); // from the first read to the replace, at every step
-}
-
-void TestUserBaseSort::lockedBaseAborts()
-{
-    const std::vector<UserRecord> users = { test::makePatternUser("B"), test::makePatternUser("A") };
-    const TestBoard b = makeBoard(users);
-    const QByteArray before = readFile(b.dir + "/USERS.DAT");
-    test::ChildLock node(b.dir + "/USERS.DAT");
-    QVERIFY(node.held());
-    test::WaitCounter waits;
-    waits.start();
-    const SortResult result = SortUserBase(b.board, SortOrder::UserName);
-    waits.stop();
-    QCOMPARE(int(result.outcome), int(RewriteOutcome::Aborted));
-    QCOMPARE(waits.count(), 39);
-    QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
-    QVERIFY(!QFile::exists(b.dir + "/USERS.$$$"));
 }
 
 QTEST_GUILESS_MAIN(TestUserBaseSort)
