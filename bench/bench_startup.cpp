@@ -156,7 +156,16 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kvs-XXXXXX"));
+    // BENCH_KEEP=1 leaves the board behind (its path on stderr), for a profiler
+    // to run one start on: VELMORA and XDG_STATE_HOME as printed, then --korvale.
+    if (qEnvironmentVariableIntValue("BENCH_KEEP") != 0) {
+        root.setAutoRemove(false);
+    }
     const std::string board = korvale::bench::makeBoard(root.path().toStdString());
+    if (!root.autoRemove()) {
+        std::fprintf(stderr, "board kept: VELMORA=%s XDG_STATE_HOME=%s/state\n", board.c_str(),
+            qPrintable(root.path()));
+    }
     const std::string users = board + "USERS.DAT";
     qputenv("VELMORA", QByteArray::fromStdString(board));
     qputenv("XDG_STATE_HOME", (root.path() + QStringLiteral("/state")).toLocal8Bit());
@@ -207,6 +216,7 @@ int main(int argc, char **argv)
     // The same board with USERS.DAT a sparse file of a terabyte: only the
     // records a user base can hold are loaded, so the start costs what the
     // full base's does.
+    const off_t fullSize = static_cast<off_t>(QFile(QString::fromStdString(users)).size());
     if (::truncate(users.c_str(), 1LL << 40) != 0) {
         std::printf("sparse USERS.DAT of 1 TB: not possible on this file system\n");
         return 0;
@@ -223,5 +233,8 @@ int main(int argc, char **argv)
                 "than an empty window's = %.2f x 40 MB (limit 1)%s\n",
         qPrintable(ms(spreadOf(sparse))), sparseRatio, peakSparse - peakEmpty,
         (peakSparse - peakEmpty) / 40.0, sparseRatio > 1.2 ? "  OVER TARGET" : "");
+    if (::truncate(users.c_str(), fullSize) != 0) {
+        std::perror("truncate");
+    }
     return 0;
 }

@@ -340,6 +340,14 @@ void DosFile::sync()
     }
 }
 
+void DosFile::startWriteBack(std::int64_t offset, std::int64_t length)
+{
+    if (m_fd >= 0 && length > 0) {
+        // Errors are left to sync(), which reports them.
+        ::sync_file_range(m_fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 int DosErase(const std::string &dosPath)
 {
     if (dosPath.empty()) {

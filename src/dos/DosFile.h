@@ -68,6 +68,10 @@ public:
     void truncate(std::int64_t length);
     // Flushes to the disk; throws IoError(101).
     void sync();
+    // Asks the disk to start writing what was written in this range, without
+    // waiting for it, so that a later sync() waits for less. Only a hint: a
+    // file system that cannot do it loses nothing.
+    void startWriteBack(std::int64_t offset, std::int64_t length);
 
     const std::string &name() const { return m_name; }
     int descriptor() const { return m_fd; }
