@@ -4,13 +4,12 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/ParallelRead.h"
 #include "dos/WaitHelpers.h"
 #include "usereditor/UserBaseReplace.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 namespace korvale {
 
@@ -95,44 +94,6 @@ std::int64_t numberAt(SortOrder order, const std::uint8_t *record)
     const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8)
         | (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
     return static_cast<std::int32_t>(bits);
-}
-
-// How many threads read a part of the sorted base: reading from the page cache
-// is bound by copying, which a few cores share out.
-std::size_t ReaderCount()
-{
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
-// Runs work(0) .. work(count - 1) at once, the last on this thread. An error
-// of any of them is thrown here once all are done, with its cause.
-void RunOnReaders(std::size_t count, const std::function<void(std::size_t)> &work)
-{
-    std::vector<std::exception_ptr> errors(count);
-    std::vector<DosFailure> failures(count);
-    const auto guarded = [&](std::size_t t) {
-        try {
-            work(t);
-        } catch (...) {
-            errors[t] = std::current_exception();
-            failures[t] = LastDosFailure();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t + 1 < count; ++t) {
-        threads.emplace_back(guarded, t);
-    }
-    guarded(count - 1);
-    for (std::thread &thread : threads) {
-        thread.join();
-    }
-    for (std::size_t t = 0; t < count; ++t) {
-        if (errors[t]) {
-            const DosFailure &f = failures[t];
-            NoteDosFailure(f.code, f.cause, f.path, f.writing, f.detail);
-            std::rethrow_exception(errors[t]);
-        }
-    }
 }
 
 } // namespace
@@ -357,7 +318,7 @@ SortResult SortUserBase(
         // For a larger base, the buffer holds the part of the sorted base.
         std::uint8_t *part = window.data();
         std::vector<bool> needed;
-        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : ReaderCount());
+        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : ReaderThreads());
         for (std::vector<std::uint8_t> &buffer : readers) {
             buffer.resize(BlockRecords * UserRecord::Size);
         }
@@ -380,10 +341,10 @@ SortResult SortUserBase(
                 }
                 // Each reader takes a stretch of the blocks; the records go to
                 // places of their own in the part.
-                RunOnReaders(readers.size(), [&](std::size_t t) {
+                RunInParallel(readers.size(), [&](std::size_t t) {
                     std::uint8_t *buffer = readers[t].data();
-                    const std::size_t from = blocks.size() * t / readers.size();
-                    const std::size_t to = blocks.size() * (t + 1) / readers.size();
+                    const std::size_t from = StretchBegin(blocks.size(), t, readers.size());
+                    const std::size_t to = StretchBegin(blocks.size(), t + 1, readers.size());
                     for (std::size_t k = from; k < to; ++k) {
                         const std::size_t first = blocks[k] * BlockRecords;
                         const std::size_t count = std::min(BlockRecords, n - first);
