@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace korvale;
 
@@ -41,6 +44,7 @@ private slots:
     void windowDelayKeepsEventsRunning();
     void fileRoutines();
     void copyDataFile();
+    void copyDataFileFromAnotherFileSystem();
 };
 
 void TestHelpers::textToInt_data()
@@ -310,6 +314,31 @@ void TestHelpers::copyDataFile()
     }
     QVERIFY(thrown);
     QCOMPARE(test::readFile(dir + "/USERS.DAT"), bytes);
+}
+
+// Between two file systems the kernel may not copy: the copy is then read and
+// written here, and is the same.
+void TestHelpers::copyDataFileFromAnotherFileSystem()
+{
+    const QString dir = test::makeTempDir();
+    QTemporaryDir other(QStringLiteral("/dev/shm/korvale-test-XXXXXX"));
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    if (!other.isValid() || ::stat(dir.toLocal8Bit().constData(), &here) != 0
+        || ::stat(other.path().toLocal8Bit().constData(), &there) != 0 || here.st_dev == there.st_dev) {
+        QSKIP("no second file system at /dev/shm");
+    }
+    QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 13);
+    }
+    test::writeFile(other.path() + "/USERS.DAT", bytes);
+    CopyDataFile(test::dosDir(other.path()) + "USERS.DAT", test::dosDir(dir) + "USERS.BAK");
+    QCOMPARE(test::readFile(dir + "/USERS.BAK"), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
