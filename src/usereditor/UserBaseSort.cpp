@@ -115,29 +115,46 @@ SortKeys::SortKeys(SortOrder order)
     }
 }
 
-void SortKeys::addText(const std::uint8_t *text, std::size_t length)
+void SortKeys::resize(std::size_t n)
 {
-    const std::size_t at = m_texts.size();
-    m_texts.resize(at + m_stride, 0);
-    std::copy_n(text, length, m_texts.data() + at);
-    m_lengths.push_back(static_cast<std::uint8_t>(length));
+    if (isText()) {
+        m_texts.resize(n * m_stride, 0);
+        m_lengths.resize(n, 0);
+    } else {
+        m_numbers.resize(n, 0);
+    }
 }
 
-void SortKeys::addRecord(const std::uint8_t *record)
+void SortKeys::setText(std::size_t i, const std::uint8_t *text, std::size_t length)
+{
+    std::uint8_t *at = m_texts.data() + i * m_stride;
+    std::copy_n(text, length, at);
+    std::fill(at + length, at + m_stride, 0);
+    m_lengths[i] = static_cast<std::uint8_t>(length);
+}
+
+void SortKeys::setRecord(std::size_t i, const std::uint8_t *record)
 {
     if (!isText()) {
-        m_numbers.push_back(numberAt(m_order, record));
+        m_numbers[i] = numberAt(m_order, record);
         return;
     }
     const StringField field = textField(m_order);
     const std::size_t length = std::min<std::size_t>(record[field.offset], field.room);
     const auto *text = record + field.offset + 1;
     if (m_order == SortOrder::UserName) {
-        addText(text, length);
+        setText(i, text, length);
         return;
     }
     std::uint8_t key[8];
-    addText(key, dateKeyInto(reinterpret_cast<const char *>(text), length, key));
+    setText(i, key, dateKeyInto(reinterpret_cast<const char *>(text), length, key));
+}
+
+void SortKeys::addRecord(const std::uint8_t *record)
+{
+    const std::size_t i = size();
+    resize(i + 1);
+    setRecord(i, record);
 }
 
 void SortKeys::add(const UserRecord &user)
@@ -291,16 +308,36 @@ SortResult SortUserBase(
     std::vector<std::uint8_t> window((whole ? n : WindowRecords) * UserRecord::Size);
     std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
     SortKeys keys(order);
-    for (std::size_t first = 0; first < n; first += BlockRecords) {
+    keys.resize(n);
+    if (whole) {
+        for (std::size_t first = 0; first < n; first += BlockRecords) {
+            if (ProgramEnding()) {
+                return result; // nothing written yet
+            }
+            const std::size_t count = std::min(BlockRecords, n - first);
+            std::uint8_t *into = window.data() + first * UserRecord::Size;
+            readBlock(first, count, into);
+            for (std::size_t i = 0; i < count; ++i) {
+                keys.setRecord(first + i, into + i * UserRecord::Size);
+            }
+        }
+    } else {
         if (ProgramEnding()) {
             return result; // nothing written yet
         }
-        const std::size_t count = std::min(BlockRecords, n - first);
-        std::uint8_t *into = whole ? window.data() + first * UserRecord::Size : block.data();
-        readBlock(first, count, into);
-        for (std::size_t i = 0; i < count; ++i) {
-            keys.addRecord(into + i * UserRecord::Size);
-        }
+        // A few readers, each a stretch of the base.
+        const std::size_t readers = ReaderThreads();
+        RunInParallel(readers, [&](std::size_t t) {
+            std::vector<std::uint8_t> buffer(BlockRecords * UserRecord::Size);
+            const std::size_t end = StretchBegin(n, t + 1, readers);
+            for (std::size_t first = StretchBegin(n, t, readers); first < end; first += BlockRecords) {
+                const std::size_t count = std::min(BlockRecords, end - first);
+                readBlock(first, count, buffer.data());
+                for (std::size_t i = 0; i < count; ++i) {
+                    keys.setRecord(first + i, buffer.data() + i * UserRecord::Size);
+                }
+            }
+        });
     }
     const std::vector<std::int32_t> sorted = SelectionSortOrder(keys);
     result.newNumberOf.assign(n, 0);

@@ -32,6 +32,10 @@ public:
     void add(const UserRecord &user);
     // The same from the bytes of a whole record.
     void addRecord(const std::uint8_t *record);
+    // Room for n records, whose keys setRecord() then gives in any order (from
+    // several threads at once, each record from one).
+    void resize(std::size_t n);
+    void setRecord(std::size_t i, const std::uint8_t *record);
     std::size_t size() const { return isText() ? m_lengths.size() : m_numbers.size(); }
     // Whether record a comes strictly before record b: by name and by first date
     // ascending, by last date and by the four counts descending.
@@ -44,7 +48,7 @@ public:
 private:
     bool isText() const { return m_order == SortOrder::UserName || isDate(); }
     bool isDate() const { return m_order == SortOrder::FirstDate || m_order == SortOrder::LastDate; }
-    void addText(const std::uint8_t *text, std::size_t length);
+    void setText(std::size_t i, const std::uint8_t *text, std::size_t length);
     // Byte-wise comparison of the texts of records a and b, as std::string's.
     int compareTexts(std::size_t a, std::size_t b) const;
     SortOrder m_order;
