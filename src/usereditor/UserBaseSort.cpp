@@ -201,18 +201,34 @@ std::vector<std::int64_t> SortKeys::scores() const
         return scores;
     }
     // The rank of each text among the distinct texts: the texts are compared
-    // once, in the sort of their numbers, and never again.
-    std::vector<std::int32_t> byText(n);
+    // once, in one sort of their numbers, and never again. Their first eight
+    // bytes (zeros beyond the text) decide most comparisons as one number: where
+    // those differ, the texts differ the same way.
+    struct Entry
+    {
+        std::uint64_t lead;
+        std::int32_t index;
+    };
+    std::vector<Entry> byText(n);
     for (std::size_t i = 0; i < n; ++i) {
-        byText[i] = static_cast<std::int32_t>(i);
+        std::uint64_t lead = 0;
+        const std::uint8_t *text = m_texts.data() + i * m_stride;
+        for (std::size_t j = 0; j < 8; ++j) {
+            lead = (lead << 8) | (j < m_lengths[i] ? text[j] : 0u);
+        }
+        byText[i] = { lead, static_cast<std::int32_t>(i) };
     }
-    std::sort(byText.begin(), byText.end(), [this](std::int32_t a, std::int32_t b) {
-        return compareTexts(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0;
-    });
+    const auto before = [this](const Entry &a, const Entry &b) {
+        if (a.lead != b.lead) {
+            return a.lead < b.lead;
+        }
+        return compareTexts(static_cast<std::size_t>(a.index), static_cast<std::size_t>(b.index)) < 0;
+    };
+    std::sort(byText.begin(), byText.end(), before);
     std::int64_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const auto i = static_cast<std::size_t>(byText[k]);
-        if (k > 0 && compareTexts(static_cast<std::size_t>(byText[k - 1]), i) != 0) {
+        const auto i = static_cast<std::size_t>(byText[k].index);
+        if (k > 0 && before(byText[k - 1], byText[k])) {
             ++rank;
         }
         // The last date comes latest first.

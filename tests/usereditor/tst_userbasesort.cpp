@@ -104,12 +104,13 @@ UserRecord randomUser(std::mt19937 &random, int serial)
 {
     const char *names[] = { "ADAM", "adam", "BERT", "Bert", "", "Zoe", "ADAM ",
         ("\x8e"
-         "rger") };
+         "rger"),
+        "Alexander Olsen", "Alexander Olsen Jr", "Alexandra" };
     const char *dates[] = { "01-01-95", "01-01-96", "03-15-26", "12-31-95", "12/31/79", "", "1-1-95",
         "00-00-00", "03-15-80", "12-31-a5" };
     const std::int32_t bytes[] = { 0, 1024, -5, 2147483647, 1024, -2147483647 - 1 };
     const std::uint16_t files[] = { 0, 3, 65535, 3, 17 };
-    UserRecord u = korvale::test::makePatternUser(names[random() % 8], 10);
+    UserRecord u = korvale::test::makePatternUser(names[random() % 11], 10);
     u.set(UserRecord::FirstDate, dates[random() % 10]);
     u.set(UserRecord::LastDate, dates[random() % 10]);
     u.set(UserRecord::BytesUp, bytes[random() % 6]);
