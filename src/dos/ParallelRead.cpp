@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,11 +33,19 @@ void RunInParallel(std::size_t count, const std::function<void(std::size_t)> &wo
         }
     };
     std::vector<std::thread> threads;
-    threads.reserve(count - 1);
+    // Work whose thread could not be started (a limit on threads) is done here.
+    std::vector<std::size_t> here;
     for (std::size_t t = 0; t + 1 < count; ++t) {
-        threads.emplace_back(guarded, t);
+        try {
+            threads.emplace_back(guarded, t);
+        } catch (const std::system_error &) {
+            here.push_back(t);
+        }
     }
-    guarded(count - 1);
+    here.push_back(count - 1);
+    for (const std::size_t t : here) {
+        guarded(t);
+    }
     for (std::thread &thread : threads) {
         thread.join();
     }

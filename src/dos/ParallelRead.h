@@ -13,10 +13,9 @@ namespace korvale {
 // How many threads such a read uses: the cores there are, 1 to 4.
 std::size_t ReaderThreads();
 
-// Runs work(0) .. work(count - 1) at once, the last on the calling thread,
-// and returns when all are done. An IoError (or any exception) of one of them
-// is thrown here then, with its DOS failure noted for this thread as that one
-// noted it.
+// Runs work(0) .. work(count - 1) at once, the last on the calling thread (and
+// any whose thread cannot be started), and returns when all are done. An IoError (or any exception) of one of
+// them is thrown here then, with its DOS failure noted for this thread as that one noted it.
 void RunInParallel(std::size_t count, const std::function<void(std::size_t)> &work);
 
 // The part [from, to) of `total` items that worker `index` of `count` takes.

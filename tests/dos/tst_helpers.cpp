@@ -4,6 +4,7 @@
 #include "dos/DosError.h"
 #include "dos/FileHelpers.h"
 #include "dos/NumberHelpers.h"
+#include "dos/ParallelRead.h"
 #include "dos/TextHelpers.h"
 #include "dos/WaitHelpers.h"
 #include "widgets/DelayGui.h"
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 using namespace korvale;
 
@@ -45,6 +48,7 @@ private slots:
     void fileRoutines();
     void copyDataFile();
     void copyDataFileFromAnotherFileSystem();
+    void parallelWorkReportsItsError();
 };
 
 void TestHelpers::textToInt_data()
@@ -339,6 +343,31 @@ void TestHelpers::copyDataFileFromAnotherFileSystem()
     test::writeFile(other.path() + "/USERS.DAT", bytes);
     CopyDataFile(test::dosDir(other.path()) + "USERS.DAT", test::dosDir(dir) + "USERS.BAK");
     QCOMPARE(test::readFile(dir + "/USERS.BAK"), bytes);
+}
+
+// An error of one worker reaches the caller once all are done, with the cause
+// that worker noted.
+void TestHelpers::parallelWorkReportsItsError()
+{
+    std::atomic<int> ran = 0;
+    ClearDosFailure();
+    bool thrown = false;
+    try {
+        RunInParallel(4, [&](std::size_t t) {
+            ++ran;
+            if (t == 1) {
+                NoteDosFailure(DosReadError, DosCause::Other, "USERS.DAT", false, "a bad block");
+                throw IoError(DosReadError, "USERS.DAT");
+            }
+        });
+    } catch (const IoError &e) {
+        thrown = true;
+        QCOMPARE(e.code(), int(DosReadError));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(ran.load(), 4);
+    QCOMPARE(LastDosFailure().path, std::string("USERS.DAT"));
+    QCOMPARE(LastDosFailure().detail, std::string("a bad block"));
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
