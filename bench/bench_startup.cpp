@@ -124,10 +124,16 @@ struct Start
     int rebuilds = 0;
 };
 
-Start runChild(const QString &program, const char *mode)
+// boardDir, when given, is the VELMORA of that child alone.
+Start runChild(const QString &program, const char *mode, const QString &boardDir = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!boardDir.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA"), boardDir);
+        child.setProcessEnvironment(env);
+    }
     child.start(program, { QString::fromLatin1(mode) });
     child.waitForFinished(120000);
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
@@ -171,9 +177,18 @@ int main(int argc, char **argv)
     qputenv("XDG_STATE_HOME", (root.path() + QStringLiteral("/state")).toLocal8Bit());
 
     const QString self = QCoreApplication::applicationFilePath();
+    // The same board with no users: what the window costs without the user base
+    // (its pages, fonts, first paint, the node pass and the last callers), a
+    // share of start-up that the limit does not count.
+    const QString bare = root.path() + QStringLiteral("/bare/");
+    QDir().mkpath(bare);
+    for (const QString &name : QDir(QString::fromStdString(board)).entryList(QDir::Files)) {
+        QFile::copy(QString::fromStdString(board) + name, bare + name);
+    }
+    QFile::resize(bare + QStringLiteral("USERS.DAT"), 0);
     runChild(self, "--korvale"); // warms the caches for all three
     const int rounds = std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS"));
-    std::vector<double> empty, read, korvale, ratios;
+    std::vector<double> empty, read, korvale, ratios, bareStarts, bareRatios;
     double peakKorvale = 0;
     double peakEmpty = 0;
     int minRebuilds = 1 << 30;
@@ -182,6 +197,9 @@ int main(int argc, char **argv)
         const Start e = runChild(self, "--empty");
         const Start r = runChild(self, "--read");
         const Start k = runChild(self, "--korvale");
+        const Start b = runChild(self, "--korvale", bare);
+        bareStarts.push_back(b.seconds);
+        bareRatios.push_back(b.seconds / (e.seconds + r.seconds));
         empty.push_back(e.seconds);
         read.push_back(r.seconds);
         korvale.push_back(k.seconds);
@@ -208,6 +226,10 @@ int main(int argc, char **argv)
     std::printf("start-up until shown: %.2f x (empty window + one read of USERS.DAT), min %.2f, max %.2f "
                 "(target 2)%s\n",
         r.median, r.min, r.max, r.median > 2 ? "  OVER TARGET" : "");
+    const korvale::bench::Spread b = spreadOf(bareRatios);
+    std::printf("the same board with no users: %s = %.2f x the limit, min %.2f, max %.2f (the window's own "
+                "share)\n",
+        qPrintable(ms(spreadOf(bareStarts))), b.median, b.min, b.max);
     std::printf("index rebuilds per start: %d .. %d (target 1)\n", minRebuilds, maxRebuilds);
     std::printf(
         "peak memory: %.1f MB against an empty window's %.1f MB: %.1f MB more = %.2f x 40 MB (limit 1)\n",
