@@ -201,26 +201,32 @@ std::vector<std::int64_t> SortKeys::scores() const
         return scores;
     }
     // The rank of each text among the distinct texts: the texts are compared
-    // once, in one sort of their numbers, and never again. Their first eight
-    // bytes (zeros beyond the text) decide most comparisons as one number: where
-    // those differ, the texts differ the same way.
+    // once, in one sort of their numbers, and never again. Their first sixteen
+    // bytes (zeros beyond the text) decide most comparisons as two numbers:
+    // where those differ, the texts differ the same way.
     struct Entry
     {
         std::uint64_t lead;
+        std::uint64_t next;
         std::int32_t index;
     };
     std::vector<Entry> byText(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t lead = 0;
+        std::uint64_t next = 0;
         const std::uint8_t *text = m_texts.data() + i * m_stride;
-        for (std::size_t j = 0; j < 8; ++j) {
-            lead = (lead << 8) | (j < m_lengths[i] ? text[j] : 0u);
+        for (std::size_t j = 0; j < 16; ++j) {
+            std::uint64_t &part = j < 8 ? lead : next;
+            part = (part << 8) | (j < m_lengths[i] ? text[j] : 0u);
         }
-        byText[i] = { lead, static_cast<std::int32_t>(i) };
+        byText[i] = { lead, next, static_cast<std::int32_t>(i) };
     }
     const auto before = [this](const Entry &a, const Entry &b) {
         if (a.lead != b.lead) {
             return a.lead < b.lead;
+        }
+        if (a.next != b.next) {
+            return a.next < b.next;
         }
         return compareTexts(static_cast<std::size_t>(a.index), static_cast<std::size_t>(b.index)) < 0;
     };
