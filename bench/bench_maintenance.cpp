@@ -2,7 +2,8 @@
 // Speed and memory of the crunch and the sort on a 65,535-user demo board.
 //
 // Limits measured in the same run: one copy of USERS.DAT (read it, write it,
-// flush it, as a new base must be), and the renames of the flagged-files
+// flush it, as a new base must be; for the sort, one in each round beside the
+// sort it measures; BENCH_RUNS sets the rounds, at least 5), and the renames of the flagged-files
 // databases done plainly, one rename() each. Extra memory is the peak
 // resident size of a fresh process that runs the operation, less that of the
 // same program doing everything but the operation.
@@ -11,6 +12,7 @@
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserRecord.h"
 #include "demoboard/DemoBoard.h"
+#include "dos/FileHelpers.h"
 #include "usereditor/UserBaseCrunch.h"
 #include "usereditor/UserBaseReplace.h"
 #include "usereditor/UserBaseSort.h"
@@ -147,27 +149,50 @@ int main(int argc, char **argv)
     const double copy = medianSeconds([&] { copyFile(usersPath, root + "/copy.dat"); }, 5);
     std::printf("one copy of USERS.DAT (read, write, flush): %.2f ms\n\n", copy * 1e3);
 
-    // The sort, in every order, on the board as generated.
+    // The sort, in every order, on the board as generated. Each run is taken
+    // in a round with a copy of its own, so that a change of the machine's
+    // speed touches both alike; each sort is a ratio to its round's copy.
     const std::string sortBoard = root + "/sort/";
-    copyBoard(demo, sortBoard);
+    constexpr double SortTarget = 2.2;
+    const int rounds = std::max(5, std::getenv("BENCH_RUNS") ? std::atoi(std::getenv("BENCH_RUNS")) : 0);
     double worstSort = 0;
     for (int order = 0; order < SortOrderCount; ++order) {
-        // Each run starts from the board as generated.
+        std::vector<double> ratios;
         std::vector<double> times;
-        for (int run = 0; run < 3; ++run) {
-            copyBoard(demo, sortBoard);
-            times.push_back(medianSeconds(
+        for (int run = 0; run < rounds; ++run) {
+            copyBoard(demo, sortBoard); // each run starts from the board as generated
+            const double roundCopy = medianSeconds([&] { copyFile(usersPath, root + "/copy.dat"); }, 1);
+            const double t = medianSeconds(
                 [&] {
                     SortUserBase(Board(programDir, sortBoard, programDir), static_cast<SortOrder>(order));
                 },
-                1));
+                1);
+            times.push_back(t);
+            ratios.push_back(t / roundCopy);
         }
+        std::sort(ratios.begin(), ratios.end());
         std::sort(times.begin(), times.end());
-        const double t = times[1];
-        printRatio("sort, order " + std::to_string(order), t, copy, "one copy", 3.0);
-        worstSort = std::max(worstSort, t);
+        const double ratio = ratios[ratios.size() / 2];
+        std::printf("%-40s %6.3f x its round's copy (min %.3f, max %.3f; %.2f ms)%s\n",
+            ("sort, order " + std::to_string(order)).c_str(), ratio, ratios.front(), ratios.back(),
+            times[times.size() / 2] * 1e3, ratio > SortTarget ? "  OVER TARGET" : "");
+        worstSort = std::max(worstSort, ratio);
     }
-    printRatio("sort, slowest order", worstSort, copy, "one copy", 3.0);
+    std::printf("sort, slowest order: %.3f x one copy (target %.1f)%s\n", worstSort, SortTarget,
+        worstSort > SortTarget ? "  OVER TARGET" : "  PASS");
+
+    // The backup the sort dialog makes as it is shown, beside it.
+    {
+        std::vector<double> ratios;
+        for (int run = 0; run < rounds; ++run) {
+            const double roundCopy = medianSeconds([&] { copyFile(usersPath, root + "/copy.dat"); }, 1);
+            const double t = medianSeconds([&] { CopyDataFile(usersPath, sortBoard + "USERS.BAK"); }, 1);
+            ratios.push_back(t / roundCopy);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%-40s %6.3f x its round's copy (min %.3f, max %.3f)\n\n",
+            "sort dialog's backup of USERS.DAT", ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    }
 
     // The crunch: 10 % deleted users, flagged files for half the users.
     const std::string crunchSource = root + "/crunch-source/";

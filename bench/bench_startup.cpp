@@ -124,10 +124,16 @@ struct Start
     int rebuilds = 0;
 };
 
-Start runChild(const QString &program, const char *mode)
+// boardDir, when given, is the VELMORA of that child alone.
+Start runChild(const QString &program, const char *mode, const QString &boardDir = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!boardDir.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA"), boardDir);
+        child.setProcessEnvironment(env);
+    }
     child.start(program, { QString::fromLatin1(mode) });
     child.waitForFinished(120000);
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
@@ -156,15 +162,33 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kvs-XXXXXX"));
+    // BENCH_KEEP=1 leaves the board behind (its path on stderr), for a profiler
+    // to run one start on: VELMORA and XDG_STATE_HOME as printed, then --korvale.
+    if (qEnvironmentVariableIntValue("BENCH_KEEP") != 0) {
+        root.setAutoRemove(false);
+    }
     const std::string board = korvale::bench::makeBoard(root.path().toStdString());
+    if (!root.autoRemove()) {
+        std::fprintf(stderr, "board kept: VELMORA=%s XDG_STATE_HOME=%s/state\n", board.c_str(),
+            qPrintable(root.path()));
+    }
     const std::string users = board + "USERS.DAT";
     qputenv("VELMORA", QByteArray::fromStdString(board));
     qputenv("XDG_STATE_HOME", (root.path() + QStringLiteral("/state")).toLocal8Bit());
 
     const QString self = QCoreApplication::applicationFilePath();
+    // The same board with no users: what the window costs without the user base
+    // (its pages, fonts, first paint, the node pass and the last callers), a
+    // share of start-up that the limit does not count.
+    const QString bare = root.path() + QStringLiteral("/bare/");
+    QDir().mkpath(bare);
+    for (const QString &name : QDir(QString::fromStdString(board)).entryList(QDir::Files)) {
+        QFile::copy(QString::fromStdString(board) + name, bare + name);
+    }
+    QFile::resize(bare + QStringLiteral("USERS.DAT"), 0);
     runChild(self, "--korvale"); // warms the caches for all three
     const int rounds = std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS"));
-    std::vector<double> empty, read, korvale, ratios;
+    std::vector<double> empty, read, korvale, ratios, bareStarts, bareRatios;
     double peakKorvale = 0;
     double peakEmpty = 0;
     int minRebuilds = 1 << 30;
@@ -173,6 +197,9 @@ int main(int argc, char **argv)
         const Start e = runChild(self, "--empty");
         const Start r = runChild(self, "--read");
         const Start k = runChild(self, "--korvale");
+        const Start b = runChild(self, "--korvale", bare);
+        bareStarts.push_back(b.seconds);
+        bareRatios.push_back(b.seconds / (e.seconds + r.seconds));
         empty.push_back(e.seconds);
         read.push_back(r.seconds);
         korvale.push_back(k.seconds);
@@ -199,6 +226,10 @@ int main(int argc, char **argv)
     std::printf("start-up until shown: %.2f x (empty window + one read of USERS.DAT), min %.2f, max %.2f "
                 "(target 2)%s\n",
         r.median, r.min, r.max, r.median > 2 ? "  OVER TARGET" : "");
+    const korvale::bench::Spread b = spreadOf(bareRatios);
+    std::printf("the same board with no users: %s = %.2f x the limit, min %.2f, max %.2f (the window's own "
+                "share)\n",
+        qPrintable(ms(spreadOf(bareStarts))), b.median, b.min, b.max);
     std::printf("index rebuilds per start: %d .. %d (target 1)\n", minRebuilds, maxRebuilds);
     std::printf(
         "peak memory: %.1f MB against an empty window's %.1f MB: %.1f MB more = %.2f x 40 MB (limit 1)\n",
@@ -207,6 +238,7 @@ int main(int argc, char **argv)
     // The same board with USERS.DAT a sparse file of a terabyte: only the
     // records a user base can hold are loaded, so the start costs what the
     // full base's does.
+    const off_t fullSize = static_cast<off_t>(QFile(QString::fromStdString(users)).size());
     if (::truncate(users.c_str(), 1LL << 40) != 0) {
         std::printf("sparse USERS.DAT of 1 TB: not possible on this file system\n");
         return 0;
@@ -223,5 +255,8 @@ int main(int argc, char **argv)
                 "than an empty window's = %.2f x 40 MB (limit 1)%s\n",
         qPrintable(ms(spreadOf(sparse))), sparseRatio, peakSparse - peakEmpty,
         (peakSparse - peakEmpty) / 40.0, sparseRatio > 1.2 ? "  OVER TARGET" : "");
+    if (::truncate(users.c_str(), fullSize) != 0) {
+        std::perror("truncate");
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "dos/DosPath.h"
 #include "dos/FileStamp.h"
 #include "dos/LockRetry.h"
+#include "dos/ParallelRead.h"
 #include "dos/TextHelpers.h"
 
 #include <sys/stat.h>
@@ -107,7 +108,8 @@ struct Sighting
 struct BuildMemo
 {
     std::mutex mutex;
-    std::optional<BuildRecord> last;
+    // Shared, not copied: a rebuild that is skipped only looks at it.
+    std::shared_ptr<const BuildRecord> last;
     std::optional<Sighting> seen;
 };
 
@@ -154,7 +156,8 @@ std::atomic<std::uint64_t> &rebuildCount()
     return count;
 }
 
-// Whether the index file holds exactly these bytes.
+// Whether the index file holds exactly these bytes; it is compared a piece at
+// a time, so that the check needs no second copy of the index.
 bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &bytes)
 {
     DosFile index;
@@ -165,9 +168,18 @@ bool indexHolds(const std::string &indexPath, const std::vector<std::uint8_t> &b
         if (index.size() != static_cast<std::int64_t>(bytes.size())) {
             return false;
         }
-        std::vector<std::uint8_t> now(bytes.size() + 1);
-        return index.readAt(0, now.data(), now.size()) == bytes.size()
-            && std::equal(bytes.begin(), bytes.end(), now.begin());
+        std::vector<std::uint8_t> piece(std::size_t(64) << 10);
+        for (std::size_t at = 0; at < bytes.size(); at += piece.size()) {
+            const std::size_t want = std::min(piece.size(), bytes.size() - at);
+            if (index.readAt(static_cast<std::int64_t>(at), piece.data(), want) != want
+                || !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(want),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
+                return false;
+            }
+        }
+        // Nothing beyond: the file did not grow while it was compared.
+        std::uint8_t beyond = 0;
+        return index.readAt(static_cast<std::int64_t>(bytes.size()), &beyond, 1) == 0;
     } catch (const IoError &) {
         return false;
     }
@@ -190,7 +202,7 @@ int BuildUserIndex(const Board &board, std::uint16_t &newUserCount)
     const std::string indexPath = board.userIndex();
     const std::string usersPath = board.userBase();
     BuildMemo &memo = buildMemo();
-    std::optional<BuildRecord> last;
+    std::shared_ptr<const BuildRecord> last;
     {
         std::lock_guard<std::mutex> guard(memo.mutex);
         if (memo.last && memo.last->indexPath == indexPath && memo.last->usersPath == usersPath) {
@@ -276,28 +288,41 @@ int BuildUserIndex(const Board &board, std::uint16_t &newUserCount)
     // terabyte costs no more than a full user base.
     const std::int64_t records
         = std::min<std::int64_t>(length / static_cast<std::int64_t>(UserRecord::Size), MaxUserRecords);
-    std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(records) * UserIndexRecord::Size);
-    std::size_t entries = 0;
-    std::uint16_t fresh = 0;
-    bool shrank = false;
-    for (std::int64_t first = 0; first < records; first += RecordsPerBlock) {
-        const std::int64_t want = std::min<std::int64_t>(RecordsPerBlock, records - first);
-        const std::size_t got = users.readAt(first * static_cast<std::int64_t>(UserRecord::Size),
-            block.data(), static_cast<std::size_t>(want) * UserRecord::Size);
-        const std::size_t whole = got / UserRecord::Size;
-        for (std::size_t i = 0; i < whole; ++i) {
-            const std::uint8_t *record = block.data() + i * UserRecord::Size;
-            UserIndexRecord::fillFromUserBytes(record, out.data() + entries * UserIndexRecord::Size);
-            if (record[UserRecord::Cleared.offset] == 0) {
-                ++fresh;
+    // A few readers each take a stretch of the base in large blocks and write
+    // its entries in place. Each notes where its stretch came up short (the
+    // file shrank under us), and which users are not yet cleared.
+    const auto total = static_cast<std::size_t>(records);
+    const std::size_t readers
+        = std::max<std::size_t>(1, std::min(ReaderThreads(), total / (4 * RecordsPerBlock)));
+    std::vector<std::size_t> shortAt(readers, total);
+    std::vector<std::uint8_t> notCleared(total, 0);
+    RunInParallel(readers, [&](std::size_t t) {
+        std::vector<std::uint8_t> block(RecordsPerBlock * UserRecord::Size);
+        const std::size_t end = StretchBegin(total, t + 1, readers);
+        for (std::size_t first = StretchBegin(total, t, readers); first < end; first += RecordsPerBlock) {
+            const std::size_t want = std::min(RecordsPerBlock, end - first);
+            const std::size_t got = users.readAt(
+                static_cast<std::int64_t>(first * UserRecord::Size), block.data(), want * UserRecord::Size);
+            const std::size_t whole = got / UserRecord::Size;
+            for (std::size_t i = 0; i < whole; ++i) {
+                const std::uint8_t *record = block.data() + i * UserRecord::Size;
+                UserIndexRecord::fillFromUserBytes(record, out.data() + (first + i) * UserIndexRecord::Size);
+                notCleared[first + i] = record[UserRecord::Cleared.offset] == 0 ? 1 : 0;
             }
-            ++entries;
+            if (whole < want) {
+                shortAt[t] = first + whole;
+                break;
+            }
         }
-        if (whole < static_cast<std::size_t>(want)) {
-            shrank = true; // the file shrank under us: what is left is not whole
-            break;
-        }
+    });
+    // What is left once the file came up short is not whole: the entries end
+    // at the first record missing.
+    const std::size_t entries = *std::min_element(shortAt.begin(), shortAt.end());
+    const bool shrank = entries < total;
+    std::uint16_t fresh = 0;
+    for (std::size_t r = 0; r < entries; ++r) {
+        fresh = static_cast<std::uint16_t>(fresh + notCleared[r]);
     }
     out.resize(entries * UserIndexRecord::Size);
     users.close();
@@ -312,7 +337,8 @@ int BuildUserIndex(const Board &board, std::uint16_t &newUserCount)
     const FileStamp written = FileStamp::ofPath(indexPath);
     if ((quiet || vouched) && !shrank && written.known()) {
         std::lock_guard<std::mutex> guard(memo.mutex);
-        memo.last = BuildRecord { indexPath, usersPath, usersStamp, written, std::move(out), fresh, vouched };
+        memo.last = std::make_shared<const BuildRecord>(
+            BuildRecord { indexPath, usersPath, usersStamp, written, std::move(out), fresh, vouched });
     }
     ++rebuildCount();
     return DosOk;

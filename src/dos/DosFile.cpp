@@ -11,14 +11,17 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace korvale {
 
@@ -365,6 +368,14 @@ void DosFile::sync()
     }
 }
 
+void DosFile::startWriteBack(std::int64_t offset, std::int64_t length)
+{
+    if (m_fd >= 0 && length > 0) {
+        // Errors are left to sync(), which reports them.
+        ::sync_file_range(m_fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 int DosErase(const std::string &dosPath)
 {
     if (dosPath.empty()) {
@@ -641,6 +652,48 @@ void AtomicFileWriter::write(const void *buffer, std::size_t count)
             throw IoError::fromLastFailure(DosWriteError, m_targetName);
         }
         done += static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFileWriter::copyFrom(const DosFile &source, std::int64_t length)
+{
+    if (m_fd < 0) {
+        NoteDosFailure(DosWriteError, DosCause::Other, m_targetName, true);
+        throw IoError::fromLastFailure(DosWriteError, m_targetName);
+    }
+    if (length <= 0) {
+        return;
+    }
+    // A clone only where the whole source is what is asked for.
+    if (source.size() == length && ::ioctl(m_fd, FICLONE, source.descriptor()) == 0) {
+        ::lseek(m_fd, 0, SEEK_END);
+        return;
+    }
+    loff_t offset = 0;
+    while (offset < length) {
+        const ssize_t n = ::copy_file_range(
+            source.descriptor(), &offset, m_fd, nullptr, static_cast<std::size_t>(length - offset), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // Not possible between these files (another file system, an old
+            // kernel), the source shorter, or a fault: the plain copy goes on
+            // from here and tells which side failed.
+            break;
+        }
+    }
+    std::vector<char> buffer(std::size_t(1) << 20);
+    while (offset < length) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), length - offset));
+        const std::size_t n = source.readAt(offset, buffer.data(), want);
+        if (n == 0) {
+            NoteDosFailure(DosReadError, DosCause::Other, source.name(), false);
+            throw IoError(DosReadError, source.name());
+        }
+        write(buffer.data(), n);
+        offset += static_cast<loff_t>(n);
     }
 }
 

@@ -74,6 +74,10 @@ public:
     void truncate(std::int64_t length);
     // Flushes to the disk; throws IoError(101).
     void sync();
+    // Asks the disk to start writing what was written in this range, without
+    // waiting for it, so that a later sync() waits for less. Only a hint: a
+    // file system that cannot do it loses nothing.
+    void startWriteBack(std::int64_t offset, std::int64_t length);
 
     const std::string &name() const { return m_name; }
     int descriptor() const { return m_fd; }
@@ -130,6 +134,12 @@ public:
     int open(const std::string &targetDosPath, const std::string &ownerOf = {});
     // Throws IoError(101) on failure.
     void write(const void *buffer, std::size_t count);
+    // Writes the first length bytes of source, the way that costs least: a
+    // clone sharing the source's blocks where the file system can (a later
+    // change of the source does not reach it), else a copy the kernel makes,
+    // else read and written here. Throws IoError: 100 when the source ends
+    // sooner or cannot be read, 101 when the copy cannot be written.
+    void copyFrom(const DosFile &source, std::int64_t length);
     // Flushes, closes and renames over the target. 0 or the DOS code. A file
     // the program can always build again (its own cache) may skip the flushes
     // to the disk (durable false): the rename still makes it whole or absent.

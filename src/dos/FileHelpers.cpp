@@ -58,17 +58,8 @@ void CopyDataFile(const std::string &source, const std::string &destination)
     if (code != DosOk) {
         throw IoError::fromLastFailure(code, destination);
     }
-    std::vector<char> buffer(1 << 20);
-    std::int64_t offset = 0;
-    const std::int64_t length = in.size();
-    while (offset < length) {
-        const std::size_t n = in.readAt(offset, buffer.data(), buffer.size());
-        if (n == 0) {
-            throw IoError(DosReadError, source);
-        }
-        out.write(buffer.data(), n);
-        offset += static_cast<std::int64_t>(n);
-    }
+    // A clone or a copy the kernel makes where it can.
+    out.copyFrom(in, in.size());
     in.close();
     code = out.commit();
     if (code != DosOk) {

@@ -246,12 +246,13 @@ bool undoSteps(DosFolder &folder, const std::vector<FlagsStep> &steps)
 }
 
 // With the new base in place: every rename not made yet is made, and the
-// databases of dropped users are deleted.
-bool finishSteps(DosFolder &folder, const std::vector<FlagsStep> &steps)
+// databases of dropped users are deleted. After a run whose renames were all
+// made, only the deletions are left (renamesMade).
+bool finishSteps(DosFolder &folder, const std::vector<FlagsStep> &steps, bool renamesMade = false)
 {
     bool complete = true;
     for (const FlagsStep &step : steps) {
-        if (holds(folder, step.from, step.inode)) {
+        if (!renamesMade && holds(folder, step.from, step.inode)) {
             MaintenanceStep();
             complete &= folder.rename(step.from, step.to) == DosOk;
         }
@@ -681,7 +682,7 @@ RewriteResult CommitUserBase(const Board &board, const FlagsPlan &plan, const Do
         backup->commit();
     }
     // The new base is in place: the databases of dropped users go.
-    finishSteps(folder, journal.steps);
+    finishSteps(folder, journal.steps, true);
     if (moving) {
         MaintenanceStep();
         removeJournal(board);

@@ -5,16 +5,23 @@
 #include "bbsfiles/UserBase.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/ParallelRead.h"
 #include "dos/WaitHelpers.h"
 #include "usereditor/UserBaseReplace.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvale {
 
 namespace {
 
+// Records per read and per write (about 0.9 MB).
 constexpr std::size_t BlockRecords = 512;
+// The sorted base is put together in a buffer of this many records (about
+// 16 MB): a base that fits is read once more as a whole; a larger one once per
+// buffer's worth of sorted records.
+constexpr std::size_t WindowRecords = 9216;
 constexpr std::int32_t Removed = -1;
 
 // The bytes of a record the key of an order needs.
@@ -60,44 +67,112 @@ std::size_t keyLength(SortOrder order)
     }
 }
 
+// The key of a date as DateKey gives it, into out (room for 8); its length.
+std::size_t dateKeyInto(const char *date, std::size_t size, std::uint8_t *out)
+{
+    std::size_t length = 0;
+    const bool digit7 = size >= 7 && date[6] >= '0' && date[6] <= '9';
+    const bool digit8 = size >= 8 && date[7] >= '0' && date[7] <= '9';
+    if (digit7 && digit8) {
+        const bool early = date[6] < '8';
+        out[length++] = early ? '2' : '1';
+        out[length++] = early ? '0' : '9';
+    }
+    for (const std::size_t position : { 7, 8, 1, 2, 4, 5 }) {
+        if (position <= size) {
+            out[length++] = static_cast<std::uint8_t>(date[position - 1]);
+        }
+    }
+    return length;
+}
+
+std::int64_t numberAt(SortOrder order, const std::uint8_t *record)
+{
+    const std::uint8_t *at = record + keyOffset(order);
+    if (keyLength(order) == 2) {
+        return static_cast<std::int64_t>(at[0] | (at[1] << 8));
+    }
+    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8)
+        | (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+    return static_cast<std::int32_t>(bits);
+}
+
 } // namespace
 
 std::string DateKey(const std::string &date)
 {
-    std::string key;
-    for (const std::size_t position : { 7, 8, 1, 2, 4, 5 }) {
-        if (position <= date.size()) {
-            key += date[position - 1];
-        }
+    std::uint8_t key[8];
+    const std::size_t length = dateKeyInto(date.data(), date.size(), key);
+    return std::string(reinterpret_cast<const char *>(key), length);
+}
+
+SortKeys::SortKeys(SortOrder order)
+    : m_order(order)
+{
+    if (m_order == SortOrder::UserName) {
+        m_stride = UserRecord::UserName.room;
+    } else if (isDate()) {
+        m_stride = 8;
     }
-    return key;
+}
+
+void SortKeys::resize(std::size_t n)
+{
+    if (isText()) {
+        m_texts.resize(n * m_stride, 0);
+        m_lengths.resize(n, 0);
+    } else {
+        m_numbers.resize(n, 0);
+    }
+}
+
+void SortKeys::setText(std::size_t i, const std::uint8_t *text, std::size_t length)
+{
+    std::uint8_t *at = m_texts.data() + i * m_stride;
+    std::copy_n(text, length, at);
+    std::fill(at + length, at + m_stride, 0);
+    m_lengths[i] = static_cast<std::uint8_t>(length);
+}
+
+void SortKeys::setRecord(std::size_t i, const std::uint8_t *record)
+{
+    if (!isText()) {
+        m_numbers[i] = numberAt(m_order, record);
+        return;
+    }
+    const StringField field = textField(m_order);
+    const std::size_t length = std::min<std::size_t>(record[field.offset], field.room);
+    const auto *text = record + field.offset + 1;
+    if (m_order == SortOrder::UserName) {
+        setText(i, text, length);
+        return;
+    }
+    std::uint8_t key[8];
+    setText(i, key, dateKeyInto(reinterpret_cast<const char *>(text), length, key));
+}
+
+void SortKeys::addRecord(const std::uint8_t *record)
+{
+    const std::size_t i = size();
+    resize(i + 1);
+    setRecord(i, record);
 }
 
 void SortKeys::add(const UserRecord &user)
 {
-    switch (m_order) {
-    case SortOrder::UserName:
-        m_texts.push_back(user.get(UserRecord::UserName));
-        break;
-    case SortOrder::FirstDate:
-        m_texts.push_back(DateKey(user.get(UserRecord::FirstDate)));
-        break;
-    case SortOrder::LastDate:
-        m_texts.push_back(DateKey(user.get(UserRecord::LastDate)));
-        break;
-    case SortOrder::BytesUp:
-        m_numbers.push_back(user.get(UserRecord::BytesUp));
-        break;
-    case SortOrder::BytesDown:
-        m_numbers.push_back(user.get(UserRecord::BytesDown));
-        break;
-    case SortOrder::FilesUp:
-        m_numbers.push_back(user.get(UserRecord::FilesUp));
-        break;
-    case SortOrder::FilesDown:
-        m_numbers.push_back(user.get(UserRecord::FilesDown));
-        break;
+    addRecord(user.data());
+}
+
+int SortKeys::compareTexts(std::size_t a, std::size_t b) const
+{
+    // Byte-wise as unsigned bytes, a text before every longer text it begins.
+    const std::size_t la = m_lengths[a];
+    const std::size_t lb = m_lengths[b];
+    const int c = std::memcmp(m_texts.data() + a * m_stride, m_texts.data() + b * m_stride, std::min(la, lb));
+    if (c != 0) {
+        return c;
     }
+    return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
 bool SortKeys::better(std::int32_t a, std::int32_t b) const
@@ -107,13 +182,66 @@ bool SortKeys::better(std::int32_t a, std::int32_t b) const
     switch (m_order) {
     case SortOrder::UserName:
     case SortOrder::FirstDate:
-        // Byte-wise: std::string compares its characters as unsigned bytes.
-        return m_texts[ia].compare(m_texts[ib]) < 0;
+        return compareTexts(ia, ib) < 0;
     case SortOrder::LastDate:
-        return m_texts[ia].compare(m_texts[ib]) > 0;
+        return compareTexts(ia, ib) > 0;
     default:
         return m_numbers[ia] > m_numbers[ib];
     }
+}
+
+std::vector<std::int64_t> SortKeys::scores() const
+{
+    const std::size_t n = size();
+    std::vector<std::int64_t> scores(n);
+    if (!isText()) {
+        // Larger counts first.
+        for (std::size_t i = 0; i < n; ++i) {
+            scores[i] = -m_numbers[i];
+        }
+        return scores;
+    }
+    // The rank of each text among the distinct texts: the texts are compared
+    // once, in one sort of their numbers, and never again. Their first sixteen
+    // bytes (zeros beyond the text) decide most comparisons as two numbers:
+    // where those differ, the texts differ the same way.
+    struct Entry
+    {
+        std::uint64_t lead;
+        std::uint64_t next;
+        std::int32_t index;
+    };
+    std::vector<Entry> byText(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t lead = 0;
+        std::uint64_t next = 0;
+        const std::uint8_t *text = m_texts.data() + i * m_stride;
+        for (std::size_t j = 0; j < 16; ++j) {
+            std::uint64_t &part = j < 8 ? lead : next;
+            part = (part << 8) | (j < m_lengths[i] ? text[j] : 0u);
+        }
+        byText[i] = { lead, next, static_cast<std::int32_t>(i) };
+    }
+    const auto before = [this](const Entry &a, const Entry &b) {
+        if (a.lead != b.lead) {
+            return a.lead < b.lead;
+        }
+        if (a.next != b.next) {
+            return a.next < b.next;
+        }
+        return compareTexts(static_cast<std::size_t>(a.index), static_cast<std::size_t>(b.index)) < 0;
+    };
+    std::sort(byText.begin(), byText.end(), before);
+    std::int64_t rank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto i = static_cast<std::size_t>(byText[k].index);
+        if (k > 0 && before(byText[k - 1], byText[k])) {
+            ++rank;
+        }
+        // The last date comes latest first.
+        scores[i] = m_order == SortOrder::LastDate ? -rank : rank;
+    }
+    return scores;
 }
 
 std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
@@ -123,8 +251,10 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     if (n == 0) {
         return order;
     }
-    // work[q]: the record at position q of the work file.
+    const std::vector<std::int64_t> scores = keys.scores();
+    // work[q]: the record at position q of the work file; score[q] its score.
     std::vector<std::int32_t> work(static_cast<std::size_t>(n));
+    std::vector<std::int64_t> score(scores);
     for (std::int32_t q = 0; q < n; ++q) {
         work[static_cast<std::size_t>(q)] = q;
     }
@@ -146,9 +276,7 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
             return left;
         }
         // left lies nearer the front: right wins only when strictly better.
-        return keys.better(work[static_cast<std::size_t>(right)], work[static_cast<std::size_t>(left)])
-            ? right
-            : left;
+        return score[static_cast<std::size_t>(right)] < score[static_cast<std::size_t>(left)] ? right : left;
     };
     for (std::int32_t q = 0; q < n; ++q) {
         tree[leaves + static_cast<std::size_t>(q)] = q;
@@ -165,10 +293,13 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     };
     for (std::int32_t p = 0; p < n; ++p) {
         const std::int32_t best = tree[1];
-        order[static_cast<std::size_t>(p)] = work[static_cast<std::size_t>(best)];
+        const auto b = static_cast<std::size_t>(best);
+        const auto at = static_cast<std::size_t>(p);
+        order[at] = work[b];
         if (best != p) {
             // The record at the position being filled moves to where the best one was.
-            work[static_cast<std::size_t>(best)] = work[static_cast<std::size_t>(p)];
+            work[b] = work[at];
+            score[b] = score[at];
             update(best, false);
         }
         update(p, true);
@@ -186,30 +317,50 @@ SortResult SortUserBase(
         return result;
     }
     const std::int64_t records = base.size() / static_cast<std::int64_t>(UserRecord::Size);
-    const auto n = static_cast<std::size_t>(records);
+    const std::size_t n = static_cast<std::size_t>(records);
+    const auto readBlock = [&](std::size_t first, std::size_t count, std::uint8_t *into) {
+        const std::size_t bytes = count * UserRecord::Size;
+        if (base.readAt(static_cast<std::int64_t>(first * UserRecord::Size), into, bytes) != bytes) {
+            throw IoError(DosReadError, base.name());
+        }
+    };
 
     // The keys alone are kept, read in one pass over the base in large blocks.
+    // A base that fits the buffer stays in it, and is not read again.
+    const bool whole = n <= WindowRecords;
+    std::vector<std::uint8_t> window((whole ? n : WindowRecords) * UserRecord::Size);
+    std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
     SortKeys keys(order);
-    {
-        std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
-        UserRecord scratch;
-        const std::size_t offset = keyOffset(order);
-        const std::size_t length = keyLength(order);
+    keys.resize(n);
+    if (whole) {
         for (std::size_t first = 0; first < n; first += BlockRecords) {
             if (ProgramEnding()) {
                 return result; // nothing written yet
             }
             const std::size_t count = std::min(BlockRecords, n - first);
-            const std::size_t bytes = count * UserRecord::Size;
-            if (base.readAt(static_cast<std::int64_t>(first * UserRecord::Size), block.data(), bytes)
-                != bytes) {
-                throw IoError(DosReadError, base.name());
-            }
+            std::uint8_t *into = window.data() + first * UserRecord::Size;
+            readBlock(first, count, into);
             for (std::size_t i = 0; i < count; ++i) {
-                std::copy_n(block.data() + i * UserRecord::Size + offset, length, scratch.data() + offset);
-                keys.add(scratch);
+                keys.setRecord(first + i, into + i * UserRecord::Size);
             }
         }
+    } else {
+        if (ProgramEnding()) {
+            return result; // nothing written yet
+        }
+        // A few readers, each a stretch of the base.
+        const std::size_t readers = ReaderThreads();
+        RunInParallel(readers, [&](std::size_t t) {
+            std::vector<std::uint8_t> buffer(BlockRecords * UserRecord::Size);
+            const std::size_t end = StretchBegin(n, t + 1, readers);
+            for (std::size_t first = StretchBegin(n, t, readers); first < end; first += BlockRecords) {
+                const std::size_t count = std::min(BlockRecords, end - first);
+                readBlock(first, count, buffer.data());
+                for (std::size_t i = 0; i < count; ++i) {
+                    keys.setRecord(first + i, buffer.data() + i * UserRecord::Size);
+                }
+            }
+        });
     }
     const std::vector<std::int32_t> sorted = SelectionSortOrder(keys);
     result.newNumberOf.assign(n, 0);
@@ -217,35 +368,94 @@ SortResult SortUserBase(
         result.newNumberOf[static_cast<std::size_t>(sorted[p])] = static_cast<std::int32_t>(p);
     }
 
-    // Every record is read once more, in sorted order, and written once, in
-    // large blocks.
+    // The sorted base is put together a buffer's worth at a time and written
+    // in order, in large blocks. For a base larger than the buffer, each part
+    // reads the blocks of the base that hold one of its records.
     bool ended = false;
     {
         DosFile out;
         CreateNewUserBase(board, out);
-        std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
-        for (std::size_t first = 0; first < n; first += BlockRecords) {
-            if (ProgramEnding()) {
-                ended = true;
-                break;
+        // For a larger base, the buffer holds the part of the sorted base.
+        std::uint8_t *part = window.data();
+        std::vector<bool> needed;
+        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : ReaderThreads());
+        for (std::vector<std::uint8_t> &buffer : readers) {
+            buffer.resize(BlockRecords * UserRecord::Size);
+        }
+        for (std::size_t begin = 0; begin < n && !ended; begin += WindowRecords) {
+            const std::size_t end = std::min(n, begin + WindowRecords);
+            if (!whole) {
+                needed.assign((n + BlockRecords - 1) / BlockRecords, false);
+                for (std::size_t p = begin; p < end; ++p) {
+                    needed[static_cast<std::size_t>(sorted[p]) / BlockRecords] = true;
+                }
+                std::vector<std::size_t> blocks;
+                for (std::size_t b = 0; b < needed.size(); ++b) {
+                    if (needed[b]) {
+                        blocks.push_back(b);
+                    }
+                }
+                if (ProgramEnding()) {
+                    ended = true;
+                    break;
+                }
+                // Each reader takes a stretch of the blocks; the records go to
+                // places of their own in the part.
+                RunInParallel(readers.size(), [&](std::size_t t) {
+                    std::uint8_t *buffer = readers[t].data();
+                    const std::size_t from = StretchBegin(blocks.size(), t, readers.size());
+                    const std::size_t to = StretchBegin(blocks.size(), t + 1, readers.size());
+                    for (std::size_t k = from; k < to; ++k) {
+                        const std::size_t first = blocks[k] * BlockRecords;
+                        const std::size_t count = std::min(BlockRecords, n - first);
+                        readBlock(first, count, buffer);
+                        for (std::size_t i = 0; i < count; ++i) {
+                            const auto p = static_cast<std::size_t>(result.newNumberOf[first + i]);
+                            if (p >= begin && p < end) {
+                                std::copy_n(buffer + i * UserRecord::Size, UserRecord::Size,
+                                    part + (p - begin) * UserRecord::Size);
+                            }
+                        }
+                    }
+                });
             }
-            const std::size_t count = std::min(BlockRecords, n - first);
-            for (std::size_t i = 0; i < count; ++i) {
-                std::uint8_t *record = block.data() + i * UserRecord::Size;
-                const auto from = static_cast<std::int64_t>(sorted[first + i]);
-                if (base.readAt(from * static_cast<std::int64_t>(UserRecord::Size), record, UserRecord::Size)
-                    != UserRecord::Size) {
-                    throw IoError(DosReadError, base.name());
+            // Written block by block, the progress told record by record.
+            for (std::size_t first = begin; first < end && !ended; first += BlockRecords) {
+                if (ProgramEnding()) {
+                    ended = true;
+                    break;
+                }
+                const std::size_t count = std::min(BlockRecords, end - first);
+                std::uint8_t *chunk = part + (first - begin) * UserRecord::Size;
+                if (whole) {
+                    // The base is in the buffer in its old order: the block is
+                    // gathered from there.
+                    chunk = block.data();
+                    for (std::size_t i = 0; i < count; ++i) {
+                        std::copy_n(
+                            window.data() + static_cast<std::size_t>(sorted[first + i]) * UserRecord::Size,
+                            UserRecord::Size, chunk + i * UserRecord::Size);
+                    }
                 }
                 if (progress) {
-                    const std::size_t length = std::min<std::size_t>(record[0], UserRecord::UserName.room);
-                    progress(static_cast<std::int32_t>(first + i + 1),
-                        std::string(reinterpret_cast<const char *>(record + 1), length));
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const std::uint8_t *record = chunk + i * UserRecord::Size;
+                        const std::size_t length
+                            = std::min<std::size_t>(record[0], UserRecord::UserName.room);
+                        progress(static_cast<std::int32_t>(first + i + 1),
+                            std::string(reinterpret_cast<const char *>(record + 1), length));
+                    }
                 }
+                MaintenanceStep();
+                out.writeAt(
+                    static_cast<std::int64_t>(first * UserRecord::Size), chunk, count * UserRecord::Size);
             }
-            MaintenanceStep();
-            out.writeAt(
-                static_cast<std::int64_t>(first * UserRecord::Size), block.data(), count * UserRecord::Size);
+            // The disk starts on what is written while the next part is put
+            // together, so that the flush at the end waits for little.
+            if (!ended) {
+                out.startWriteBack(static_cast<std::int64_t>(begin * UserRecord::Size),
+                    static_cast<std::int64_t>((end - begin) * UserRecord::Size));
+            }
         }
         if (!ended) {
             out.sync();

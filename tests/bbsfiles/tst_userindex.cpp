@@ -28,6 +28,8 @@ private slots:
 
     void buildWritesOneEntryPerRecord();
     void buildCountsNewUsers();
+    void buildReadsLargeBasesWhole_data();
+    void buildReadsLargeBasesWhole();
     void buildOnBadUserBases_data();
     void buildOnBadUserBases();
     void buildGivesUpOnALockedUserBase();
@@ -85,6 +87,44 @@ void TestUserIndex::buildCountsNewUsers()
     QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
     QCOMPARE(int(fresh), 400);
     QCOMPARE(FindUserInIndex(boardAt(prog, bbs), "u1199"), 1199);
+}
+
+void TestUserIndex::buildReadsLargeBasesWhole_data()
+{
+    QTest::addColumn<int>("users");
+    QTest::addColumn<int>("tail"); // bytes of a partial record at the end
+    for (const int n : { 2047, 4097, 8191, 9000 }) {
+        QTest::newRow(qPrintable(QString::number(n))) << n << 0;
+    }
+    QTest::newRow("9000 and a partial record") << 9000 << 900;
+}
+
+// Large bases are read in stretches at once: every entry is in its place,
+// none is missing or doubled at the seams, and the new users are counted once.
+void TestUserIndex::buildReadsLargeBasesWhole()
+{
+    QFETCH(int, users);
+    QFETCH(int, tail);
+    const QString bbs = makeTempDir();
+    const QString prog = makeTempDir();
+    std::vector<UserRecord> base;
+    int expectedFresh = 0;
+    for (int i = 0; i < users; ++i) {
+        const bool cleared = i % 5 != 0;
+        expectedFresh += cleared ? 0 : 1;
+        base.push_back(makePatternUser("U" + std::to_string(i), i % 250, "01-01-95", cleared));
+    }
+    writeFile(bbs + "/USERS.DAT", recordsBytes(base) + QByteArray(tail, 'x'));
+    std::uint16_t fresh = 0;
+    QCOMPARE(BuildUserIndex(boardAt(prog, bbs), fresh), 0);
+    QCOMPARE(int(fresh), expectedFresh);
+    const QByteArray idx = readFile(prog + "/KORVALE.IDX");
+    QCOMPARE(idx.size(), qsizetype(users) * 46);
+    for (int i = 0; i < users; ++i) {
+        UserIndexRecord e;
+        memcpy(e.data(), idx.constData() + qsizetype(i) * 46, 46);
+        QCOMPARE(e.get(UserIndexRecord::IndexName), "U" + std::to_string(i));
+    }
 }
 
 void TestUserIndex::buildOnBadUserBases_data()

@@ -5,6 +5,7 @@
 #include "dos/DosError.h"
 #include "dos/FileHelpers.h"
 #include "dos/NumberHelpers.h"
+#include "dos/ParallelRead.h"
 #include "dos/TextHelpers.h"
 #include "dos/WaitHelpers.h"
 #include "widgets/Cp437Gui.h"
@@ -13,7 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+#include <atomic>
 
 using namespace korvale;
 
@@ -46,6 +52,8 @@ private slots:
     void windowDelayKeepsEventsRunning();
     void fileRoutines();
     void copyDataFile();
+    void copyDataFileFromAnotherFileSystem();
+    void parallelWorkReportsItsError();
 };
 
 void TestHelpers::textToInt_data()
@@ -367,6 +375,56 @@ void TestHelpers::copyDataFile()
     }
     QVERIFY(thrown);
     QCOMPARE(test::readFile(dir + "/USERS.DAT"), bytes);
+}
+
+// Between two file systems the kernel may not copy: the copy is then read and
+// written here, and is the same.
+void TestHelpers::copyDataFileFromAnotherFileSystem()
+{
+    const QString dir = test::makeTempDir();
+    QTemporaryDir other(QStringLiteral("/dev/shm/korvale-test-XXXXXX"));
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    if (!other.isValid() || ::stat(dir.toLocal8Bit().constData(), &here) != 0
+        || ::stat(other.path().toLocal8Bit().constData(), &there) != 0 || here.st_dev == there.st_dev) {
+        QSKIP("no second file system at /dev/shm");
+    }
+    QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 13);
+    }
+    test::writeFile(other.path() + "/USERS.DAT", bytes);
+    CopyDataFile(test::dosDir(other.path()) + "USERS.DAT", test::dosDir(dir) + "USERS.BAK");
+    QCOMPARE(test::readFile(dir + "/USERS.BAK"), bytes);
+}
+
+// An error of one worker reaches the caller once all are done, with the cause
+// that worker noted.
+void TestHelpers::parallelWorkReportsItsError()
+{
+    std::atomic<int> ran = 0;
+    ClearDosFailure();
+    bool thrown = false;
+    try {
+        RunInParallel(4, [&](std::size_t t) {
+            ++ran;
+            if (t == 1) {
+                NoteDosFailure(DosReadError, DosCause::Other, "USERS.DAT", false, "a bad block");
+                throw IoError(DosReadError, "USERS.DAT");
+            }
+        });
+    } catch (const IoError &e) {
+        thrown = true;
+        QCOMPARE(e.code(), int(DosReadError));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(ran.load(), 4);
+    QCOMPARE(LastDosFailure().path, std::string("USERS.DAT"));
+    QCOMPARE(LastDosFailure().detail, std::string("a bad block"));
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

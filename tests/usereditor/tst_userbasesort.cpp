@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <cctype>
 #include <random>
 
 using namespace korvale;
@@ -24,6 +25,11 @@ namespace {
 std::string plainDateKey(const std::string &d)
 {
     std::string key;
+    // A two-digit year counts from 1980 to 2079.
+    if (d.size() >= 8 && std::isdigit(static_cast<unsigned char>(d[6]))
+        && std::isdigit(static_cast<unsigned char>(d[7]))) {
+        key += d[6] < '8' ? "20" : "19";
+    }
     if (d.size() >= 7) {
         key += d[6];
     }
@@ -146,14 +152,15 @@ UserRecord randomUser(std::mt19937 &random, int serial)
 {
     const char *names[] = { "ADAM", "adam", "BERT", "Bert", "", "Zoe", "ADAM ",
         ("\x8e"
-         "rger") };
-    const char *dates[]
-        = { "01-01-95", "01-01-96", "03-15-96", "12-31-95", "12/31/95", "", "1-1-95", "00-00-00" };
+         "rger"),
+        "Alexander Olsen", "Alexander Olsen Jr", "Alexandra" };
+    const char *dates[] = { "01-01-95", "01-01-96", "03-15-26", "12-31-95", "12/31/79", "", "1-1-95",
+        "00-00-00", "03-15-80", "12-31-a5" };
     const std::int32_t bytes[] = { 0, 1024, -5, 2147483647, 1024, -2147483647 - 1 };
     const std::uint16_t files[] = { 0, 3, 65535, 3, 17 };
-    UserRecord u = korvale::test::makePatternUser(names[random() % 8], 10);
-    u.set(UserRecord::FirstDate, dates[random() % 8]);
-    u.set(UserRecord::LastDate, dates[random() % 8]);
+    UserRecord u = korvale::test::makePatternUser(names[random() % 11], 10);
+    u.set(UserRecord::FirstDate, dates[random() % 10]);
+    u.set(UserRecord::LastDate, dates[random() % 10]);
     u.set(UserRecord::BytesUp, bytes[random() % 6]);
     u.set(UserRecord::BytesDown, bytes[random() % 6]);
     u.set(UserRecord::FilesUp, files[random() % 5]);
@@ -201,6 +208,10 @@ private slots:
     void sameAsSelectionSortOverSeveralBlocks();
     void unstableOrders_data();
     void unstableOrders();
+    void dateKeys_data();
+    void dateKeys();
+    void largeBases_data();
+    void largeBases();
     void flaggedFilesFollowTheirUsers();
     void nodeIsLockedOutWhileSorting();
 };
@@ -272,6 +283,10 @@ void TestUserBaseSort::unstableOrders_data()
     QTest::newRow("year first, short dates last")
         << QStringList { "A", "B", "C" } << QStringList { "12-31-95", "", "03-15-96" }
         << QStringList { "C", "A", "B" };
+    QTest::newRow("2026 before 1996, latest first")
+        << QStringList { "A", "B", "C", "D" }
+        << QStringList { "03-15-96", "01-02-26", "12-31-79", "01-01-80" }
+        << QStringList { "C", "B", "A", "D" };
 }
 
 void TestUserBaseSort::unstableOrders()
@@ -290,6 +305,84 @@ void TestUserBaseSort::unstableOrders()
         expected.push_back(s.toStdString());
     }
     QCOMPARE(namesOf(readFile(b.dir + "/USERS.DAT")), expected);
+}
+
+void TestUserBaseSort::dateKeys_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("1996") << "03-15-96"
+                          << "19960315";
+    QTest::newRow("2026") << "03-15-26"
+                          << "20260315";
+    QTest::newRow("79 is 2079") << "12-31-79"
+                                << "20791231";
+    QTest::newRow("80 is 1980") << "01-01-80"
+                                << "19800101";
+    QTest::newRow("no date") << "00-00-00"
+                             << "20000000";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("short") << "12/31"
+                           << "1231";
+    QTest::newRow("year not digits") << "12-31-a5"
+                                     << "a51231";
+    QTest::newRow("one-digit parts") << "1-1-95"
+                                     << "1--9";
+}
+
+void TestUserBaseSort::dateKeys()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, key);
+    QCOMPARE(QString::fromStdString(DateKey(date.toStdString())), key);
+}
+
+void TestUserBaseSort::largeBases_data()
+{
+    QTest::addColumn<int>("users");
+    for (const int n : { 511, 512, 513, 9217, 18433 }) {
+        QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+}
+
+// Bases of many blocks, sorted by a count with few values so that equal keys
+// are everywhere: the order is the plain selection sort's, found here on the
+// keys alone, and every record arrives whole.
+void TestUserBaseSort::largeBases()
+{
+    QFETCH(int, users);
+    std::mt19937 random(users);
+    std::vector<UserRecord> base;
+    std::vector<std::uint16_t> work;
+    for (int i = 0; i < users; ++i) {
+        UserRecord u = test::makePatternUser("User " + std::to_string(i), 10);
+        const auto uploads = static_cast<std::uint16_t>(random() % 7);
+        u.set(UserRecord::FilesUp, uploads);
+        u.set(UserRecord::Calls, static_cast<std::uint16_t>(i));
+        base.push_back(u);
+        work.push_back(uploads);
+    }
+    std::vector<int> at(static_cast<std::size_t>(users));
+    for (int i = 0; i < users; ++i) {
+        at[static_cast<std::size_t>(i)] = i;
+    }
+    std::vector<UserRecord> expected;
+    for (std::size_t p = 0; p < work.size(); ++p) {
+        std::size_t best = p;
+        for (std::size_t q = p + 1; q < work.size(); ++q) {
+            if (work[q] > work[best]) {
+                best = q;
+            }
+        }
+        expected.push_back(base[static_cast<std::size_t>(at[best])]);
+        work[best] = work[p];
+        at[best] = at[p];
+    }
+    const TestBoard b = makeBoard(base);
+    const SortResult result = SortUserBase(b.board, SortOrder::FilesUp);
+    QCOMPARE(int(result.outcome), int(RewriteOutcome::Done));
+    QVERIFY(readFile(b.dir + "/USERS.DAT") == test::recordsBytes(expected));
 }
 
 void TestUserBaseSort::flaggedFilesFollowTheirUsers()
