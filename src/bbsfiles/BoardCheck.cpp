@@ -520,7 +520,9 @@ void checkLeftovers(const Board &board, Findings &findings)
     if (bbs.open(board.bbsDir().empty() ? std::string(".") : board.bbsDir()) == DosOk) {
         std::vector<std::string> names = bbs.list();
         std::sort(names.begin(), names.end());
-        const std::string pendingPrefix = ".USERS.BAK.korvale-old-";
+        // A crunch's backup waits under one of these names (a second name of
+        // the old base, or its copy where links fail) until the crunch ends.
+        const std::string pendingPrefixes[] = { ".USERS.BAK.korvale-old-", ".USERS.BAK.korvale-copy-" };
         for (const std::string &name : names) {
             if (bbs.entry(name) != DosFolder::Entry::File) {
                 continue;
@@ -538,8 +540,10 @@ void checkLeftovers(const Board &board, Findings &findings)
                 finding.repair = BoardRepair::RemoveLeftover;
                 finding.path = board.inBbsDir(name);
                 findings.add(finding);
-            } else if (name.rfind(pendingPrefix, 0) == 0) {
-                const std::string digits = name.substr(pendingPrefix.size());
+            } else if (const auto prefix = std::find_if(std::begin(pendingPrefixes), std::end(pendingPrefixes),
+                           [&name](const std::string &p) { return name.rfind(p, 0) == 0; });
+                prefix != std::end(pendingPrefixes)) {
+                const std::string digits = name.substr(prefix->size());
                 if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos
                     && digits.size() < 10 && !ProcessAlive(std::stol(digits))) {
                     findings.add(printable(name)

@@ -224,6 +224,16 @@ void TestBoardCheck::brokenBoards_data()
         test::writeFile(f.bbs + QStringLiteral("/.USERS.DAT.korvale-new-%1-0").arg(DeadPid), "half");
     }) << ".USERS.DAT.korvale-new-999999999-0: a temporary file of Korvale's, left by a process that is gone"
                                               << true;
+    // The backups a crunch keeps under a name of its own until its end: the
+    // next start settles them, a repair never removes them.
+    QTest::newRow("crunch backup linked, crunch cut short") << Change([](F &f) {
+        test::writeFile(f.bbs + QStringLiteral("/.USERS.BAK.korvale-old-%1").arg(DeadPid), "old base");
+    }) << ".USERS.BAK.korvale-old-999999999: the backup of a crunch that did not end"
+                                                           << false;
+    QTest::newRow("crunch backup copied, crunch cut short") << Change([](F &f) {
+        test::writeFile(f.bbs + QStringLiteral("/.USERS.BAK.korvale-copy-%1").arg(DeadPid), "old base");
+    }) << ".USERS.BAK.korvale-copy-999999999: the backup of a crunch that did not end"
+                                                           << false;
     QTest::newRow("journal left over")
         << Change([](F &f) { test::writeFile(QString::fromStdString(f.board.maintenanceJournal()), "x"); })
         << "KORVALE.JNL: a crunch or a sort was cut short" << false;
