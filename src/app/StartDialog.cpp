@@ -131,6 +131,7 @@ void StartDialog::openFolder()
 {
     FileDialogGui::Request request;
     request.objectName = QStringLiteral("OpenBoardDialog");
+    request.caption = QStringLiteral("Korvale: the BBS directory of the board");
     // Beside the board opened last, where other boards tend to be.
     if (const QTreeWidgetItem *item = m_boards->topLevelItem(0)) {
         QDir near(item->text(0));

@@ -90,6 +90,9 @@ QString FileDialogGui::getExistingDirectory(QWidget *parent, Request request)
     keepNoDialogSettings();
     QFileDialog dialog(parent);
     dialog.setObjectName(request.objectName);
+    if (!request.caption.isEmpty()) {
+        dialog.setWindowTitle(request.caption);
+    }
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);

@@ -17,6 +17,7 @@ public:
     struct Request
     {
         QString objectName; // the dialog's name
+        QString caption; // its title; Qt's own when empty
         QString directory; // where the dialog opens
         QString fileName; // the name it starts with ("*.ZIP")
         QStringList filters; // "description|pattern", in order
