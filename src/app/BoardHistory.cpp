@@ -4,6 +4,7 @@
 #include "bbsfiles/UserRecord.h"
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
+#include "dos/FileHelpers.h"
 #include "dos/FileStamp.h"
 
 namespace korvale {
@@ -164,17 +165,7 @@ int RememberBoard(const std::string &programDir, const std::string &folder, std:
         }
     }
     const std::string text = BoardHistoryText(boards);
-    AtomicFileWriter writer;
-    int code = writer.open(BoardHistoryPath(programDir));
-    if (code != DosOk) {
-        return code;
-    }
-    try {
-        writer.write(text.data(), text.size());
-    } catch (const IoError &error) {
-        return error.code();
-    }
-    return writer.commit();
+    return WriteWholeFile(BoardHistoryPath(programDir), text);
 }
 
 std::int64_t BoardUserCount(const std::string &folder)

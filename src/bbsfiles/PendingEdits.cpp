@@ -9,6 +9,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
+#include "dos/FileHelpers.h"
 #include "dos/TextHelpers.h"
 #include "dos/WriteGate.h"
 
@@ -209,17 +210,7 @@ int PendingEdits::write(const Board &board, const PendingEdit &edit)
     if (path.empty()) {
         return NoteDosFailure(DosPathNotFound, DosCause::NotFound, path, true);
     }
-    AtomicFileWriter writer;
-    if (const int code = writer.open(path)) {
-        return code;
-    }
-    const std::string text = PendingEditToJson(edit);
-    try {
-        writer.write(text.data(), text.size());
-    } catch (const IoError &error) {
-        return error.code();
-    }
-    return writer.commit();
+    return WriteWholeFile(path, PendingEditToJson(edit));
 }
 
 int PendingEdits::add(const Board &board, const PendingEdit &edit)

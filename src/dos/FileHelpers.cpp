@@ -67,4 +67,18 @@ void CopyDataFile(const std::string &source, const std::string &destination)
     }
 }
 
+int WriteWholeFile(const std::string &name, const std::string &text)
+{
+    AtomicFileWriter writer;
+    if (const int code = writer.open(name); code != DosOk) {
+        return code;
+    }
+    try {
+        writer.write(text.data(), text.size());
+    } catch (const IoError &error) {
+        return error.code();
+    }
+    return writer.commit();
+}
+
 } // namespace korvale

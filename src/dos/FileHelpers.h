@@ -15,5 +15,9 @@ bool EraseFile(const std::string &name);
 // whole, atomically, keeping its owner and mode (a new one takes the source's);
 // a destination that is a link or no regular file is refused.
 void CopyDataFile(const std::string &source, const std::string &destination);
+// Writes text as the whole new content of the file, atomically (the old bytes
+// or the new ones, never a mix), keeping the owner and mode of the file it
+// replaces. 0 or the DOS code; never throws.
+int WriteWholeFile(const std::string &name, const std::string &text);
 
 } // namespace korvale

@@ -7,6 +7,7 @@
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/DosPath.h"
+#include "dos/FileHelpers.h"
 #include "dos/FileOwner.h"
 #include "dos/FileStamp.h"
 #include "dos/LockRetry.h"
@@ -104,17 +105,7 @@ int writeJournal(const Board &board, const Journal &journal)
     }
     out << "END\n";
     const std::string text = out.str();
-    AtomicFileWriter writer;
-    const int code = writer.open(board.maintenanceJournal());
-    if (code != DosOk) {
-        return code;
-    }
-    try {
-        writer.write(text.data(), text.size());
-    } catch (const IoError &error) {
-        return error.code();
-    }
-    return writer.commit();
+    return WriteWholeFile(board.maintenanceJournal(), text);
 }
 
 bool readJournal(const Board &board, Journal &journal)
