@@ -188,6 +188,7 @@ void TTabbedNotebookDlg::buildDeferredPages()
 
     buildPopupMenu();
     useGeneralHandlersOnPage(m_editor);
+    m_nodeWatcher->buildMessageEditor();
 }
 
 void TTabbedNotebookDlg::completeWindow()
