@@ -114,7 +114,7 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
         connect(notebook, &QTabWidget::currentChanged, this, [this, notebook](int) {
             if (!m_complete && notebook->currentWidget() != m_nodeWatcher
                 && notebook->currentWidget() != m_tools) {
-                QMetaObject::invokeMethod(this, &TTabbedNotebookDlg::completeWindow, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &TTabbedNotebookDlg::completeWhenIdle, Qt::QueuedConnection);
             }
         });
     }
@@ -205,14 +205,14 @@ void TTabbedNotebookDlg::completeWindow()
     }
 }
 
-void TTabbedNotebookDlg::completeAfterPaint()
+void TTabbedNotebookDlg::completeWhenIdle()
 {
     if (m_complete) {
         return;
     }
     // Never inside another operation's wait: it runs when that one has ended.
     if (OperationGuardGui::busy()) {
-        QTimer::singleShot(50, this, &TTabbedNotebookDlg::completeAfterPaint);
+        QTimer::singleShot(50, this, &TTabbedNotebookDlg::completeWhenIdle);
         return;
     }
     completeWindow();
@@ -689,7 +689,7 @@ void TTabbedNotebookDlg::paintEvent(QPaintEvent *event)
     // timer, so that the events of this paint's pass (its flush) go first.
     if (m_firstPageShown && !m_complete && !m_completeQueued) {
         m_completeQueued = true;
-        QTimer::singleShot(0, this, &TTabbedNotebookDlg::completeAfterPaint);
+        QTimer::singleShot(0, this, &TTabbedNotebookDlg::completeWhenIdle);
     }
 }
 

@@ -111,8 +111,9 @@ private:
     // Start-up's work on those pages: the form, the pending edits, the last
     // callers, what the first node pass had for them, the reload's messages.
     void finishStart();
-    // The completion after the first paint, once no operation waits.
-    void completeAfterPaint();
+    // The completion after the first paint (or a placeholder brought up),
+    // once no operation waits.
+    void completeWhenIdle();
     // The page the notebooks show now.
     const MainPage *shownPage();
     void selectPage(const MainPage &page);

@@ -205,7 +205,7 @@ void TestMonitorWindow::warningBoxAtFirstTickAndAfterAChange()
 QTEST_MAIN(TestMonitorWindow)
 void TestMonitorWindow::pageNotShownFirstIsBuiltWhenNeeded_data()
 {
-    QTest::addColumn<int>("key"); // 0: a tick of the timer
+    QTest::addColumn<int>("key"); // with its modifiers; 0: a tick of the timer
     QTest::addColumn<QString>("page"); // the tab shown after, of the notebook it is in
     QTest::addRow("F2") << int(Qt::Key_F2) << QStringLiteral("Lastcaller   F2");
     QTest::addRow("F3") << int(Qt::Key_F3) << QStringLiteral("SystemInfo   F3");
@@ -214,6 +214,9 @@ void TestMonitorWindow::pageNotShownFirstIsBuiltWhenNeeded_data()
     QTest::addRow("F8") << int(Qt::Key_F8) << QStringLiteral("Page 5   F8");
     QTest::addRow("F9") << int(Qt::Key_F9) << QStringLiteral("Board check   F9");
     QTest::addRow("tick") << 0 << QStringLiteral("Nodewatcher   F1");
+    // The notebook's own key brings up a placeholder: its page follows at once.
+    QTest::addRow("Ctrl+Tab") << (Qt::ControlModifier | Qt::Key_Tab).toCombined()
+                              << QStringLiteral("Lastcaller   F2");
 }
 
 void TestMonitorWindow::pageNotShownFirstIsBuiltWhenNeeded()
@@ -255,9 +258,10 @@ void TestMonitorWindow::pageNotShownFirstIsBuiltWhenNeeded()
     if (key == 0) {
         window.runTimerTick();
     } else {
-        QTest::keyClick(nodeList, static_cast<Qt::Key>(key));
+        QTest::keyClick(nodeList, static_cast<Qt::Key>(key & ~Qt::KeyboardModifierMask),
+            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
     }
-    QVERIFY(window.started());
+    QTRY_VERIFY(window.started());
     auto *outer = window.findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"));
     auto *shown = qobject_cast<QTabWidget *>(outer->currentWidget());
     QVERIFY(shown);
