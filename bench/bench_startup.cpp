@@ -39,33 +39,45 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-// Counts the paint events of one window.
+// Counts the paint passes of one window and takes the time each one ended: a
+// call posted at the window's paint event runs once the pass that painted the
+// window and its controls and flushed them is done, before anything posted
+// later in that pass (the window's own work after its first paint).
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget *window)
+    PaintWatch(QWidget *window, const QElapsedTimer &timer)
         : m_window(window)
+        , m_timer(timer)
     {
         window->installEventFilter(this);
     }
     int paints = 0;
+    qint64 paintedAt = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_window && event->type() == QEvent::Paint) {
-            ++paints;
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    paintedAt = m_timer.nsecsElapsed();
+                    ++paints;
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
     QWidget *m_window;
+    const QElapsedTimer &m_timer;
 };
 
-void report(const QElapsedTimer &timer, std::uint64_t rebuilds)
+void report(qint64 nsecs, std::uint64_t rebuilds)
 {
-    std::printf("%.6f %ld %llu\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, peakKilobytes(),
+    std::printf("%.6f %ld %llu\n", static_cast<double>(nsecs) / 1e9, peakKilobytes(),
         static_cast<unsigned long long>(rebuilds));
 }
 
@@ -75,7 +87,7 @@ int runReadChild(const std::string &users)
     QElapsedTimer timer;
     timer.start();
     benchboard::readWhole(users);
-    report(timer, 0);
+    report(timer.nsecsElapsed(), 0);
     return 0;
 }
 
@@ -86,12 +98,12 @@ int runEmptyChild(int argc, char **argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setFixedSize(659, 521);
-    PaintWatch watch(&window);
+    PaintWatch watch(&window, timer);
     window.show();
     while (watch.paints == 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    report(timer, 0);
+    report(watch.paintedAt, 0);
     return 0;
 }
 
@@ -103,17 +115,18 @@ int runKorvaleChild(int argc, char **argv)
     korvale::InstallGuiDelay();
     korvale::bench::answerMessageBoxes();
     korvale::TTabbedNotebookDlg window;
-    PaintWatch watch(&window);
+    PaintWatch watch(&window, timer);
     window.show();
-    while (!window.started()) {
+    while (!window.firstPageShown()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    // The first state is on the screen once the window has painted after Start.
+    // The first state is on the screen once the window has painted after
+    // start-up has shown its first page; the pages not shown are built after.
     const int before = watch.paints;
     while (watch.paints == before) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    report(timer, korvale::UserIndexRebuildCount());
+    report(watch.paintedAt, korvale::UserIndexRebuildCount());
     return 0;
 }
 

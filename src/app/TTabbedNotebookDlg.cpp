@@ -97,24 +97,27 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     m_tools = new QTabWidget;
     m_tools->setObjectName(QStringLiteral("TabbedNotebook3"));
     m_tools->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // The node watcher is the page shown first; the other pages stand as
+    // empty placeholders in their tabs until they are built (completeWindow).
     m_nodeWatcher = new NodeWatcherPage(m_state, *this);
-    m_lastCaller = new LastCallerPage(m_state, *this);
-    m_systemInfo = new SystemInfoPage(m_state, *this);
-    m_boardCheck = new BoardCheckPage(m_state, *this);
-    QWidget *const toolsPages[] = { m_nodeWatcher, m_lastCaller, m_systemInfo, m_boardCheck };
     for (const MainPage &page : MainPages) {
         if (page.notebook == Notebook::Tools) {
-            m_tools->insertTab(page.tab, toolsPages[page.tab], QString::fromLatin1(page.caption));
+            QWidget *shown = page.key == FirstPageKey ? m_nodeWatcher : new QWidget;
+            m_tools->insertTab(page.tab, shown, QString::fromLatin1(page.caption));
         }
     }
-    m_editor = new UserEditorWidget(m_state, *this);
-    connect(m_editor, &UserEditorWidget::pendingEditsChanged, this, &TTabbedNotebookDlg::showPendingEdits);
-    connect(m_systemInfo, &SystemInfoPage::applyPendingEditClicked, this,
-        &TTabbedNotebookDlg::applyPendingEditNow);
-    connect(m_systemInfo, &SystemInfoPage::discardPendingEditClicked, this,
-        &TTabbedNotebookDlg::discardPendingEdit);
     m_outer->addTab(m_tools, QString::fromLatin1(NotebookCaption(Notebook::Tools)));
-    m_outer->addTab(m_editor, QString::fromLatin1(NotebookCaption(Notebook::UserEditor)));
+    m_outer->addTab(new QWidget, QString::fromLatin1(NotebookCaption(Notebook::UserEditor)));
+    // A placeholder brought up another way than by a click or a key (the
+    // notebook's own keys) gets its page right after.
+    for (QTabWidget *notebook : { m_outer, m_tools }) {
+        connect(notebook, &QTabWidget::currentChanged, this, [this, notebook](int) {
+            if (!m_complete && notebook->currentWidget() != m_nodeWatcher
+                && notebook->currentWidget() != m_tools) {
+                QMetaObject::invokeMethod(this, &TTabbedNotebookDlg::completeWhenIdle, Qt::QueuedConnection);
+            }
+        });
+    }
     m_outer->hide();
     // Until start-up has read the board the notebooks are hidden; a line in
     // their place says why, and the Exit button stays where it always is.
@@ -147,9 +150,96 @@ TTabbedNotebookDlg::TTabbedNotebookDlg(QWidget *parent)
     onTabClick(m_outer, this, [this]() { tabClicked(); });
     onTabClick(m_tools, this, [this]() { tabClicked(); });
 
+    useGeneralHandlers(m_cancel);
+}
+
+void TTabbedNotebookDlg::buildDeferredPages()
+{
+    m_lastCaller = new LastCallerPage(m_state, *this);
+    m_systemInfo = new SystemInfoPage(m_state, *this);
+    m_boardCheck = new BoardCheckPage(m_state, *this);
+    m_editor = new UserEditorWidget(m_state, *this);
+    connect(m_editor, &UserEditorWidget::pendingEditsChanged, this, &TTabbedNotebookDlg::showPendingEdits);
+    connect(m_systemInfo, &SystemInfoPage::applyPendingEditClicked, this,
+        &TTabbedNotebookDlg::applyPendingEditNow);
+    connect(m_systemInfo, &SystemInfoPage::discardPendingEditClicked, this,
+        &TTabbedNotebookDlg::discardPendingEdit);
+
+    // Each page takes its placeholder's tab; the notebooks keep the page they
+    // show and tell no change of it.
+    const QSignalBlocker outerQuiet(m_outer);
+    const QSignalBlocker toolsQuiet(m_tools);
+    const auto replaceTab = [](QTabWidget *notebook, int tab, QWidget *page) {
+        const int current = notebook->currentIndex();
+        const QString caption = notebook->tabText(tab);
+        QWidget *placeholder = notebook->widget(tab);
+        notebook->removeTab(tab);
+        notebook->insertTab(tab, page, caption);
+        notebook->setCurrentIndex(current);
+        delete placeholder;
+    };
+    QWidget *const toolsPages[] = { m_nodeWatcher, m_lastCaller, m_systemInfo, m_boardCheck };
+    for (const MainPage &page : MainPages) {
+        if (page.notebook == Notebook::Tools && page.key != FirstPageKey) {
+            replaceTab(m_tools, page.tab, toolsPages[page.tab]);
+        }
+    }
+    replaceTab(m_outer, outerIndex(Notebook::UserEditor), m_editor);
+
     buildPopupMenu();
     useGeneralHandlersOnPage(m_editor);
-    useGeneralHandlers(m_cancel);
+    m_nodeWatcher->buildMessageEditor();
+}
+
+void TTabbedNotebookDlg::completeWindow()
+{
+    if (m_complete || m_completing) {
+        return;
+    }
+    m_completing = true;
+    buildDeferredPages();
+    m_complete = true;
+    m_completing = false;
+    if (m_firstPageShown && !m_startFinished) {
+        finishStart();
+    }
+}
+
+void TTabbedNotebookDlg::completeWhenIdle()
+{
+    if (m_complete) {
+        return;
+    }
+    // Never inside another operation's wait: it runs when that one has ended.
+    if (OperationGuardGui::busy()) {
+        QTimer::singleShot(50, this, &TTabbedNotebookDlg::completeWhenIdle);
+        return;
+    }
+    completeWindow();
+}
+
+UserEditorWidget *TTabbedNotebookDlg::userEditor()
+{
+    completeWindow();
+    return m_editor;
+}
+
+LastCallerPage *TTabbedNotebookDlg::lastCallerPage()
+{
+    completeWindow();
+    return m_lastCaller;
+}
+
+SystemInfoPage *TTabbedNotebookDlg::systemInfoPage()
+{
+    completeWindow();
+    return m_systemInfo;
+}
+
+BoardCheckPage *TTabbedNotebookDlg::boardCheckPage()
+{
+    completeWindow();
+    return m_boardCheck;
 }
 
 void TTabbedNotebookDlg::buildPopupMenu()
@@ -321,6 +411,7 @@ bool TTabbedNotebookDlg::handleKey(QWidget *control, const QKeyEvent *event, int
 
 void TTabbedNotebookDlg::openPopupMenu(const QPoint &globalPosition)
 {
+    completeWindow();
     m_popup->popup(globalPosition);
 }
 
@@ -333,12 +424,13 @@ bool TTabbedNotebookDlg::jumpByKey(int key)
     return true;
 }
 
-const MainPage *TTabbedNotebookDlg::shownPage() const
+const MainPage *TTabbedNotebookDlg::shownPage()
 {
     if (m_outer->currentIndex() == outerIndex(Notebook::Tools)) {
         return PageAt(Notebook::Tools, m_tools->currentIndex());
     }
     if (m_outer->currentIndex() == outerIndex(Notebook::UserEditor)) {
+        completeWindow();
         return PageAt(Notebook::UserEditor, m_editor->currentIndex());
     }
     return nullptr;
@@ -346,6 +438,7 @@ const MainPage *TTabbedNotebookDlg::shownPage() const
 
 void TTabbedNotebookDlg::selectPage(const MainPage &page)
 {
+    completeWindow();
     m_outer->setCurrentIndex(outerIndex(page.notebook));
     if (page.notebook == Notebook::Tools) {
         m_tools->setCurrentIndex(page.tab);
@@ -368,8 +461,11 @@ void TTabbedNotebookDlg::setTimerInterval(int ms)
     }
 }
 
-QWidget *TTabbedNotebookDlg::focusTarget(PageFocus focus) const
+QWidget *TTabbedNotebookDlg::focusTarget(PageFocus focus)
 {
+    if (focus != PageFocus::NodeList && focus != PageFocus::ExitButton) {
+        completeWindow();
+    }
     switch (focus) {
     case PageFocus::NodeList:
         return m_nodeWatcher->nodeList();
@@ -422,6 +518,7 @@ void TTabbedNotebookDlg::jumpToPage(int key)
 
 void TTabbedNotebookDlg::tabClicked()
 {
+    completeWindow();
     setTimerInterval(EditorInterval);
     RestorePage5();
     if (m_outer->currentIndex() == outerIndex(Notebook::Tools)) {
@@ -443,6 +540,7 @@ void TTabbedNotebookDlg::tabClicked()
 
 void TTabbedNotebookDlg::RestorePage5()
 {
+    completeWindow();
     m_editor->RestorePage5();
 }
 
@@ -454,6 +552,8 @@ void TTabbedNotebookDlg::runTimerTick()
     if (!m_boardResolved) {
         return;
     }
+    // A window never painted is completed by its first tick.
+    completeWindow();
     RunTimerSteps(m_state,
         { .refreshStatistics = [this]() { refreshStatistics(); },
             .refreshNodes = [this]() { m_nodeWatcher->refreshNodes(); },
@@ -582,6 +682,17 @@ void TTabbedNotebookDlg::showEvent(QShowEvent *event)
     }
 }
 
+void TTabbedNotebookDlg::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // Once the first page is on the screen, the other pages are built: by a
+    // timer, so that the events of this paint's pass (its flush) go first.
+    if (m_firstPageShown && !m_complete && !m_completeQueued) {
+        m_completeQueued = true;
+        QTimer::singleShot(0, this, &TTabbedNotebookDlg::completeWhenIdle);
+    }
+}
+
 void TTabbedNotebookDlg::Start()
 {
     if (m_started) {
@@ -592,16 +703,19 @@ void TTabbedNotebookDlg::Start()
     m_timer.stop();
     m_timer.setInterval(ToolsInterval);
     setWindowTitle(QStringLiteral("  Velmora Korvale v.1.14"));
-    m_editor->setCurrentIndex(PageAt(Notebook::UserEditor, 0)->tab);
     m_outer->setCurrentIndex(outerIndex(Notebook::Tools));
     m_tools->setCurrentIndex(PageAt(Notebook::Tools, 0)->tab);
     m_nodeWatcher->resetForStart();
-    RestorePage5();
+    if (m_complete) {
+        m_editor->setCurrentIndex(PageAt(Notebook::UserEditor, 0)->tab);
+        RestorePage5();
+    }
     BoardAccess access = BoardAccess::Writing;
-    const ReloadOutcome reload = StartProgram(
+    m_startReload = StartProgram(
         m_state, DefaultProgramDir(), [this](long pid) { return askOpenBusyBoard(pid); }, &access);
     if (access == BoardAccess::Declined) {
         // Not at all: the other Korvale keeps the board, this one ends.
+        m_startFinished = true;
         m_guard->beginExit();
         close();
         emit exitRequested(0);
@@ -610,18 +724,43 @@ void TTabbedNotebookDlg::Start()
     m_boardResolved = true;
     m_timer.start();
     showBoardAccess();
-    loadPendingEdits();
     QPushButton *installSwitch = m_nodeWatcher->installSwitch();
     m_installation = Installation::Configured;
     installSwitch->setText(QString::fromLatin1(InstallationCaption(m_installation)));
     installSwitch->setVisible(m_state.sysopName() == InstallSwitchSysop);
-    m_editor->showUserAfterBaseChange(m_state.currentUserNumber, BaseChange::Reloaded);
     m_nodeWatcher->refreshNodes();
     m_startNote->hide();
     m_outer->show();
-    m_lastCaller->refreshCallers();
     focusOn(PageFocus::NodeList);
-    reportReload(reload);
+    m_firstPageShown = true;
+    // The other pages follow the first paint; built already, they are
+    // brought up to date now.
+    if (m_complete) {
+        finishStart();
+    }
+}
+
+void TTabbedNotebookDlg::finishStart()
+{
+    m_editor->setCurrentIndex(PageAt(Notebook::UserEditor, 0)->tab);
+    m_editor->RestorePage5();
+    loadPendingEdits();
+    m_editor->showUserAfterBaseChange(m_state.currentUserNumber, BaseChange::Reloaded);
+    // The marks the first node pass set, on the list that now holds its rows.
+    m_startFinished = true;
+    for (auto mark = m_startMarks.cbegin(); mark != m_startMarks.cend(); ++mark) {
+        setUserOnlineMark(mark.key(), mark.value());
+    }
+    m_startMarks.clear();
+    if (m_startStatisticsDue) {
+        m_systemInfo->refreshStatistics();
+    }
+    if (m_startCallersDue) {
+        m_lastCaller->markDue();
+    }
+    m_lastCaller->refreshCallers();
+    reportReload(m_startReload);
+    m_startReload = {};
 }
 
 void TTabbedNotebookDlg::reportReload(const ReloadOutcome &reload)
@@ -656,6 +795,7 @@ void TTabbedNotebookDlg::showBoardAccess()
 
 void TTabbedNotebookDlg::switchInstallation()
 {
+    completeWindow();
     ReloadOutcome reload;
     // The warnings of the new board are armed by its first tick.
     m_systemInfo->setWarningsArmed(false);
@@ -699,11 +839,13 @@ void TTabbedNotebookDlg::exitProgram()
 
 MainFrame::OpenResult TTabbedNotebookDlg::openUser(std::int32_t number)
 {
+    completeWindow();
     return m_editor->moveToUser(number);
 }
 
 void TTabbedNotebookDlg::showUserEditorPage(int page)
 {
+    completeWindow();
     if (const MainPage *shown = PageAt(Notebook::UserEditor, page - 1)) {
         m_editor->setCurrentIndex(shown->tab);
     }
@@ -719,17 +861,30 @@ void TTabbedNotebookDlg::focusUserEditorPage(int page)
 
 void TTabbedNotebookDlg::setUserOnlineMark(std::int32_t userNumber, const QString &mark)
 {
+    // Until start-up has filled the list, the marks wait for it.
+    if (!m_startFinished) {
+        m_startMarks.insert(userNumber, mark);
+        return;
+    }
     m_editor->listPage()->model()->setOnlineMark(userNumber, mark);
 }
 
 void TTabbedNotebookDlg::refreshLastCallers()
 {
+    if (!m_startFinished) {
+        m_startCallersDue = true;
+        return;
+    }
     m_lastCaller->markDue();
     m_lastCaller->refreshCallers();
 }
 
 void TTabbedNotebookDlg::refreshStatistics()
 {
+    if (!m_startFinished) {
+        m_startStatisticsDue = true;
+        return;
+    }
     m_systemInfo->refreshStatistics();
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/MainFrame.h"
 #include "widgets/MainPagesGui.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -37,13 +38,23 @@ public:
     explicit TTabbedNotebookDlg(QWidget *parent = nullptr);
 
     BbsState &state() { return m_state; }
-    UserEditorWidget *userEditor() const { return m_editor; }
+    // The pages not shown first are built once they are needed, or after the
+    // first paint of the started window; asking for one builds it at once.
+    UserEditorWidget *userEditor();
     NodeWatcherPage *nodeWatcherPage() const { return m_nodeWatcher; }
-    LastCallerPage *lastCallerPage() const { return m_lastCaller; }
-    SystemInfoPage *systemInfoPage() const { return m_systemInfo; }
-    BoardCheckPage *boardCheckPage() const { return m_boardCheck; }
+    LastCallerPage *lastCallerPage();
+    SystemInfoPage *systemInfoPage();
+    BoardCheckPage *boardCheckPage();
     QTimer &timer() { return m_timer; }
-    bool started() const { return m_started; }
+    // Start-up has run and the window is complete: every page built and
+    // showing the board. What a caller waits for before it looks at a page.
+    bool started() const { return m_startFinished; }
+    // Start-up has shown its first page (the node watcher, filled); the other
+    // pages may still be under construction.
+    bool firstPageShown() const { return m_firstPageShown; }
+    // Builds the pages not shown first now, and ends start-up's work on them
+    // when it has shown the first page. Does nothing once the window is complete.
+    void completeWindow();
     // One operation at a time: the guard of this window's handlers and waits.
     OperationGuardGui *operationGuard() const { return m_guard; }
 
@@ -86,6 +97,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -94,11 +106,19 @@ private:
     bool handleKey(QWidget *control, const QKeyEvent *event, int key);
     // Jumps to the page of a function key (a Qt::Key); false for any other key.
     bool jumpByKey(int key);
+    // The pages not shown first, in their tabs where placeholders stood.
+    void buildDeferredPages();
+    // Start-up's work on those pages: the form, the pending edits, the last
+    // callers, what the first node pass had for them, the reload's messages.
+    void finishStart();
+    // The completion after the first paint (or a placeholder brought up),
+    // once no operation waits.
+    void completeWhenIdle();
     // The page the notebooks show now.
-    const MainPage *shownPage() const;
+    const MainPage *shownPage();
     void selectPage(const MainPage &page);
     void setTimerInterval(int ms);
-    QWidget *focusTarget(PageFocus focus) const;
+    QWidget *focusTarget(PageFocus focus);
     void focusOn(PageFocus focus);
     void useGeneralHandlersOnPage(QWidget *page);
     void buildPopupMenu();
@@ -120,6 +140,19 @@ private:
 
     BbsState m_state;
     bool m_started = false;
+    bool m_firstPageShown = false;
+    bool m_startFinished = false;
+    // The pages not shown first exist.
+    bool m_complete = false;
+    bool m_completing = false;
+    bool m_completeQueued = false;
+    // What start-up hands on to finishStart: the reload's outcome, the online
+    // marks of the first node pass (by row; empty clears), and whether that
+    // pass asked for the statistics and the last callers.
+    ReloadOutcome m_startReload;
+    QHash<std::int32_t, QString> m_startMarks;
+    bool m_startStatisticsDue = false;
+    bool m_startCallersDue = false;
     // Start-up (or the installation switch) has claimed the board and set
     // m_state.board: until then no tick runs.
     bool m_boardResolved = false;

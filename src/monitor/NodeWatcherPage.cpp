@@ -81,11 +81,7 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     setUpColumnList(m_log);
     NameAfterCaption(m_log, LogViewerTitle);
     paneLayout->addWidget(m_log, 1);
-    m_memo = new OlmMemoEdit(panel);
-    m_memo->setObjectName(QStringLiteral("TOlmMemo"));
-    m_memo->setFont(fixedsysFont());
-    NameAfterCaption(m_memo, EditorTitle);
-    paneLayout->addWidget(m_memo, 1);
+    m_paneLayout = paneLayout;
     layout->addWidget(panel, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -123,8 +119,8 @@ NodeWatcherPage::NodeWatcherPage(BbsState &state, MainFrame &frame, QWidget *par
     // The node list has a key handler of its own; the message button uses neither
     // of the window's handlers.
     m_frame.useGeneralHandlers(m_nodes, false, true);
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             m_installSwitch, m_log, m_memo, m_olmSend, m_olmSendAll, m_olmAbort }) {
+    for (QWidget *control :
+        std::initializer_list<QWidget *> { m_installSwitch, m_log, m_olmSend, m_olmSendAll, m_olmAbort }) {
         m_frame.useGeneralHandlers(control);
     }
 
@@ -136,7 +132,9 @@ void NodeWatcherPage::resetForStart()
     // No node action has this value: the first pass rebuilds every line.
     m_shownNodeActions.fill(199);
     m_logLabel->setText(LogViewerTitle);
-    m_memo->hide();
+    if (m_memo) {
+        m_memo->hide();
+    }
     m_olmSend->hide();
     m_olmSendAll->hide();
     m_olmAbort->hide();
@@ -335,12 +333,28 @@ void NodeWatcherPage::writeOnlineMessage(int node)
     if (node < 0 || node >= NodeCount || !NodeHasUser(m_state.nodeUsers[node])) {
         return;
     }
+    buildMessageEditor();
     AppendOnlineMessage(m_state.board, node, OnlineMessageText(m_state.sysopName(), m_memo->memoLines()));
     ++m_messagesWritten;
 }
 
+void NodeWatcherPage::buildMessageEditor()
+{
+    if (m_memo) {
+        return;
+    }
+    m_memo = new OlmMemoEdit;
+    m_memo->setObjectName(QStringLiteral("TOlmMemo"));
+    m_memo->setFont(fixedsysFont());
+    NameAfterCaption(m_memo, EditorTitle);
+    m_memo->hide();
+    m_paneLayout->addWidget(m_memo, 1);
+    m_frame.useGeneralHandlers(m_memo);
+}
+
 void NodeWatcherPage::openMessageEditor()
 {
+    buildMessageEditor();
     m_logLabel->setText(EditorTitle);
     m_olmSend->show();
     m_olmSendAll->show();
@@ -353,6 +367,7 @@ void NodeWatcherPage::openMessageEditor()
 
 void NodeWatcherPage::closeMessageEditor()
 {
+    buildMessageEditor();
     m_logLabel->setText(LogViewerTitle);
     m_olmSend->hide();
     m_olmSendAll->hide();

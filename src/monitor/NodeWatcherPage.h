@@ -14,6 +14,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
 
 namespace korvale {
 
@@ -54,6 +55,9 @@ public:
     // a user; the buttons that open the editor, send to the selected node or to
     // all of them, and close the editor without sending.
     void writeOnlineMessage(int node);
+    // The message editor (TOlmMemo), hidden until "Online Message": built by
+    // the first use, or by the window once its first page is on the screen.
+    void buildMessageEditor();
     void openMessageEditor();
     void sendMessageToSelectedNode();
     void sendMessageToAllNodes();
@@ -76,6 +80,7 @@ private:
     QLabel *m_logLabel = nullptr;
     QListWidget *m_log = nullptr;
     OlmMemoEdit *m_memo = nullptr;
+    QVBoxLayout *m_paneLayout = nullptr;
     QPushButton *m_olm = nullptr;
     QPushButton *m_olmSend = nullptr;
     QPushButton *m_olmSendAll = nullptr;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/FixedsysGui.h"
 
-#include <QFontDatabase>
-
 namespace korvale {
 
 QFont fixedsysFont()

@@ -956,9 +956,12 @@ void TestOperationGuard::noTickBeforeTheBoardIsResolved()
             timerRan = s.window->timer().isActive();
             // A tick that falls due while the question is open does nothing.
             s.window->runTimerTick();
+            // The last callers' page is not built before start-up has shown
+            // the first page.
+            const auto *callers = s.window->findChild<QListWidget *>(QStringLiteral("ListBox2"));
             anythingRead = QFile::exists(strayIndex) || !s.messages.isEmpty()
-                || s.find<QListWidget>("ListBox1")->count() > 0
-                || s.find<QListWidget>("ListBox2")->count() > 0 || s.window->state().usersOnline != 0;
+                || s.find<QListWidget>("ListBox1")->count() > 0 || (callers && callers->count() > 0)
+                || s.window->state().usersOnline != 0;
             return MessageBoxGui::ChoiceAnswer { readOnly ? 0 : 1, false };
         });
     };

@@ -48,6 +48,8 @@ struct Monitor
         state.userCount = static_cast<std::int32_t>(users.size());
         board.writeNodes(idleNodes());
         watcher = std::make_unique<NodeWatcherPage>(state, frame);
+        // The page complete, as the window makes it after its first paint.
+        watcher->buildMessageEditor();
         callers = std::make_unique<LastCallerPage>(state, frame);
         info = std::make_unique<SystemInfoPage>(state, frame);
         frame.watcher = watcher.get();

@@ -2,8 +2,8 @@
 // The monitor pages inside the real main window, over a small board.
 
 #include "BoardFixture.h"
-#include "WindowFixture.h"
 #include "MonitorFixture.h"
+#include "WindowFixture.h"
 
 #include "app/TTabbedNotebookDlg.h"
 #include "monitor/LastCalls.h"
@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
@@ -77,6 +78,8 @@ private slots:
     void deleteOnNodeFourWritesTheClearedRecord();
     void pickUpUserOpensPageTwo();
     void warningBoxAtFirstTickAndAfterAChange();
+    void pageNotShownFirstIsBuiltWhenNeeded_data();
+    void pageNotShownFirstIsBuiltWhenNeeded();
 };
 
 void TestMonitorWindow::startShowsTheBoard()
@@ -200,4 +203,74 @@ void TestMonitorWindow::warningBoxAtFirstTickAndAfterAChange()
 }
 
 QTEST_MAIN(TestMonitorWindow)
+void TestMonitorWindow::pageNotShownFirstIsBuiltWhenNeeded_data()
+{
+    QTest::addColumn<int>("key"); // with its modifiers; 0: a tick of the timer
+    QTest::addColumn<QString>("page"); // the tab shown after, of the notebook it is in
+    QTest::addRow("F2") << int(Qt::Key_F2) << QStringLiteral("Lastcaller   F2");
+    QTest::addRow("F3") << int(Qt::Key_F3) << QStringLiteral("SystemInfo   F3");
+    QTest::addRow("F4") << int(Qt::Key_F4) << QStringLiteral("Page 1   F4");
+    QTest::addRow("F5") << int(Qt::Key_F5) << QStringLiteral("Page 2   F5");
+    QTest::addRow("F8") << int(Qt::Key_F8) << QStringLiteral("Page 5   F8");
+    QTest::addRow("F9") << int(Qt::Key_F9) << QStringLiteral("Board check   F9");
+    QTest::addRow("tick") << 0 << QStringLiteral("Nodewatcher   F1");
+    // The notebook's own key brings up a placeholder: its page follows at once.
+    QTest::addRow("Ctrl+Tab") << (Qt::ControlModifier | Qt::Key_Tab).toCombined()
+                              << QStringLiteral("Lastcaller   F2");
+}
+
+void TestMonitorWindow::pageNotShownFirstIsBuiltWhenNeeded()
+{
+    // Start-up runs in a window that is never painted, so that the pages not
+    // shown first are still to be built; what needs one builds it, with what
+    // start-up had for it: the list's online mark of the first node pass, the
+    // last callers, the statistics.
+    QFETCH(int, key);
+    QFETCH(QString, page);
+    MonitorBoard board;
+    std::vector<UserRecord> users;
+    for (const char *name : { "Ann Berg", "Bob Cole", "Cy Dunn" }) {
+        users.push_back(makeUser(name));
+    }
+    writeBoard(board.dir, users, sampleConfig("Mara Quill"));
+    std::vector<NodeRecord> nodes = idleNodes();
+    nodes[3] = busyNode("BOB COLE", 0);
+    board.writeNodes(nodes);
+    board.writeCalls({ call(1, "Ann Berg"), call(2, "Cy Dunn") });
+    board.writeStats(BbsStatsRecord());
+    BoardEnvironment environment(board.dir);
+    QStringList messages;
+    MessageBoxGui::setHandler([&messages](MessageBoxGui::Kind, const QString &, const QString &text) {
+        messages << text;
+        return true;
+    });
+    const auto reset = qScopeGuard([]() { MessageBoxGui::resetHandler(); });
+
+    TTabbedNotebookDlg window;
+    window.Start();
+    window.timer().stop();
+    QVERIFY(window.firstPageShown());
+    QVERIFY(!window.started());
+    QVERIFY(!window.findChild<QListWidget *>(QStringLiteral("ListBox2")));
+    auto *nodeList = window.findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    QCOMPARE(nodeList->count(), 10);
+
+    if (key == 0) {
+        window.runTimerTick();
+    } else {
+        QTest::keyClick(nodeList, static_cast<Qt::Key>(key & ~Qt::KeyboardModifierMask),
+            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    }
+    QTRY_VERIFY(window.started());
+    auto *outer = window.findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"));
+    auto *shown = qobject_cast<QTabWidget *>(outer->currentWidget());
+    QVERIFY(shown);
+    QCOMPARE(shown->tabText(shown->currentIndex()), page);
+    QCOMPARE(window.userEditor()->listPage()->model()->cellText(1, 4), QStringLiteral("N:3"));
+    QCOMPARE(window.findChild<QListWidget *>(QStringLiteral("ListBox2"))->count(), 2);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("TSOnline"))->text(), QStringLiteral("1"));
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("PopupMenu1")));
+    QCOMPARE(messages, QStringList());
+}
+
 #include "tst_monitorwindow.moc"
