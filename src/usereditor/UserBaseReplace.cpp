@@ -696,6 +696,11 @@ RewriteResult ReplaceUserBase(
     const Board &board, const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf)
 {
     const FlagsPlan plan = PlanFlagsRenumbering(board, newNumberOf);
+    return ReplaceUserBase(board, plan, backupOf);
+}
+
+RewriteResult ReplaceUserBase(const Board &board, const FlagsPlan &plan, const DosFile *backupOf)
+{
     if (plan.blocked) {
         DosErase(board.newUserBase());
     }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace korvale {
 
@@ -22,6 +24,8 @@ constexpr std::size_t BlockRecords = 512;
 // 16 MB): a base that fits is read once more as a whole; a larger one once per
 // buffer's worth of sorted records.
 constexpr std::size_t WindowRecords = 9216;
+// Records per read while the parts of a larger sorted base are gathered.
+constexpr std::size_t GatherRecords = BlockRecords / 2;
 constexpr std::int32_t Removed = -1;
 
 // The bytes of a record the key of an order needs.
@@ -329,7 +333,7 @@ SortResult SortUserBase(
     // A base that fits the buffer stays in it, and is not read again.
     const bool whole = n <= WindowRecords;
     std::vector<std::uint8_t> window((whole ? n : WindowRecords) * UserRecord::Size);
-    std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
+    std::vector<std::uint8_t> block(whole ? BlockRecords * UserRecord::Size : 0);
     SortKeys keys(order);
     keys.resize(n);
     if (whole) {
@@ -367,6 +371,18 @@ SortResult SortUserBase(
     for (std::size_t p = 0; p < n; ++p) {
         result.newNumberOf[static_cast<std::size_t>(sorted[p])] = static_cast<std::int32_t>(p);
     }
+    // The renames of the flagged-files databases are planned beside the
+    // write: the plan only lists the FLAGS folder and changes nothing. A file
+    // that takes a database's new name meanwhile still stops the rename,
+    // which never replaces.
+    FlagsPlan plan;
+    std::jthread planner;
+    try {
+        planner = std::jthread([&]() { plan = PlanFlagsRenumbering(board, result.newNumberOf); });
+    } catch (const std::system_error &) {
+        // No thread to be had (a limit on threads): planned here instead.
+        plan = PlanFlagsRenumbering(board, result.newNumberOf);
+    }
 
     // The sorted base is put together a buffer's worth at a time and written
     // in order, in large blocks. For a base larger than the buffer, each part
@@ -378,16 +394,18 @@ SortResult SortUserBase(
         // For a larger base, the buffer holds the part of the sorted base.
         std::uint8_t *part = window.data();
         std::vector<bool> needed;
-        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : ReaderThreads());
+        // Twice the readers of the key pass, with half the block each: the
+        // same memory, and every pass over the base takes half as long.
+        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : 2 * ReaderThreads());
         for (std::vector<std::uint8_t> &buffer : readers) {
-            buffer.resize(BlockRecords * UserRecord::Size);
+            buffer.resize(GatherRecords * UserRecord::Size);
         }
         for (std::size_t begin = 0; begin < n && !ended; begin += WindowRecords) {
             const std::size_t end = std::min(n, begin + WindowRecords);
             if (!whole) {
-                needed.assign((n + BlockRecords - 1) / BlockRecords, false);
+                needed.assign((n + GatherRecords - 1) / GatherRecords, false);
                 for (std::size_t p = begin; p < end; ++p) {
-                    needed[static_cast<std::size_t>(sorted[p]) / BlockRecords] = true;
+                    needed[static_cast<std::size_t>(sorted[p]) / GatherRecords] = true;
                 }
                 std::vector<std::size_t> blocks;
                 for (std::size_t b = 0; b < needed.size(); ++b) {
@@ -406,8 +424,8 @@ SortResult SortUserBase(
                     const std::size_t from = StretchBegin(blocks.size(), t, readers.size());
                     const std::size_t to = StretchBegin(blocks.size(), t + 1, readers.size());
                     for (std::size_t k = from; k < to; ++k) {
-                        const std::size_t first = blocks[k] * BlockRecords;
-                        const std::size_t count = std::min(BlockRecords, n - first);
+                        const std::size_t first = blocks[k] * GatherRecords;
+                        const std::size_t count = std::min(GatherRecords, n - first);
                         readBlock(first, count, buffer);
                         for (std::size_t i = 0; i < count; ++i) {
                             const auto p = static_cast<std::size_t>(result.newNumberOf[first + i]);
@@ -461,6 +479,9 @@ SortResult SortUserBase(
             out.sync();
         }
     }
+    if (planner.joinable()) {
+        planner.join();
+    }
     if (ended || ProgramEnding()) {
         // The program ends (Exit during the sort): it stops at this step, and
         // USERS.DAT stays the old base; the part of the new one goes.
@@ -474,7 +495,7 @@ SortResult SortUserBase(
         result.outcome = RewriteOutcome::InUse;
         return result;
     }
-    static_cast<RewriteResult &>(result) = ReplaceUserBase(board, result.newNumberOf);
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(board, plan);
     if (result.outcome == RewriteOutcome::Done) {
         AppendRenumbering(board, HistoryOperation::Sort, result.newNumberOf);
     }
