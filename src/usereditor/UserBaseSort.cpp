@@ -24,7 +24,7 @@ constexpr std::size_t BlockRecords = 512;
 // 16 MB): a base that fits is read once more as a whole; a larger one once per
 // buffer's worth of sorted records.
 constexpr std::size_t WindowRecords = 9216;
-// Records per read while the parts of a larger sorted base are gathered.
+// Records per read of a larger base, by twice the readers of a smaller one.
 constexpr std::size_t GatherRecords = BlockRecords / 2;
 constexpr std::int32_t Removed = -1;
 
@@ -235,7 +235,23 @@ std::vector<std::int64_t> SortKeys::scores() const
         }
         return compareTexts(static_cast<std::size_t>(a.index), static_cast<std::size_t>(b.index)) < 0;
     };
-    std::sort(byText.begin(), byText.end(), before);
+    // Sorted in stretches side by side, which are then merged.
+    const std::size_t stretches = n < 4096 ? 1 : ReaderThreads();
+    RunInParallel(stretches, [&](std::size_t t) {
+        std::sort(byText.begin() + static_cast<std::ptrdiff_t>(StretchBegin(n, t, stretches)),
+            byText.begin() + static_cast<std::ptrdiff_t>(StretchBegin(n, t + 1, stretches)), before);
+    });
+    for (std::size_t width = 1; width < stretches; width *= 2) {
+        const std::size_t merges = (stretches + 2 * width - 1) / (2 * width);
+        RunInParallel(merges, [&](std::size_t m) {
+            const auto at = [&](std::size_t stretch) {
+                return byText.begin()
+                    + static_cast<std::ptrdiff_t>(StretchBegin(n, std::min(stretch, stretches), stretches));
+            };
+            const std::size_t first = 2 * width * m;
+            std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+        });
+    }
     std::int64_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const auto i = static_cast<std::size_t>(byText[k].index);
@@ -288,10 +304,19 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     for (std::size_t node = leaves - 1; node >= 1; --node) {
         tree[node] = pick(tree[2 * node], tree[2 * node + 1]);
     }
-    const auto update = [&](std::int32_t position, bool removed) {
+    // A record whose key changed: every node above it is chosen again.
+    const auto update = [&](std::int32_t position) {
+        for (std::size_t node = (leaves + static_cast<std::size_t>(position)) / 2; node >= 1; node /= 2) {
+            tree[node] = pick(tree[2 * node], tree[2 * node + 1]);
+        }
+    };
+    // A filled position leaves the tree: only the nodes it won change, and
+    // above the first node it did not win nothing does (the record that was
+    // moved is chosen again by update() afterwards, on its own way up).
+    const auto remove = [&](std::int32_t position) {
         std::size_t node = leaves + static_cast<std::size_t>(position);
-        tree[node] = removed ? Removed : position;
-        for (node /= 2; node >= 1; node /= 2) {
+        tree[node] = Removed;
+        for (node /= 2; node >= 1 && tree[node] == position; node /= 2) {
             tree[node] = pick(tree[2 * node], tree[2 * node + 1]);
         }
     };
@@ -304,9 +329,11 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
             // The record at the position being filled moves to where the best one was.
             work[b] = work[at];
             score[b] = score[at];
-            update(best, false);
+            remove(p);
+            update(best);
+        } else {
+            remove(p);
         }
-        update(p, true);
     }
     return order;
 }
@@ -353,12 +380,12 @@ SortResult SortUserBase(
             return result; // nothing written yet
         }
         // A few readers, each a stretch of the base.
-        const std::size_t readers = ReaderThreads();
+        const std::size_t readers = 2 * ReaderThreads();
         RunInParallel(readers, [&](std::size_t t) {
-            std::vector<std::uint8_t> buffer(BlockRecords * UserRecord::Size);
+            std::vector<std::uint8_t> buffer(GatherRecords * UserRecord::Size);
             const std::size_t end = StretchBegin(n, t + 1, readers);
-            for (std::size_t first = StretchBegin(n, t, readers); first < end; first += BlockRecords) {
-                const std::size_t count = std::min(BlockRecords, end - first);
+            for (std::size_t first = StretchBegin(n, t, readers); first < end; first += GatherRecords) {
+                const std::size_t count = std::min(GatherRecords, end - first);
                 readBlock(first, count, buffer.data());
                 for (std::size_t i = 0; i < count; ++i) {
                     keys.setRecord(first + i, buffer.data() + i * UserRecord::Size);
