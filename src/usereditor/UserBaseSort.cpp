@@ -101,6 +101,18 @@ std::int64_t numberAt(SortOrder order, const std::uint8_t *record)
     return static_cast<std::int32_t>(bits);
 }
 
+// The old base, replaced, has no name left: its last descriptor frees its
+// blocks as it closes, several milliseconds for a large base that nobody waits
+// for. It is closed on a thread of its own (or here, when there is none).
+void closeInBackground(DosFile file)
+{
+    try {
+        std::thread([old = std::move(file)]() mutable { old.close(); }).detach();
+    } catch (const std::system_error &) {
+        // The lambda that holds the file is gone, and the file closed with it.
+    }
+}
+
 } // namespace
 
 std::string DateKey(const std::string &date)
@@ -525,6 +537,7 @@ SortResult SortUserBase(
     static_cast<RewriteResult &>(result) = ReplaceUserBase(board, plan);
     if (result.outcome == RewriteOutcome::Done) {
         AppendRenumbering(board, HistoryOperation::Sort, result.newNumberOf);
+        closeInBackground(std::move(base));
     }
     return result;
 }
