@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -21,9 +22,10 @@ namespace {
 // Records per read and per write (about 0.9 MB).
 constexpr std::size_t BlockRecords = 512;
 // The sorted base is put together in a buffer of this many records (about
-// 16 MB): a base that fits is read once more as a whole; a larger one once per
-// buffer's worth of sorted records.
-constexpr std::size_t WindowRecords = 9216;
+// 19 MB, a sixth of the largest base): a base that fits is read once more as a
+// whole; a larger one once per buffer's worth of sorted records, the largest
+// six times.
+constexpr std::size_t WindowRecords = 10923;
 // Records per read of a larger base, by twice the readers of a smaller one.
 constexpr std::size_t GatherRecords = BlockRecords / 2;
 constexpr std::int32_t Removed = -1;
@@ -371,20 +373,26 @@ SortResult SortUserBase(
     // The keys alone are kept, read in one pass over the base in large blocks.
     // A base that fits the buffer stays in it, and is not read again.
     const bool whole = n <= WindowRecords;
-    std::vector<std::uint8_t> window((whole ? n : WindowRecords) * UserRecord::Size);
+    // Every byte of the buffer is read or gathered into before it is used; a
+    // larger base has it only once its keys are gone.
+    std::unique_ptr<std::uint8_t[]> window;
+    if (whole) {
+        window = std::make_unique_for_overwrite<std::uint8_t[]>(n * UserRecord::Size);
+    }
     std::vector<std::uint8_t> block(whole ? BlockRecords * UserRecord::Size : 0);
-    SortKeys keys(order);
-    keys.resize(n);
+    // The keys go once the order is known.
+    auto keys = std::make_unique<SortKeys>(order);
+    keys->resize(n);
     if (whole) {
         for (std::size_t first = 0; first < n; first += BlockRecords) {
             if (ProgramEnding()) {
                 return result; // nothing written yet
             }
             const std::size_t count = std::min(BlockRecords, n - first);
-            std::uint8_t *into = window.data() + first * UserRecord::Size;
+            std::uint8_t *into = window.get() + first * UserRecord::Size;
             readBlock(first, count, into);
             for (std::size_t i = 0; i < count; ++i) {
-                keys.setRecord(first + i, into + i * UserRecord::Size);
+                keys->setRecord(first + i, into + i * UserRecord::Size);
             }
         }
     } else {
@@ -400,12 +408,16 @@ SortResult SortUserBase(
                 const std::size_t count = std::min(GatherRecords, end - first);
                 readBlock(first, count, buffer.data());
                 for (std::size_t i = 0; i < count; ++i) {
-                    keys.setRecord(first + i, buffer.data() + i * UserRecord::Size);
+                    keys->setRecord(first + i, buffer.data() + i * UserRecord::Size);
                 }
             }
         });
     }
-    const std::vector<std::int32_t> sorted = SelectionSortOrder(keys);
+    const std::vector<std::int32_t> sorted = SelectionSortOrder(*keys);
+    keys.reset();
+    if (!whole) {
+        window = std::make_unique_for_overwrite<std::uint8_t[]>(WindowRecords * UserRecord::Size);
+    }
     result.newNumberOf.assign(n, 0);
     for (std::size_t p = 0; p < n; ++p) {
         result.newNumberOf[static_cast<std::size_t>(sorted[p])] = static_cast<std::int32_t>(p);
@@ -431,7 +443,7 @@ SortResult SortUserBase(
         DosFile out;
         CreateNewUserBase(board, out);
         // For a larger base, the buffer holds the part of the sorted base.
-        std::uint8_t *part = window.data();
+        std::uint8_t *part = window.get();
         std::vector<bool> needed;
         // Twice the readers of the key pass, with half the block each: the
         // same memory, and every pass over the base takes half as long.
@@ -490,7 +502,7 @@ SortResult SortUserBase(
                     chunk = block.data();
                     for (std::size_t i = 0; i < count; ++i) {
                         std::copy_n(
-                            window.data() + static_cast<std::size_t>(sorted[first + i]) * UserRecord::Size,
+                            window.get() + static_cast<std::size_t>(sorted[first + i]) * UserRecord::Size,
                             UserRecord::Size, chunk + i * UserRecord::Size);
                     }
                 }

@@ -341,7 +341,7 @@ void TestUserBaseSort::dateKeys()
 void TestUserBaseSort::largeBases_data()
 {
     QTest::addColumn<int>("users");
-    for (const int n : { 511, 512, 513, 9217, 18433 }) {
+    for (const int n : { 511, 512, 513, 9217, 10924, 18433, 21847 }) {
         QTest::newRow(qPrintable(QString::number(n))) << n;
     }
 }
