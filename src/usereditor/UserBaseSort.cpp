@@ -518,12 +518,10 @@ SortResult SortUserBase(
                 MaintenanceStep();
                 out.writeAt(
                     static_cast<std::int64_t>(first * UserRecord::Size), chunk, count * UserRecord::Size);
-            }
-            // The disk starts on what is written while the next part is put
-            // together, so that the flush at the end waits for little.
-            if (!ended) {
-                out.startWriteBack(static_cast<std::int64_t>(begin * UserRecord::Size),
-                    static_cast<std::int64_t>((end - begin) * UserRecord::Size));
+                // The disk starts on each block as soon as it is written, so
+                // that the flush at the end waits for little more than the last.
+                out.startWriteBack(
+                    static_cast<std::int64_t>(first * UserRecord::Size), static_cast<std::int64_t>(count * UserRecord::Size));
             }
         }
         if (!ended) {
