@@ -442,6 +442,8 @@ SortResult SortUserBase(
     {
         DosFile out;
         CreateNewUserBase(board, out);
+        // Its blocks allocated at once: the writes below then only copy.
+        out.reserve(static_cast<std::int64_t>(n * UserRecord::Size));
         // For a larger base, the buffer holds the part of the sorted base.
         std::uint8_t *part = window.get();
         std::vector<bool> needed;

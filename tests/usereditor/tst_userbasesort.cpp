@@ -426,7 +426,7 @@ void TestUserBaseSort::databaseMadeDuringTheWriteIsKept()
     // (Anna's rename then finds its name taken and nothing changes), both
     // databases are kept and agree with the base that is in place.
     std::vector<UserRecord> users;
-    for (const std::string &n : { "Dora", "Bert", "Emil", "Anna", "Carl" }) {
+    for (const char *n : { "Dora", "Bert", "Emil", "Anna", "Carl" }) {
         users.push_back(test::makePatternUser(n));
     }
     const TestBoard b = makeBoard(users);
