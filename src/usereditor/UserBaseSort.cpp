@@ -22,10 +22,10 @@ namespace {
 // Records per read and per write (about 0.9 MB).
 constexpr std::size_t BlockRecords = 512;
 // The sorted base is put together in a buffer of this many records (about
-// 19 MB, a sixth of the largest base): a base that fits is read once more as a
-// whole; a larger one once per buffer's worth of sorted records, the largest
-// six times.
-constexpr std::size_t WindowRecords = 10923;
+// 17 MB, a seventh of the largest base): a base that fits is read once more as
+// a whole; a larger one once per buffer's worth of sorted records, the largest
+// seven times.
+constexpr std::size_t WindowRecords = 9363;
 // Records per read of a larger base, by twice the readers of a smaller one.
 constexpr std::size_t GatherRecords = BlockRecords / 2;
 constexpr std::int32_t Removed = -1;

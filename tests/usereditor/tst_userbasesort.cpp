@@ -342,7 +342,7 @@ void TestUserBaseSort::dateKeys()
 void TestUserBaseSort::largeBases_data()
 {
     QTest::addColumn<int>("users");
-    for (const int n : { 511, 512, 513, 9217, 10924, 18433, 21847 }) {
+    for (const int n : { 511, 512, 513, 9217, 9364, 18433, 18727 }) {
         QTest::newRow(qPrintable(QString::number(n))) << n;
     }
 }
