@@ -376,6 +376,15 @@ void DosFile::startWriteBack(std::int64_t offset, std::int64_t length)
     }
 }
 
+void DosFile::reserve(std::int64_t length)
+{
+    if (m_fd >= 0 && length > 0) {
+        // Never a write of zeros in its place (as posix_fallocate would do
+        // where the file system cannot): errors are left to the writes.
+        ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+    }
+}
+
 int DosErase(const std::string &dosPath)
 {
     if (dosPath.empty()) {

@@ -78,6 +78,11 @@ public:
     // waiting for it, so that a later sync() waits for less. Only a hint: a
     // file system that cannot do it loses nothing.
     void startWriteBack(std::int64_t offset, std::int64_t length);
+    // Asks the file system for the blocks of the first length bytes before
+    // they are written, so that the writes find them allocated; the size stays
+    // what is written. Only a hint: where it cannot be done, the writes
+    // allocate as they go and report what fails.
+    void reserve(std::int64_t length);
 
     const std::string &name() const { return m_name; }
     int descriptor() const { return m_fd; }

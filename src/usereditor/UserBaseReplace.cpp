@@ -441,15 +441,19 @@ FlagsPlan PlanFlagsRenumbering(const Board &board, const std::vector<std::int32_
     const auto count = static_cast<std::int64_t>(newNumberOf.size());
     // Per user number: the first regular file listed for it, and how many
     // entries of any kind answer to its name (two spellings, a folder).
+    // A slot names its file by its place in the listing (none: -1), so that
+    // the slots of a full user base stay small.
     struct Slot
     {
-        std::string name;
         std::uint64_t inode = 0;
-        int entries = 0;
+        std::int32_t listed = -1;
+        std::int32_t entries = 0;
     };
     std::vector<Slot> slots(static_cast<std::size_t>(count) + 1);
     std::unordered_set<std::string> taken;
-    for (const std::string &name : folder.list()) {
+    const std::vector<std::string> names = folder.list();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string &name = names[k];
         const std::string upper = UpperText(name);
         taken.insert(upper);
         const std::int32_t n = flagsNumber(upper);
@@ -459,9 +463,8 @@ FlagsPlan PlanFlagsRenumbering(const Board &board, const std::vector<std::int32_
         Slot &slot = slots[static_cast<std::size_t>(n)];
         ++slot.entries;
         std::uint64_t inode = 0;
-        if (slot.name.empty() && folder.entry(name) == DosFolder::Entry::File
-            && folder.inodeOf(name, inode)) {
-            slot.name = name;
+        if (slot.listed < 0 && folder.entry(name) == DosFolder::Entry::File && folder.inodeOf(name, inode)) {
+            slot.listed = static_cast<std::int32_t>(k);
             slot.inode = inode;
         }
     }
@@ -470,13 +473,13 @@ FlagsPlan PlanFlagsRenumbering(const Board &board, const std::vector<std::int32_
         const std::int32_t to = newNumberOf[static_cast<std::size_t>(r)];
         const auto from = static_cast<std::int32_t>(r + 1);
         const Slot &slot = slots[static_cast<std::size_t>(from)];
-        if (to == r || slot.name.empty()) {
+        if (to == r || slot.listed < 0) {
             continue;
         }
         FlagsMove move;
         move.from = from;
         move.to = to < 0 ? 0 : to + 1;
-        move.name = slot.name;
+        move.name = names[static_cast<std::size_t>(slot.listed)];
         move.inode = slot.inode;
         for (int k = 0;; ++k) {
             move.parked = std::to_string(from) + (k == 0 ? std::string(".$MV") : ".$" + std::to_string(k));
@@ -687,6 +690,11 @@ RewriteResult ReplaceUserBase(
     const Board &board, const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf)
 {
     const FlagsPlan plan = PlanFlagsRenumbering(board, newNumberOf);
+    return ReplaceUserBase(board, plan, backupOf);
+}
+
+RewriteResult ReplaceUserBase(const Board &board, const FlagsPlan &plan, const DosFile *backupOf)
+{
     if (plan.blocked) {
         DosErase(board.newUserBase());
     }

@@ -115,6 +115,9 @@ struct RewriteResult
 // old base (the new one stays in USERS.$$$) and USERS.BAK is untouched.
 RewriteResult ReplaceUserBase(
     const Board &board, const std::vector<std::int32_t> &newNumberOf, const DosFile *backupOf = nullptr);
+// The same with the renames already planned (PlanFlagsRenumbering), so that
+// the plan can be made while the new base is still being written.
+RewriteResult ReplaceUserBase(const Board &board, const FlagsPlan &plan, const DosFile *backupOf = nullptr);
 
 // Asked right before a crunch or a sort changes anything, once the new base is
 // complete: false when another program uses USERS.DAT (the outcome is then

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace korvale {
 
@@ -19,9 +22,12 @@ namespace {
 // Records per read and per write (about 0.9 MB).
 constexpr std::size_t BlockRecords = 512;
 // The sorted base is put together in a buffer of this many records (about
-// 16 MB): a base that fits is read once more as a whole; a larger one once per
-// buffer's worth of sorted records.
-constexpr std::size_t WindowRecords = 9216;
+// 17 MB, a seventh of the largest base): a base that fits is read once more as
+// a whole; a larger one once per buffer's worth of sorted records, the largest
+// seven times.
+constexpr std::size_t WindowRecords = 9363;
+// Records per read of a larger base, by twice the readers of a smaller one.
+constexpr std::size_t GatherRecords = BlockRecords / 2;
 constexpr std::int32_t Removed = -1;
 
 // The bytes of a record the key of an order needs.
@@ -95,6 +101,18 @@ std::int64_t numberAt(SortOrder order, const std::uint8_t *record)
     const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8)
         | (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
     return static_cast<std::int32_t>(bits);
+}
+
+// The old base, replaced, has no name left: its last descriptor frees its
+// blocks as it closes, several milliseconds for a large base that nobody waits
+// for. It is closed on a thread of its own (or here, when there is none).
+void closeInBackground(DosFile file)
+{
+    try {
+        std::thread([old = std::move(file)]() mutable { old.close(); }).detach();
+    } catch (const std::system_error &) {
+        // The lambda that holds the file is gone, and the file closed with it.
+    }
 }
 
 } // namespace
@@ -231,7 +249,23 @@ std::vector<std::int64_t> SortKeys::scores() const
         }
         return compareTexts(static_cast<std::size_t>(a.index), static_cast<std::size_t>(b.index)) < 0;
     };
-    std::sort(byText.begin(), byText.end(), before);
+    // Sorted in stretches side by side, which are then merged.
+    const std::size_t stretches = n < 4096 ? 1 : ReaderThreads();
+    RunInParallel(stretches, [&](std::size_t t) {
+        std::sort(byText.begin() + static_cast<std::ptrdiff_t>(StretchBegin(n, t, stretches)),
+            byText.begin() + static_cast<std::ptrdiff_t>(StretchBegin(n, t + 1, stretches)), before);
+    });
+    for (std::size_t width = 1; width < stretches; width *= 2) {
+        const std::size_t merges = (stretches + 2 * width - 1) / (2 * width);
+        RunInParallel(merges, [&](std::size_t m) {
+            const auto at = [&](std::size_t stretch) {
+                return byText.begin()
+                    + static_cast<std::ptrdiff_t>(StretchBegin(n, std::min(stretch, stretches), stretches));
+            };
+            const std::size_t first = 2 * width * m;
+            std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+        });
+    }
     std::int64_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const auto i = static_cast<std::size_t>(byText[k].index);
@@ -284,10 +318,19 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
     for (std::size_t node = leaves - 1; node >= 1; --node) {
         tree[node] = pick(tree[2 * node], tree[2 * node + 1]);
     }
-    const auto update = [&](std::int32_t position, bool removed) {
+    // A record whose key changed: every node above it is chosen again.
+    const auto update = [&](std::int32_t position) {
+        for (std::size_t node = (leaves + static_cast<std::size_t>(position)) / 2; node >= 1; node /= 2) {
+            tree[node] = pick(tree[2 * node], tree[2 * node + 1]);
+        }
+    };
+    // A filled position leaves the tree: only the nodes it won change, and
+    // above the first node it did not win nothing does (the record that was
+    // moved is chosen again by update() afterwards, on its own way up).
+    const auto remove = [&](std::int32_t position) {
         std::size_t node = leaves + static_cast<std::size_t>(position);
-        tree[node] = removed ? Removed : position;
-        for (node /= 2; node >= 1; node /= 2) {
+        tree[node] = Removed;
+        for (node /= 2; node >= 1 && tree[node] == position; node /= 2) {
             tree[node] = pick(tree[2 * node], tree[2 * node + 1]);
         }
     };
@@ -300,9 +343,11 @@ std::vector<std::int32_t> SelectionSortOrder(const SortKeys &keys)
             // The record at the position being filled moves to where the best one was.
             work[b] = work[at];
             score[b] = score[at];
-            update(best, false);
+            remove(p);
+            update(best);
+        } else {
+            remove(p);
         }
-        update(p, true);
     }
     return order;
 }
@@ -328,20 +373,26 @@ SortResult SortUserBase(
     // The keys alone are kept, read in one pass over the base in large blocks.
     // A base that fits the buffer stays in it, and is not read again.
     const bool whole = n <= WindowRecords;
-    std::vector<std::uint8_t> window((whole ? n : WindowRecords) * UserRecord::Size);
-    std::vector<std::uint8_t> block(BlockRecords * UserRecord::Size);
-    SortKeys keys(order);
-    keys.resize(n);
+    // Every byte of the buffer is read or gathered into before it is used; a
+    // larger base has it only once its keys are gone.
+    std::unique_ptr<std::uint8_t[]> window;
+    if (whole) {
+        window = std::make_unique_for_overwrite<std::uint8_t[]>(n * UserRecord::Size);
+    }
+    std::vector<std::uint8_t> block(whole ? BlockRecords * UserRecord::Size : 0);
+    // The keys go once the order is known.
+    auto keys = std::make_unique<SortKeys>(order);
+    keys->resize(n);
     if (whole) {
         for (std::size_t first = 0; first < n; first += BlockRecords) {
             if (ProgramEnding()) {
                 return result; // nothing written yet
             }
             const std::size_t count = std::min(BlockRecords, n - first);
-            std::uint8_t *into = window.data() + first * UserRecord::Size;
+            std::uint8_t *into = window.get() + first * UserRecord::Size;
             readBlock(first, count, into);
             for (std::size_t i = 0; i < count; ++i) {
-                keys.setRecord(first + i, into + i * UserRecord::Size);
+                keys->setRecord(first + i, into + i * UserRecord::Size);
             }
         }
     } else {
@@ -349,23 +400,39 @@ SortResult SortUserBase(
             return result; // nothing written yet
         }
         // A few readers, each a stretch of the base.
-        const std::size_t readers = ReaderThreads();
+        const std::size_t readers = 2 * ReaderThreads();
         RunInParallel(readers, [&](std::size_t t) {
-            std::vector<std::uint8_t> buffer(BlockRecords * UserRecord::Size);
+            std::vector<std::uint8_t> buffer(GatherRecords * UserRecord::Size);
             const std::size_t end = StretchBegin(n, t + 1, readers);
-            for (std::size_t first = StretchBegin(n, t, readers); first < end; first += BlockRecords) {
-                const std::size_t count = std::min(BlockRecords, end - first);
+            for (std::size_t first = StretchBegin(n, t, readers); first < end; first += GatherRecords) {
+                const std::size_t count = std::min(GatherRecords, end - first);
                 readBlock(first, count, buffer.data());
                 for (std::size_t i = 0; i < count; ++i) {
-                    keys.setRecord(first + i, buffer.data() + i * UserRecord::Size);
+                    keys->setRecord(first + i, buffer.data() + i * UserRecord::Size);
                 }
             }
         });
     }
-    const std::vector<std::int32_t> sorted = SelectionSortOrder(keys);
+    const std::vector<std::int32_t> sorted = SelectionSortOrder(*keys);
+    keys.reset();
+    if (!whole) {
+        window = std::make_unique_for_overwrite<std::uint8_t[]>(WindowRecords * UserRecord::Size);
+    }
     result.newNumberOf.assign(n, 0);
     for (std::size_t p = 0; p < n; ++p) {
         result.newNumberOf[static_cast<std::size_t>(sorted[p])] = static_cast<std::int32_t>(p);
+    }
+    // The renames of the flagged-files databases are planned beside the
+    // write: the plan only lists the FLAGS folder and changes nothing. A file
+    // that takes a database's new name meanwhile still stops the rename,
+    // which never replaces.
+    FlagsPlan plan;
+    std::jthread planner;
+    try {
+        planner = std::jthread([&]() { plan = PlanFlagsRenumbering(board, result.newNumberOf); });
+    } catch (const std::system_error &) {
+        // No thread to be had (a limit on threads): planned here instead.
+        plan = PlanFlagsRenumbering(board, result.newNumberOf);
     }
 
     // The sorted base is put together a buffer's worth at a time and written
@@ -375,19 +442,23 @@ SortResult SortUserBase(
     {
         DosFile out;
         CreateNewUserBase(board, out);
+        // Its blocks allocated at once: the writes below then only copy.
+        out.reserve(static_cast<std::int64_t>(n * UserRecord::Size));
         // For a larger base, the buffer holds the part of the sorted base.
-        std::uint8_t *part = window.data();
+        std::uint8_t *part = window.get();
         std::vector<bool> needed;
-        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : ReaderThreads());
+        // Twice the readers of the key pass, with half the block each: the
+        // same memory, and every pass over the base takes half as long.
+        std::vector<std::vector<std::uint8_t>> readers(whole ? 0 : 2 * ReaderThreads());
         for (std::vector<std::uint8_t> &buffer : readers) {
-            buffer.resize(BlockRecords * UserRecord::Size);
+            buffer.resize(GatherRecords * UserRecord::Size);
         }
         for (std::size_t begin = 0; begin < n && !ended; begin += WindowRecords) {
             const std::size_t end = std::min(n, begin + WindowRecords);
             if (!whole) {
-                needed.assign((n + BlockRecords - 1) / BlockRecords, false);
+                needed.assign((n + GatherRecords - 1) / GatherRecords, false);
                 for (std::size_t p = begin; p < end; ++p) {
-                    needed[static_cast<std::size_t>(sorted[p]) / BlockRecords] = true;
+                    needed[static_cast<std::size_t>(sorted[p]) / GatherRecords] = true;
                 }
                 std::vector<std::size_t> blocks;
                 for (std::size_t b = 0; b < needed.size(); ++b) {
@@ -406,8 +477,8 @@ SortResult SortUserBase(
                     const std::size_t from = StretchBegin(blocks.size(), t, readers.size());
                     const std::size_t to = StretchBegin(blocks.size(), t + 1, readers.size());
                     for (std::size_t k = from; k < to; ++k) {
-                        const std::size_t first = blocks[k] * BlockRecords;
-                        const std::size_t count = std::min(BlockRecords, n - first);
+                        const std::size_t first = blocks[k] * GatherRecords;
+                        const std::size_t count = std::min(GatherRecords, n - first);
                         readBlock(first, count, buffer);
                         for (std::size_t i = 0; i < count; ++i) {
                             const auto p = static_cast<std::size_t>(result.newNumberOf[first + i]);
@@ -433,7 +504,7 @@ SortResult SortUserBase(
                     chunk = block.data();
                     for (std::size_t i = 0; i < count; ++i) {
                         std::copy_n(
-                            window.data() + static_cast<std::size_t>(sorted[first + i]) * UserRecord::Size,
+                            window.get() + static_cast<std::size_t>(sorted[first + i]) * UserRecord::Size,
                             UserRecord::Size, chunk + i * UserRecord::Size);
                     }
                 }
@@ -449,17 +520,18 @@ SortResult SortUserBase(
                 MaintenanceStep();
                 out.writeAt(
                     static_cast<std::int64_t>(first * UserRecord::Size), chunk, count * UserRecord::Size);
-            }
-            // The disk starts on what is written while the next part is put
-            // together, so that the flush at the end waits for little.
-            if (!ended) {
-                out.startWriteBack(static_cast<std::int64_t>(begin * UserRecord::Size),
-                    static_cast<std::int64_t>((end - begin) * UserRecord::Size));
+                // The disk starts on each block as soon as it is written, so
+                // that the flush at the end waits for little more than the last.
+                out.startWriteBack(
+                    static_cast<std::int64_t>(first * UserRecord::Size), static_cast<std::int64_t>(count * UserRecord::Size));
             }
         }
         if (!ended) {
             out.sync();
         }
+    }
+    if (planner.joinable()) {
+        planner.join();
     }
     if (ended || ProgramEnding()) {
         // The program ends (Exit during the sort): it stops at this step, and
@@ -474,9 +546,10 @@ SortResult SortUserBase(
         result.outcome = RewriteOutcome::InUse;
         return result;
     }
-    static_cast<RewriteResult &>(result) = ReplaceUserBase(board, result.newNumberOf);
+    static_cast<RewriteResult &>(result) = ReplaceUserBase(board, plan);
     if (result.outcome == RewriteOutcome::Done) {
         AppendRenumbering(board, HistoryOperation::Sort, result.newNumberOf);
+        closeInBackground(std::move(base));
     }
     return result;
 }

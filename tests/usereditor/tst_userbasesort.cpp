@@ -213,6 +213,7 @@ private slots:
     void largeBases_data();
     void largeBases();
     void flaggedFilesFollowTheirUsers();
+    void databaseMadeDuringTheWriteIsKept();
     void nodeIsLockedOutWhileSorting();
 };
 
@@ -341,7 +342,7 @@ void TestUserBaseSort::dateKeys()
 void TestUserBaseSort::largeBases_data()
 {
     QTest::addColumn<int>("users");
-    for (const int n : { 511, 512, 513, 9217, 18433 }) {
+    for (const int n : { 511, 512, 513, 9217, 9364, 18433, 18727 }) {
         QTest::newRow(qPrintable(QString::number(n))) << n;
     }
 }
@@ -414,6 +415,47 @@ void TestUserBaseSort::flaggedFilesFollowTheirUsers()
             QByteArray::fromStdString(sortedNames[k - 1]));
     }
     QCOMPARE(result.newNumberOf, (std::vector<std::int32_t> { 3, 1, 4, 0, 2 }));
+    QVERIFY(!QFile::exists(QString::fromStdString(b.board.maintenanceJournal())));
+}
+
+void TestUserBaseSort::databaseMadeDuringTheWriteIsKept()
+{
+    // Anna's database is to become 1.DAT; while the sorted base is written, a
+    // node makes Dora's database 1.DAT. The renames are planned beside the
+    // write: whether the plan sees the new file (it then follows Dora) or not
+    // (Anna's rename then finds its name taken and nothing changes), both
+    // databases are kept and agree with the base that is in place.
+    std::vector<UserRecord> users;
+    for (const char *n : { "Dora", "Bert", "Emil", "Anna", "Carl" }) {
+        users.push_back(test::makePatternUser(n));
+    }
+    const TestBoard b = makeBoard(users);
+    QDir().mkpath(b.dir + "/FLAGS");
+    writeFile(b.dir + "/FLAGS/4.DAT", "Anna");
+    const QByteArray before = readFile(b.dir + "/USERS.DAT");
+    bool made = false;
+    SetMaintenanceStepHook([&]() {
+        if (!made) {
+            made = true;
+            writeFile(b.dir + "/FLAGS/1.DAT", "Dora");
+        }
+    });
+    const SortResult result = SortUserBase(b.board, SortOrder::UserName);
+    SetMaintenanceStepHook(nullptr);
+    QVERIFY(made);
+    const bool sorted = result.outcome == RewriteOutcome::Done;
+    if (!sorted) {
+        QCOMPARE(int(result.outcome), int(RewriteOutcome::FlagsRenameFailed));
+        QCOMPARE(result.renameFrom, 4);
+        QCOMPARE(result.renameTo, 1);
+        QCOMPARE(readFile(b.dir + "/USERS.DAT"), before);
+    }
+    const std::vector<std::string> names = namesOf(readFile(b.dir + "/USERS.DAT"));
+    QCOMPARE(QDir(b.dir + "/FLAGS").entryList(QDir::Files, QDir::Name), (QStringList { "1.DAT", "4.DAT" }));
+    for (int k : { 1, 4 }) {
+        QCOMPARE(readFile(b.dir + QStringLiteral("/FLAGS/%1.DAT").arg(k)),
+            QByteArray::fromStdString(names[static_cast<std::size_t>(k - 1)]));
+    }
     QVERIFY(!QFile::exists(QString::fromStdString(b.board.maintenanceJournal())));
 }
 
