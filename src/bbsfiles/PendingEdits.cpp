@@ -136,6 +136,15 @@ std::string PendingEdits::reasonOf(const std::string &id) const
     return it == m_watch.end() ? std::string() : it->second.reason;
 }
 
+std::vector<std::string> PendingEdits::ids() const
+{
+    std::vector<std::string> result;
+    for (const PendingEdit &edit : m_edits) {
+        result.push_back(edit.id);
+    }
+    return result;
+}
+
 std::size_t PendingEdits::indexOf(const std::string &id) const
 {
     for (std::size_t i = 0; i < m_edits.size(); ++i) {
@@ -409,12 +418,7 @@ std::vector<PendingEdits::Report> PendingEdits::tick(
     if (!ensureLoaded(board, reports) || BoardReadOnly()) {
         return reports;
     }
-    // Edits may go (applied, set aside) while the list is walked.
-    std::vector<std::string> ids;
-    for (const PendingEdit &edit : m_edits) {
-        ids.push_back(edit.id);
-    }
-    for (const std::string &id : ids) {
+    for (const std::string &id : ids()) {
         const std::size_t i = indexOf(id);
         if (i >= m_edits.size()) {
             continue;
@@ -517,11 +521,7 @@ std::vector<PendingEdits::Report> PendingEdits::renumber(
     if (!ensureLoaded(board, reports)) {
         return reports;
     }
-    std::vector<std::string> ids;
-    for (const PendingEdit &edit : m_edits) {
-        ids.push_back(edit.id);
-    }
-    for (const std::string &id : ids) {
+    for (const std::string &id : ids()) {
         const std::size_t i = indexOf(id);
         if (i >= m_edits.size()) {
             continue;

@@ -117,6 +117,9 @@ private:
     void setAside(const Board &board, std::size_t index, const std::string &reason, Report::Kind kind,
         std::vector<Report> &reports);
     void forget(std::size_t index);
+    // The edits' ids as they are now: a walk over them survives edits that go
+    // (applied, set aside) on the way.
+    std::vector<std::string> ids() const;
     std::size_t indexOf(const std::string &id) const;
 
     Board m_board;
