@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +12,24 @@
 #include <vector>
 
 namespace korvale::bench {
+
+// Writes a file of the bench's own board plainly, past Korvale's file layer:
+// what the bench sets up is not what it times.
+inline void writeWholeFile(const std::string &path, const void *bytes, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes, size) < 0) {
+        std::perror(path.c_str());
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+inline void writeWholeFile(const std::string &path, const std::vector<char> &bytes)
+{
+    writeWholeFile(path, bytes.data(), bytes.size());
+}
 
 // Median wall time of a few runs, in seconds.
 inline double medianSeconds(const std::function<void()> &work, int runs = 7)

@@ -42,15 +42,6 @@ using korvale::bench::writeNodes;
 
 namespace {
 
-void writeWholeFile(const std::string &path, const void *bytes, std::size_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (::write(fd, bytes, size) < 0) {
-        std::perror("write");
-    }
-    ::close(fd);
-}
-
 // One read of length bytes at offset into memory.
 void readPart(const std::string &path, off_t offset, std::size_t length)
 {

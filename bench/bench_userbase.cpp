@@ -42,15 +42,6 @@ void readWholeFile(const std::string &path)
     ::close(fd);
 }
 
-void writeWholeFile(const std::string &path, const std::vector<char> &bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (::write(fd, bytes.data(), bytes.size()) < 0) {
-        std::perror("write");
-    }
-    ::close(fd);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
