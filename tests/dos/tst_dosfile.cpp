@@ -71,6 +71,8 @@ private slots:
     void emptyNameIsNoFile();
     void renameNeverReplaces();
     void atomicReplace();
+    void wholeFileWrite_data();
+    void wholeFileWrite();
     void truncateWaitsForTheLock();
 };
 
@@ -779,6 +781,56 @@ void TestDosFile::atomicReplace()
     QCOMPARE(writer.commit(), int(DosOk));
     QCOMPARE(readFile(dir + "/users.dat"), QByteArray("new contents"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestDosFile::wholeFileWrite_data()
+{
+    // What stands at the name before the write, and whether the write lands.
+    QTest::addColumn<QString>("before"); // "file", "link", "folder"
+    QTest::addColumn<bool>("sizeLimit"); // the write meets a file size limit
+    QTest::addColumn<bool>("lands");
+    QTest::newRow("a file: replaced whole, its mode kept") << "file" << false << true;
+    QTest::newRow("a link planted at the name: refused") << "link" << false << false;
+    QTest::newRow("a folder at the name: refused") << "folder" << false << false;
+    QTest::newRow("a file size limit: the old bytes stay") << "file" << true << false;
+}
+
+void TestDosFile::wholeFileWrite()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, sizeLimit);
+    QFETCH(bool, lands);
+    const QString dir = test::makeTempDir();
+    const QString path = dir + "/KORVALE.JNL";
+    const QString outside = test::makeTempDir() + "/elsewhere";
+    writeFile(outside, "not the board's");
+    if (before == "file") {
+        writeFile(path, "old bytes");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    } else if (before == "link") {
+        QCOMPARE(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        QVERIFY(QDir(dir).mkdir("KORVALE.JNL"));
+    }
+    const std::string text(64 * 1024, 'n');
+    auto full = sizeLimit ? std::make_unique<test::FileSizeLimit>(1000) : nullptr;
+    const int code = WriteWholeFile(dosDir(dir) + "KORVALE.JNL", text);
+    full.reset();
+    QCOMPARE(code == DosOk, lands);
+    QCOMPARE(readFile(outside), QByteArray("not the board's"));
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    if (before == "file") {
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(readFile(path), lands ? QByteArray::fromStdString(text) : QByteArray("old bytes"));
+    } else {
+        QCOMPARE(before == "link", S_ISLNK(st.st_mode));
+    }
+    // Whatever happened, no temporary file of the write is left beside it.
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 }
 
 void TestDosFile::truncateWaitsForTheLock()
