@@ -8,6 +8,7 @@
 #include "bbsfiles/FlaggedFileRecord.h"
 #include "bbsfiles/UserRecord.h"
 #include "dos/FileUseCheck.h"
+#include "dos/OpenFiles.h"
 #include "usereditor/NodeUseText.h"
 #include "usereditor/TTUserSortDlg.h"
 #include "usereditor/UserBaseReplace.h"
@@ -129,14 +130,20 @@ void TestNodesOpen::watchCatchesANodeThatOpensNowAndThen()
     test::ChildOpen::Plan plan;
     plan.path = s.usersPath();
     plan.openMs = 5;
-    plan.periodMs = 300;
+    plan.periodMs = 600;
     test::ChildOpen node(plan);
     QVERIFY(node.opened());
     InstallGuiDelay(); // the window's real waits
     s.window->jumpToPage(4);
-    // A click during the watch starts nothing.
+    // The click comes while the node has the file closed, so only the watch
+    // can see it.
+    const std::string usersPath = s.usersPath().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(FindFileHolders(usersPath).processes.empty(), 2000);
+    // A click during the watch starts nothing. The timer is bound to this
+    // test's own object, so it cannot fire into the next test.
     bool clicked = false;
-    QTimer::singleShot(100, [&]() {
+    QObject during;
+    QTimer::singleShot(100, &during, [&]() {
         clicked = true;
         s.click("TUButtonSortUser");
     });
