@@ -6,6 +6,10 @@
 #include "dos/DosPath.h"
 #include "dos/TextHelpers.h"
 
+#include <climits>
+#include <filesystem>
+#include <unistd.h>
+
 extern char **environ;
 
 namespace korvale {
@@ -98,6 +102,32 @@ StartBoardChoice StartBoardFor(const std::vector<std::string> &environment)
         break;
     }
     return choice;
+}
+
+std::string RememberedBoardFolder(const std::string &board)
+{
+    // From the root already, or on a drive letter (which leads through the
+    // program folder, wherever the start is).
+    const bool drive = board.size() >= 2 && board[1] == ':'
+        && ((board[0] >= 'A' && board[0] <= 'Z') || (board[0] >= 'a' && board[0] <= 'z'));
+    if (board.empty() || board.front() == '/' || board.front() == '\\' || drive) {
+        return board;
+    }
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) {
+        return {};
+    }
+    const std::string whole = std::string(cwd) + (cwd[1] ? "/" : "") + board;
+    if (!CheckBoardFolder(whole).usable()) {
+        return {};
+    }
+    // "sub/../bbs" written shorter, where the shorter name is the same folder
+    // (it is not when "sub" is a link).
+    std::string tidy = std::filesystem::path(whole).lexically_normal().string();
+    while (tidy.size() > 1 && tidy.back() == '/') {
+        tidy.pop_back();
+    }
+    return DosRealPath(tidy) == DosRealPath(whole) ? tidy : whole;
 }
 
 StartBoardChoice StartBoardFromProcess()

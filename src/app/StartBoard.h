@@ -50,6 +50,12 @@ struct StartBoardChoice
     std::string notice;
 };
 StartBoardChoice StartBoardFor(const std::vector<std::string> &environment);
+// The board as the list of boards opened before keeps it: a folder given
+// relative to the working directory is written from the root, so that a start
+// from elsewhere (the desktop menu starts in the home folder) finds the same
+// folder. Empty when that whole path could not be the board (a blank in the
+// working directory's path): such a board is not remembered.
+std::string RememberedBoardFolder(const std::string &board);
 // The same for this process's environment.
 StartBoardChoice StartBoardFromProcess();
 

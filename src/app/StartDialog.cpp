@@ -174,7 +174,9 @@ std::optional<std::string> ChooseStartBoard(const std::string &programDir)
     }
     // The list is a convenience: a list that cannot be written keeps nobody
     // from the board.
-    RememberBoard(programDir, board, static_cast<std::int64_t>(std::time(nullptr)));
+    if (const std::string remembered = RememberedBoardFolder(board); !remembered.empty()) {
+        RememberBoard(programDir, remembered, static_cast<std::int64_t>(std::time(nullptr)));
+    }
     return board;
 }
 

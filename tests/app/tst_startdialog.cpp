@@ -141,6 +141,8 @@ private slots:
     void goneBoardIsRefused_data();
     void goneBoardIsRefused();
     void boardOfTheVariableSkipsTheDialog();
+    void relativeBoardRememberedFromTheRoot_data();
+    void relativeBoardRememberedFromTheRoot();
     void variableLeadingElsewhereIsNamedOnce();
     void exitEndsTheProgramWithZero();
 };
@@ -483,6 +485,55 @@ void TestStartDialog::boardOfTheVariableSkipsTheDialog()
     QCOMPARE(startedOn(ChooseStartBoard(session.program())), board);
     QVERIFY(!shown);
     QCOMPARE(ReadBoardHistory(session.program()).front().folder, local(board));
+}
+
+void TestStartDialog::relativeBoardRememberedFromTheRoot_data()
+{
+    QTest::addColumn<QString>("start"); // the working directory, in the test's folder
+    QTest::addColumn<QString>("velmora");
+    QTest::addColumn<QString>("remembered"); // in the test's folder; empty: nothing
+    QTest::newRow("a folder here") << "run"
+                                   << "bbs"
+                                   << "/run/bbs";
+    QTest::newRow("beside the start") << "run"
+                                      << "../bbs"
+                                      << "/bbs";
+    QTest::newRow("with a dot") << "run"
+                                << "./bbs/"
+                                << "/run/bbs";
+    QTest::newRow("from the root") << "run"
+                                   << "%1/bbs"
+                                   << "/bbs";
+    QTest::newRow("a blank in the start's path") << "my run"
+                                                 << "bbs"
+                                                 << "";
+}
+
+void TestStartDialog::relativeBoardRememberedFromTheRoot()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, velmora);
+    QFETCH(QString, remembered);
+    const QString root = QDir(makeTempDir()).canonicalPath();
+    boardIn(root + QStringLiteral("/bbs"), 3);
+    boardIn(root + QLatin1Char('/') + start + QStringLiteral("/bbs"), 2);
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([before]() { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(root + QLatin1Char('/') + start));
+    Session session(QString(velmora).replace(QStringLiteral("%1"), root));
+    // Opened as given, without the dialog.
+    QVERIFY(ChooseStartBoard(session.program()).has_value());
+    // From the desktop menu the start is elsewhere: the list names the
+    // folder that was opened, from the root.
+    QVERIFY(QDir::setCurrent(QDir::homePath()));
+    const std::vector<RememberedBoard> boards = ReadBoardHistory(session.program());
+    if (remembered.isEmpty()) {
+        QVERIFY(boards.empty());
+        return;
+    }
+    QCOMPARE(boards.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(boards.front().folder), root + remembered);
+    QCOMPARE(BoardUserCount(boards.front().folder), std::int64_t(remembered == "/bbs" ? 3 : 2));
 }
 
 void TestStartDialog::variableLeadingElsewhereIsNamedOnce()
