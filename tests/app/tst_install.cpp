@@ -186,8 +186,27 @@ void TestInstall::manualPage()
     QVERIFY2(!output.contains(QLatin1String("warning")), qPrintable(output));
     for (const char *part : { "SYNOPSIS", "OPTIONS", "--board DIR", "--screenshot FILE", "--page N",
              "--verbose", "--version", "ENVIRONMENT", "VELMORA", "FILES", "USERS.DAT", "KORVALE.IDX",
-             "EXAMPLES", "Korvale " KORVALE_VERSION }) {
+             "recent-boards", "EXAMPLES", "Korvale " KORVALE_VERSION }) {
         QVERIFY2(output.contains(QLatin1String(part)), part);
+    }
+    // Every option the program's own help lists is told in the page too.
+    QString help;
+    QVERIFY(run(staged(QStringLiteral("bin/korvale")), { QStringLiteral("--help") }, code, help));
+    QCOMPARE(code, 0);
+    const QRegularExpression optionLine(
+        QStringLiteral("^  (?:-\\w, )?(--[a-z]+)"), QRegularExpression::MultilineOption);
+    QStringList options;
+    for (auto match = optionLine.globalMatch(help); match.hasNext();) {
+        options << match.next().captured(1);
+    }
+    QVERIFY2(options.size() >= 8, qPrintable(help));
+    const QString optionsPart
+        = output.section(QStringLiteral("\nOPTIONS"), 1).section(QStringLiteral("\nENVIRONMENT"), 0, 0);
+    for (const QString &option : std::as_const(options)) {
+        const QRegularExpression told(
+            QStringLiteral("^ {7}(?:-\\w, )?") + QRegularExpression::escape(option) + QStringLiteral("\\b"),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(optionsPart.contains(told), qPrintable(option));
     }
 }
 
