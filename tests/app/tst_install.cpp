@@ -28,6 +28,7 @@ private slots:
     void changelogReader();
     void packagePassesLintian();
     void packagerBuildNeedsNoQtTest();
+    void programBuildIsInstallable();
 
 private:
     QString staged(const QString &path) const { return m_root.path() + QStringLiteral("/usr/") + path; }
@@ -381,6 +382,49 @@ void TestInstall::packagerBuildNeedsNoQtTest()
     QVERIFY(rules.contains(QLatin1String("build korvale:")));
     for (const char *absent : { "build tst_", "build bench_", "Qt6Test", "Qt6::Test" }) {
         QVERIFY2(!rules.contains(QLatin1String(absent)), absent);
+    }
+}
+
+void TestInstall::programBuildIsInstallable()
+{
+    // scripts/run.sh builds the program alone; the install then takes every
+    // file it names from the build folder, so the build of the program must
+    // make each one that the build (not the configuration) makes.
+    if (!QFile::exists(QStringLiteral(KORVALE_BINARY_DIR "/build.ninja"))) {
+        QSKIP("the build folder was not made with Ninja");
+    }
+    QFile script(QStringLiteral(KORVALE_BINARY_DIR "/cmake_install.cmake"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QString binary = QStringLiteral(KORVALE_BINARY_DIR "/");
+    QStringList installed;
+    for (const QString &line : QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("file(INSTALL "))) {
+            continue;
+        }
+        for (const QString &part : line.section(QStringLiteral(" FILES "), 1).split(QLatin1Char('"'))) {
+            if (part.startsWith(binary)) {
+                installed << part.mid(binary.size());
+            }
+        }
+    }
+    QVERIFY2(installed.contains(QLatin1String("data/korvale.1.gz")), qPrintable(installed.join(' ')));
+    int code = -1;
+    QString commands;
+    QVERIFY(run(QStringLiteral("ninja"),
+        { QStringLiteral("-C"), QStringLiteral(KORVALE_BINARY_DIR), QStringLiteral("-t"),
+            QStringLiteral("commands"), QStringLiteral("korvale") },
+        code, commands));
+    QCOMPARE(code, 0);
+    for (const QString &file : std::as_const(installed)) {
+        QString query;
+        QVERIFY(run(QStringLiteral("ninja"),
+            { QStringLiteral("-C"), QStringLiteral(KORVALE_BINARY_DIR), QStringLiteral("-t"),
+                QStringLiteral("query"), file },
+            code, query));
+        // Made by the build (an edge with inputs), not by the configuration.
+        if (code == 0 && query.contains(QLatin1String("  input:")) && file != QLatin1String("korvale")) {
+            QVERIFY2(commands.contains(binary + file), qPrintable(file));
+        }
     }
 }
 
