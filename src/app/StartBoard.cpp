@@ -29,6 +29,17 @@ std::string nameRuleText(const BoardFolderCheck &check)
                                  : ", and that leads to " + check.reached + ", another folder");
 }
 
+// The text without the blanks before and after it: the padding of a variable's
+// value, which the board's name leaves out as well.
+std::string withoutPadding(const std::string &text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 } // namespace
 
 BoardFolderCheck CheckBoardFolder(const std::string &folder)
@@ -82,7 +93,13 @@ StartBoardChoice StartBoardFor(const std::vector<std::string> &environment)
     if (!given || RemoveBlanks(choice.given).empty()) {
         return choice;
     }
-    const BoardFolderCheck check = CheckBoardFolder(choice.given);
+    BoardFolderCheck check = CheckBoardFolder(choice.given);
+    // " /srv/bbs" names the board /SRV/BBS\ as well: blanks around the value
+    // are no part of any folder's name.
+    if (const std::string padded = withoutPadding(choice.given);
+        check.state == BoardFolderState::NotAFolder && padded != choice.given) {
+        check = CheckBoardFolder(padded);
+    }
     switch (check.state) {
     case BoardFolderState::Usable:
         choice.open = true;
@@ -104,8 +121,10 @@ StartBoardChoice StartBoardFor(const std::vector<std::string> &environment)
     return choice;
 }
 
-std::string RememberedBoardFolder(const std::string &board)
+std::string RememberedBoardFolder(const std::string &given)
 {
+    const std::string board
+        = CheckBoardFolder(given).state == BoardFolderState::NotAFolder ? withoutPadding(given) : given;
     // From the root already, or on a drive letter (which leads through the
     // program folder, wherever the start is).
     const bool drive = board.size() >= 2 && board[1] == ':'

@@ -234,6 +234,13 @@ void TestStartDialog::startBoardFor_data()
     QTest::newRow("blanks only") << "   " << false << "" << false;
     QTest::newRow("a board") << "%1/bbs" << true << "" << false;
     QTest::newRow("a board with a trailing slash") << "%1/bbs/" << true << "" << false;
+    // Start-up leaves the blanks out of the name: the same board.
+    QTest::newRow("blanks around a board") << "  %1/bbs " << true << "" << false;
+    QTest::newRow("blanks around, no USERS.DAT")
+        << " %1/empty" << false << "%1/empty holds no USERS.DAT: is it the BBS directory?" << false;
+    QTest::newRow("blanks around, nothing there")
+        << " %1/gone" << false << "VELMORA names  %1/gone, which is no folder here." << false;
+    QTest::newRow("blanks around a name with a blank") << " %1/my board " << false << "" << true;
     QTest::newRow("no USERS.DAT") << "%1/empty" << false
                                   << "%1/empty holds no USERS.DAT: is it the BBS directory?" << false;
     QTest::newRow("nothing there") << "%1/gone" << false << "VELMORA names %1/gone, which is no folder here."
@@ -504,6 +511,9 @@ void TestStartDialog::relativeBoardRememberedFromTheRoot_data()
     QTest::newRow("from the root") << "run"
                                    << "%1/bbs"
                                    << "/bbs";
+    QTest::newRow("blanks around") << "run"
+                                   << " %1/bbs  "
+                                   << "/bbs";
     QTest::newRow("a blank in the start's path") << "my run"
                                                  << "bbs"
                                                  << "";
@@ -522,7 +532,13 @@ void TestStartDialog::relativeBoardRememberedFromTheRoot()
     QVERIFY(QDir::setCurrent(root + QLatin1Char('/') + start));
     Session session(QString(velmora).replace(QStringLiteral("%1"), root));
     // Opened as given, without the dialog.
+    bool shown = false;
+    const auto answer = whenStartDialogShows([&shown](StartDialog *dialog) {
+        shown = true;
+        dialog->reject();
+    });
     QVERIFY(ChooseStartBoard(session.program()).has_value());
+    QVERIFY(!shown);
     // From the desktop menu the start is elsewhere: the list names the
     // folder that was opened, from the root.
     QVERIFY(QDir::setCurrent(QDir::homePath()));
