@@ -149,6 +149,17 @@ std::string RememberedBoardFolder(const std::string &given)
     return DosRealPath(tidy) == DosRealPath(whole) ? tidy : whole;
 }
 
+std::string UnattendedStartProblem(const StartBoardChoice &choice)
+{
+    if (choice.open) {
+        return {};
+    }
+    const std::string why = !choice.notice.empty() ? choice.notice
+        : !choice.reason.empty()                   ? choice.reason
+                                                   : "give --board DIR or set " + BoardVariable + ".";
+    return "korvale: no board to open without the start dialog: " + why + "\n";
+}
+
 StartBoardChoice StartBoardFromProcess()
 {
     std::vector<std::string> environment;

@@ -58,5 +58,9 @@ StartBoardChoice StartBoardFor(const std::vector<std::string> &environment);
 std::string RememberedBoardFolder(const std::string &board);
 // The same for this process's environment.
 StartBoardChoice StartBoardFromProcess();
+// Why a run that must end by itself (a screenshot) cannot start on the board
+// of choice: nobody would answer the start dialog. Empty when the board opens
+// as it stands.
+std::string UnattendedStartProblem(const StartBoardChoice &choice);
 
 } // namespace korvale

@@ -2,8 +2,11 @@
 #include "app/CommandLineGui.h"
 #include "app/DisplayCheck.h"
 #include "app/KorvaleApplication.h"
+#include "app/StartBoard.h"
+#include "app/Startup.h"
 #include "app/TTabbedNotebookDlg.h"
 #include "dos/DosFile.h"
+#include "dos/DosPath.h"
 #include "widgets/LoggingGui.h"
 #include "widgets/MainPagesGui.h"
 
@@ -82,6 +85,18 @@ int main(int argc, char *argv[])
 
     korvale::InstallLoggingGui();
     korvale::ApplyCommandLine(commandLine.options);
+    // A screenshot run ends by itself, often where nobody sees the window: it
+    // cannot wait in the start dialog for a board.
+    const char *shotVariable = std::getenv("KORVALE_SCREENSHOT");
+    if (!commandLine.options.screenshot.isEmpty()
+        || (shotVariable && *shotVariable && std::getenv("KORVALE_SCREENSHOT_EXIT"))) {
+        korvale::DosPath::setDeviceRoot(korvale::DefaultProgramDir());
+        const std::string problem = korvale::UnattendedStartProblem(korvale::StartBoardFromProcess());
+        if (!problem.empty()) {
+            print(stderr, QString::fromLocal8Bit(problem.c_str()));
+            return 2;
+        }
+    }
     korvale::KorvaleApplication app(argc, argv);
     // The application's title. It is not set as the display name, which the
     // window system would append to the main window's own caption.

@@ -30,6 +30,8 @@ private slots:
     void displayGiven_data();
     void displayGiven();
     void noDisplayIsSaid();
+    void screenshotWithoutABoardEnds_data();
+    void screenshotWithoutABoardEnds();
 
 private:
     QString m_board;
@@ -255,6 +257,54 @@ void TestCommandLine::noDisplayIsSaid()
     program.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), { QStringLiteral("--version") });
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestCommandLine::screenshotWithoutABoardEnds_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %BOARD%: a folder without USERS.DAT
+    QTest::addColumn<bool>("byVariable"); // KORVALE_SCREENSHOT with KORVALE_SCREENSHOT_EXIT
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no board") << QStringList { "--screenshot", "%SHOT%" } << false
+                              << "give --board DIR or set VELMORA.";
+    QTest::newRow("no USERS.DAT") << QStringList { "--board", "%BOARD%", "--screenshot", "%SHOT%" } << false
+                                  << "%BOARD% holds no USERS.DAT: is it the BBS directory?";
+    QTest::newRow("through the variables") << QStringList {} << true << "give --board DIR or set VELMORA.";
+}
+
+void TestCommandLine::screenshotWithoutABoardEnds()
+{
+    // Nobody answers the start dialog of a run that takes a picture and ends
+    // (often without a screen): it says what is missing and ends.
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, byVariable);
+    QFETCH(QString, why);
+    const QString shot = makeTempDir() + QStringLiteral("/shot.png");
+    for (QString &argument : arguments) {
+        argument.replace(QStringLiteral("%BOARD%"), m_board).replace(QStringLiteral("%SHOT%"), shot);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VELMORA"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), makeTempDir());
+    if (byVariable) {
+        environment.insert(QStringLiteral("KORVALE_SCREENSHOT"), shot);
+        environment.insert(QStringLiteral("KORVALE_SCREENSHOT_EXIT"), QStringLiteral("1"));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KORVALE_BINARY_DIR "/korvale"), arguments);
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QVERIFY2(ended, "waits in the start dialog");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+        QStringLiteral("korvale: no board to open without the start dialog: ")
+            + QString(why).replace(QStringLiteral("%BOARD%"), m_board) + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(shot));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
