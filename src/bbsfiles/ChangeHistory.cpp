@@ -758,6 +758,15 @@ void CloseHistory()
     history.path.clear();
 }
 
+std::string SkippedHistoryText(std::size_t skipped)
+{
+    if (skipped == 0) {
+        return {};
+    }
+    return skipped == 1 ? std::string("1 line of the history could not be read and was left out.")
+                        : std::to_string(skipped) + " lines of the history could not be read and were left out.";
+}
+
 HistoryRead ReadHistory(const Board &board)
 {
     HistoryRead read;

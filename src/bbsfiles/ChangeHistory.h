@@ -144,6 +144,9 @@ struct HistoryRead
     std::size_t skipped = 0;
 };
 HistoryRead ReadHistory(const Board &board);
+// What the sysop is told of the skipped lines: "1 line of the history could
+// not be read and was left out." (empty for none).
+std::string SkippedHistoryText(std::size_t skipped);
 
 // The lines about the user now at record `user`, newest first: followed back
 // through every crunch and sort by the number the user had then, and back to
