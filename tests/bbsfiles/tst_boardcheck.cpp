@@ -533,6 +533,21 @@ void TestBoardCheck::repairsKeepWhatIsNotLeftOver()
     QCOMPARE(
         QString::fromStdString(result.text), QStringLiteral("FLAGS\\6.DAT belongs to user 6 now: it stays"));
     QVERIFY(QFile::exists(f.path("FLAGS/6.DAT")));
+    // A link planted at FLAGS\ORPHANED would carry the database out of the board.
+    test::writeFile(f.path("FLAGS/9.DAT"), "nine");
+    const QString elsewhere = test::makeTempDir();
+    QVERIFY(QFile::link(elsewhere, f.path("FLAGS/ORPHANED")));
+    orphan.path = f.board.flaggedFiles(8);
+    orphan.user = 9;
+    const BoardRepairResult linked = RepairBoardFinding(f.board, orphan);
+    QVERIFY(!linked.done);
+    QCOMPARE(QString::fromStdString(linked.text),
+        QStringLiteral("FLAGS\\ORPHANED leads out of the FLAGS folder (a link): FLAGS\\9.DAT stays"));
+    QVERIFY(QFile::exists(f.path("FLAGS/9.DAT")));
+    QVERIFY(QDir(elsewhere).isEmpty());
+    QFile::remove(f.path("FLAGS/ORPHANED"));
+    QVERIFY(RepairBoardFinding(f.board, orphan).done);
+    QCOMPARE(test::readFile(f.path("FLAGS/ORPHANED/9.DAT")), QByteArray("nine"));
     // A board another Korvale works on is only read: no repair changes it.
     test::writeFile(f.path("USERS.$$$"), "n");
     const BoardCheckReport report = CheckBoard(f.board);
