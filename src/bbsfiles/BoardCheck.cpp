@@ -375,8 +375,14 @@ bool checkUserBase(const Board &board, BoardCheckReport &report, Findings &findi
 
     // The index as it is now, compared record by record as the base is read.
     std::shared_ptr<const UserIndexSnapshot> index;
+    // Bytes after the index's last whole entry: its reader leaves them unread.
+    std::int64_t indexTail = 0;
     if (board.hasFolder() && DosFileExists(board.userIndex())) {
         index = LoadUserIndex(board);
+        DosFileIdentity identity;
+        if (DosIdentityOf(board.userIndex(), identity)) {
+            indexTail = identity.size % static_cast<std::int64_t>(UserIndexRecord::Size);
+        }
         if (index && index->valid()) {
             report.filesRead.push_back(board.userIndex());
             report.bytesRead += static_cast<std::int64_t>(index->entries().size() * UserIndexRecord::Size);
@@ -480,6 +486,10 @@ bool checkUserBase(const Board &board, BoardCheckReport &report, Findings &findi
         if (entries != facts.records) {
             text = "KORVALE.IDX: " + numberText(entries) + " entries for " + numberText(facts.records)
                 + " records of USERS.DAT";
+        }
+        if (indexTail > 0) {
+            text += (text.empty() ? "KORVALE.IDX: " : "; ") + numberText(indexTail)
+                + " bytes after the last whole entry: a torn entry, not read";
         }
         if (indexMismatches > 0) {
             text += (text.empty() ? "KORVALE.IDX: entry " : "; entry ") + numberText(firstMismatch + 1)
