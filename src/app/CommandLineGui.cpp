@@ -318,9 +318,7 @@ CommandLine RunHistoryCommand(const CommandLineOptions &options)
     const Board board(programDir, bbsDir, programDir + BoardFolderName(real) + "/");
     const HistoryRead history = ReadHistory(board);
     if (history.skipped > 0) {
-        result.error
-            += QStringLiteral("korvale: %1 lines of the history could not be read and were left out.\n")
-                   .arg(history.skipped);
+        result.error += QStringLiteral("korvale: %1\n").arg(QString::fromStdString(SkippedHistoryText(history.skipped)));
     }
     if (const std::string problem = ReadHistorySettings(programDir).problem; !problem.empty()) {
         result.error += QStringLiteral("korvale: %1\n").arg(QString::fromLocal8Bit(problem.c_str()));

@@ -20,6 +20,8 @@
 #include "dos/OpenFiles.h"
 #include "dos/TextHelpers.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -373,8 +375,14 @@ bool checkUserBase(const Board &board, BoardCheckReport &report, Findings &findi
 
     // The index as it is now, compared record by record as the base is read.
     std::shared_ptr<const UserIndexSnapshot> index;
+    // Bytes after the index's last whole entry: its reader leaves them unread.
+    std::int64_t indexTail = 0;
     if (board.hasFolder() && DosFileExists(board.userIndex())) {
         index = LoadUserIndex(board);
+        DosFileIdentity identity;
+        if (DosIdentityOf(board.userIndex(), identity)) {
+            indexTail = identity.size % static_cast<std::int64_t>(UserIndexRecord::Size);
+        }
         if (index && index->valid()) {
             report.filesRead.push_back(board.userIndex());
             report.bytesRead += static_cast<std::int64_t>(index->entries().size() * UserIndexRecord::Size);
@@ -479,6 +487,10 @@ bool checkUserBase(const Board &board, BoardCheckReport &report, Findings &findi
             text = "KORVALE.IDX: " + numberText(entries) + " entries for " + numberText(facts.records)
                 + " records of USERS.DAT";
         }
+        if (indexTail > 0) {
+            text += (text.empty() ? "KORVALE.IDX: " : "; ") + numberText(indexTail)
+                + " bytes after the last whole entry: a torn entry, not read";
+        }
         if (indexMismatches > 0) {
             text += (text.empty() ? "KORVALE.IDX: entry " : "; entry ") + numberText(firstMismatch + 1)
                 + " does not match " + userLabel(firstMismatch, firstMismatchName)
@@ -540,9 +552,10 @@ void checkLeftovers(const Board &board, Findings &findings)
                 finding.repair = BoardRepair::RemoveLeftover;
                 finding.path = board.inBbsDir(name);
                 findings.add(finding);
-            } else if (const auto prefix = std::find_if(std::begin(pendingPrefixes), std::end(pendingPrefixes),
+            } else if (const auto prefix
+                       = std::find_if(std::begin(pendingPrefixes), std::end(pendingPrefixes),
                            [&name](const std::string &p) { return name.rfind(p, 0) == 0; });
-                prefix != std::end(pendingPrefixes)) {
+                       prefix != std::end(pendingPrefixes)) {
                 const std::string digits = name.substr(prefix->size());
                 if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos
                     && digits.size() < 10 && !ProcessAlive(std::stol(digits))) {
@@ -1223,6 +1236,17 @@ BoardRepairResult cutTornTail(const Board &board, const BoardFinding &finding)
             + " bytes after the last whole record of USERS.DAT; they are kept in " + TornName + unseen };
 }
 
+// Whether the orphan folder is the folder of that name inside FLAGS: a link
+// planted at its name would carry a database out of the board.
+bool insideFlagsFolder(const Board &board, const std::string &folder)
+{
+    const std::string flags = DosRealPath(board.flagsFolder());
+    const std::string real = DosRealPath(folder);
+    const std::size_t slash = real.find_last_of('/');
+    return !flags.empty() && slash != std::string::npos && real.substr(0, slash) == flags
+        && ::strcasecmp(real.c_str() + slash + 1, OrphanFolderName) == 0;
+}
+
 BoardRepairResult moveOrphan(const Board &board, const BoardFinding &finding)
 {
     const std::size_t cut = finding.path.find_last_of("\\/");
@@ -1257,6 +1281,10 @@ BoardRepairResult moveOrphan(const Board &board, const BoardFinding &finding)
         if (const int code = DosMakeDirectory(folder); code != DosOk && !DosDirectoryExists(folder)) {
             return failedWith("FLAGS\\" + std::string(OrphanFolderName) + " could not be made", code);
         }
+    }
+    if (!insideFlagsFolder(board, folder)) {
+        return refused("FLAGS\\" + std::string(OrphanFolderName)
+            + " leads out of the FLAGS folder (a link): FLAGS\\" + printable(name) + " stays");
     }
     // A name taken there already (an earlier orphan of the same number) is passed by.
     const std::size_t dot = name.find('.');

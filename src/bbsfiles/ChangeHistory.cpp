@@ -758,6 +758,16 @@ void CloseHistory()
     history.path.clear();
 }
 
+std::string SkippedHistoryText(std::size_t skipped)
+{
+    if (skipped == 0) {
+        return {};
+    }
+    return skipped == 1
+        ? std::string("1 line of the history could not be read and was left out.")
+        : std::to_string(skipped) + " lines of the history could not be read and were left out.";
+}
+
 HistoryRead ReadHistory(const Board &board)
 {
     HistoryRead read;
@@ -888,6 +898,31 @@ std::string ShownHistoryTime(const std::string &time)
     return time;
 }
 
+namespace {
+
+// A text of the history as the sysop reads it: a control byte (a caller's
+// name may hold an escape sequence) is written \xNN, so that none reaches the
+// sysop's terminal.
+std::string printable(const std::string &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string DescribeChanges(const std::vector<FieldChange> &changes)
 {
     std::string text;
@@ -910,7 +945,7 @@ std::string DescribeChanges(const std::vector<FieldChange> &changes)
             text += " " + std::to_string(change.oldNumber) + " -> " + std::to_string(change.newNumber);
         }
     }
-    return text;
+    return printable(text);
 }
 
 std::string DescribeHistoryEntry(const HistoryEntry &entry)
@@ -931,7 +966,7 @@ std::string DescribeHistoryEntry(const HistoryEntry &entry)
             text += " (#" + std::to_string(entry.movedFrom + 1) + " -> #" + std::to_string(entry.movedTo + 1)
                 + ")";
         }
-        return text;
+        return printable(text);
     }
     text += "  #" + std::to_string(entry.user + 1) + " " + entry.name;
     std::string details;
@@ -951,7 +986,7 @@ std::string DescribeHistoryEntry(const HistoryEntry &entry)
     if (!details.empty()) {
         text += " (" + details + ")";
     }
-    return text;
+    return printable(text);
 }
 
 void SetHistoryClockForTests(std::string fixedTime)

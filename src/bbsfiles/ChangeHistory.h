@@ -144,6 +144,9 @@ struct HistoryRead
     std::size_t skipped = 0;
 };
 HistoryRead ReadHistory(const Board &board);
+// What the sysop is told of the skipped lines: "1 line of the history could
+// not be read and was left out." (empty for none).
+std::string SkippedHistoryText(std::size_t skipped);
 
 // The lines about the user now at record `user`, newest first: followed back
 // through every crunch and sort by the number the user had then, and back to
@@ -159,7 +162,8 @@ std::int32_t NumberBefore(const std::vector<HistoryEntry> &all, std::size_t at, 
 const HistoryEntry *LastUndoableSave(const std::vector<HistoryEntry> &userHistory);
 
 // The sysop's text of a line (code page 437): "2027-01-02 23:13:43  save  #12
-// Alice Moreau: SecurityLevel 10 -> 20, Password changed".
+// Alice Moreau: SecurityLevel 10 -> 20, Password changed". Control bytes are
+// written as \xNN, so a line never carries one.
 std::string DescribeHistoryEntry(const HistoryEntry &entry);
 // The changes alone, as DescribeHistoryEntry lists them.
 std::string DescribeChanges(const std::vector<FieldChange> &changes);

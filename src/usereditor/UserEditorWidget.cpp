@@ -360,11 +360,7 @@ void UserEditorWidget::showHistory()
         return;
     }
     const HistoryRead history = ReadHistory(m_state.board);
-    QString status;
-    if (history.skipped > 0) {
-        status = QStringLiteral("%1 lines of the history could not be read and were left out.")
-                     .arg(history.skipped);
-    }
+    QString status = QString::fromStdString(SkippedHistoryText(history.skipped));
     const std::string problem = ReadHistorySettings(m_state.board.programDir()).problem;
     if (!problem.empty()) {
         status += (status.isEmpty() ? QString() : QStringLiteral("\n"))

@@ -256,8 +256,8 @@ void TestHistory::historyOfTheShownUser()
     s.withHistory([](HistoryDialog *dialog) {
         QVERIFY(Session::shown(dialog).isEmpty());
         QCOMPARE(dialog->findChild<QLabel *>("HistoryStatus")->text(),
-            QStringLiteral("No change of Dora is recorded.\n1 lines of the history could not be read and "
-                           "were left out."));
+            QStringLiteral("No change of Dora is recorded.\n1 line of the history could not be read and "
+                           "was left out."));
         QVERIFY(!dialog->findChild<QPushButton *>("HistoryUndo")->isEnabled());
     });
 }
@@ -389,9 +389,8 @@ void TestHistory::printedWithoutADisplay()
     QCOMPARE(run({ "--history", "--board", s.board }, 0),
         at + "save  #2 Bert (Location \"Harbour Town\" -> \"Lyon\")\n" + at + "copy  #5 Dora_2 (copy of #4)\n"
             + at
-            + "save  #2 Bert (SecurityLevel 10 -> 55)\n|korvale: 1 lines of the history could not be read "
-              "and were "
-              "left out.\n");
+            + "save  #2 Bert (SecurityLevel 10 -> 55)\n|korvale: 1 line of the history could not be read "
+              "and was left out.\n");
     QCOMPARE(run({ "--history", "--board", s.board, "--user", "bert" }, 0).section('|', 0, 0),
         at + "save  #2 Bert (Location \"Harbour Town\" -> \"Lyon\")\n" + at
             + "save  #2 Bert (SecurityLevel 10 -> 55)\n");

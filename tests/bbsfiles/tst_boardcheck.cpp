@@ -98,11 +98,12 @@ struct CheckBoardFixture
         file.seek(qint64(n) * qint64(UserRecord::Size));
         file.write(reinterpret_cast<const char *>(user.data()), UserRecord::Size);
     }
-    void append(const char *name, const QByteArray &bytes) const
+    void append(const char *name, const QByteArray &bytes) const { appendTo(path(name), bytes); }
+    void appendTo(const QString &file, const QByteArray &bytes) const
     {
-        QFile file(path(name));
-        file.open(QIODevice::Append);
-        file.write(bytes);
+        QFile out(file);
+        out.open(QIODevice::Append);
+        out.write(bytes);
     }
     void truncate(const char *name, qint64 size) const { QFile::resize(path(name), size); }
     // Sets byte `at` of a file to value.
@@ -239,6 +240,9 @@ void TestBoardCheck::brokenBoards_data()
         << "KORVALE.JNL: a crunch or a sort was cut short" << false;
     QTest::newRow("index short of the base") << Change([](F &f) { QFile::resize(f.index(), 5 * 46); })
                                              << "KORVALE.IDX: 5 entries for 6 records of USERS.DAT" << true;
+    QTest::newRow("index torn") << Change([](F &f) { f.appendTo(f.index(), QByteArray(20, 'x')); })
+                                << "KORVALE.IDX: 20 bytes after the last whole entry: a torn entry, not read"
+                                << true;
     QTest::newRow("index behind a change of name")
         << Change([](F &f) { f.patchUser(2, [](R &u) { u.set(R::UserName, std::string("Carla Weber")); }); })
         << "KORVALE.IDX: entry 3 does not match USERS.DAT user 3 \"Carla Weber\"" << true;
@@ -361,6 +365,8 @@ void TestBoardCheck::repairs_data()
         test::writeFile(f.index(), QByteArray(46, '\0'));
     }) << "KORVALE.IDX"
                                              << "Rebuilt the name index KORVALE.IDX";
+    QTest::newRow("index torn") << Change([](F &f) { f.appendTo(f.index(), QByteArray(20, 'x')); })
+                                << "KORVALE.IDX" << "Rebuilt the name index KORVALE.IDX";
     QTest::newRow("database beyond the users")
         << Change([](F &f) { test::writeFile(f.path("FLAGS/9.DAT"), "nine's flags"); }) << "FLAGS\\9.DAT"
         << "Moved FLAGS\\9.DAT to FLAGS\\ORPHANED\\9.DAT";
@@ -533,6 +539,21 @@ void TestBoardCheck::repairsKeepWhatIsNotLeftOver()
     QCOMPARE(
         QString::fromStdString(result.text), QStringLiteral("FLAGS\\6.DAT belongs to user 6 now: it stays"));
     QVERIFY(QFile::exists(f.path("FLAGS/6.DAT")));
+    // A link planted at FLAGS\ORPHANED would carry the database out of the board.
+    test::writeFile(f.path("FLAGS/9.DAT"), "nine");
+    const QString elsewhere = test::makeTempDir();
+    QVERIFY(QFile::link(elsewhere, f.path("FLAGS/ORPHANED")));
+    orphan.path = f.board.flaggedFiles(8);
+    orphan.user = 9;
+    const BoardRepairResult linked = RepairBoardFinding(f.board, orphan);
+    QVERIFY(!linked.done);
+    QCOMPARE(QString::fromStdString(linked.text),
+        QStringLiteral("FLAGS\\ORPHANED leads out of the FLAGS folder (a link): FLAGS\\9.DAT stays"));
+    QVERIFY(QFile::exists(f.path("FLAGS/9.DAT")));
+    QVERIFY(QDir(elsewhere).isEmpty());
+    QFile::remove(f.path("FLAGS/ORPHANED"));
+    QVERIFY(RepairBoardFinding(f.board, orphan).done);
+    QCOMPARE(test::readFile(f.path("FLAGS/ORPHANED/9.DAT")), QByteArray("nine"));
     // A board another Korvale works on is only read: no repair changes it.
     test::writeFile(f.path("USERS.$$$"), "n");
     const BoardCheckReport report = CheckBoard(f.board);

@@ -141,6 +141,7 @@ private slots:
     void failedAppendIsReported();
     void readOnlyKorvaleReadsTheBoardsHistory();
     void userHistoryFollowsRenumbering();
+    void shownLinesCarryNoControlByte();
     void undoableSaves();
     void undoPutsBackTheLastSave();
     void undoKeepsWhatANodeChanged();
@@ -450,6 +451,15 @@ void TestChangeHistory::userHistoryFollowsRenumbering()
     // Carl was record 2 before the sort, and is not followed past the line that moved him.
     QCOMPARE(UserHistory(all, 3).size(), std::size_t(2));
     QCOMPARE(NumberBefore(all, 0, 0), -1);
+}
+
+void TestChangeHistory::shownLinesCarryNoControlByte()
+{
+    // A caller's name with an escape sequence never reaches the sysop's terminal.
+    const HistoryEntry line = userLine(
+        HistoryOperation::Save, 4, "Evil\x1b[2J", { textChange("Location", "Bell\x07", "Lyon\x7f") });
+    QCOMPARE(DescribeHistoryEntry(line),
+        std::string("2027-01-02 23:13:43  save  #5 Evil\\x1B[2J (Location \"Bell\\x07\" -> \"Lyon\\x7F\")"));
 }
 
 void TestChangeHistory::undoableSaves()

@@ -2,8 +2,11 @@
 // Writes the fuzzers' seed corpora. Reads a list of lines "fuzzer PATTERN...",
 // generates two demo boards, adds the files the program keeps beside a board
 // (the name index, the presets dialog's choice, a history of changes), and copies every board file
-// that matches one of a fuzzer's patterns into <out>/<fuzzer>/.
+// that matches one of a fuzzer's patterns into <out>/<fuzzer>/. A list whose
+// first pattern is "@" makes one seed per board instead: every matching file
+// packed into one input (BoardInput.h).
 
+#include "BoardInput.h"
 #include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/UserIndex.h"
 #include "demoboard/DemoBoard.h"
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,8 +123,33 @@ int main(int argc, char **argv)
         const fs::path dir = out / fuzzer;
         fs::remove_all(dir);
         fs::create_directories(dir);
-        std::string pattern;
-        while (words >> pattern) {
+        std::vector<std::string> patterns;
+        for (std::string pattern; words >> pattern;) {
+            patterns.push_back(pattern);
+        }
+        if (!patterns.empty() && patterns.front() == "@") {
+            for (std::size_t i = 0; i < boards.size(); ++i) {
+                std::vector<std::uint8_t> input;
+                for (const std::string &file : boards[i].second) {
+                    for (std::size_t p = 1; p < patterns.size(); ++p) {
+                        if (::fnmatch(patterns[p].c_str(), file.c_str(), FNM_PATHNAME) == 0) {
+                            std::ifstream in(boards[i].first + file, std::ios::binary);
+                            const std::vector<std::uint8_t> bytes(
+                                (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                            korvale::fuzz::PackBoardFile(input, file, bytes);
+                            break;
+                        }
+                    }
+                }
+                if (input.empty()) {
+                    status = fail(fuzzer + ": no board file matches its patterns");
+                }
+                std::ofstream(dir / (std::string(SeedBoards[i].label) + "-board"), std::ios::binary)
+                    .write(reinterpret_cast<const char *>(input.data()), static_cast<std::streamsize>(input.size()));
+            }
+            continue;
+        }
+        for (const std::string &pattern : patterns) {
             int matched = 0;
             for (std::size_t i = 0; i < boards.size(); ++i) {
                 for (const std::string &file : boards[i].second) {

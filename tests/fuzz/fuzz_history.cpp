@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return fuzz::ReadInput(board, "history.jsonl", data, size, [&] {
         const HistoryRead read = ReadHistory(board.files());
         for (const HistoryEntry &entry : read.entries) {
-            DescribeHistoryEntry(entry);
+            for (const unsigned char c : DescribeHistoryEntry(entry)) {
+                fuzz::Expect(c >= 0x20 && c != 0x7f, "a shown line carries no control byte");
+            }
             // What was read is written back as a line that reads the same.
             const std::string line = FormatHistoryLine(entry);
             HistoryEntry again;
