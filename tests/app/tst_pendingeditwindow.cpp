@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -227,6 +230,7 @@ private slots:
     void aSaveANodeWroteOverAsksTheNextTime();
     void aNewNameAndLevelReachTheList();
     void applyNowWaitsForANodesLock();
+    void theListHasRoomInTheWindow();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -543,6 +547,33 @@ void TestPendingEditWindow::applyNowWaitsForANodesLock()
     s.ticks(4);
     QTRY_VERIFY(s.messages.contains(Landed));
     QCOMPARE(s.bert().get(R::Location), std::string("Moved Away"));
+}
+
+void TestPendingEditWindow::theListHasRoomInTheWindow()
+{
+    Session s;
+    s.window->state().nodeUsers[3] = "Bert";
+    s.editBert();
+    s.window->jumpToPage(3);
+    QTableWidget *list = s.pendingList();
+    QCOMPARE(list->rowCount(), 1);
+    // The window keeps its fixed size: no panel of the page is squeezed
+    // below its own height, and the list shows its header and two rows.
+    const QList<QFrame *> panels
+        = s.window->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^Panel")));
+    QVERIFY(panels.size() >= 11);
+    for (const QFrame *panel : panels) {
+        QVERIFY2(panel->height() >= panel->minimumSizeHint().height(), qPrintable(panel->objectName()));
+    }
+    QVERIFY(list->viewport()->height() >= 2 * list->rowHeight(0));
+    // At the end of the page it is in view, and so are its buttons.
+    auto *scroll = s.window->findChild<QScrollArea *>(QStringLiteral("SystemInfoScroll"));
+    QVERIFY(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QRect shown(list->mapTo(scroll->viewport(), QPoint(0, 0)), list->size());
+    QVERIFY(scroll->viewport()->rect().contains(shown));
+    const QRect apply(list->cellWidget(0, 5)->mapTo(list, QPoint(0, 0)), list->cellWidget(0, 5)->size());
+    QVERIFY(list->rect().contains(apply));
 }
 
 QTEST_MAIN(TestPendingEditWindow)
