@@ -114,7 +114,7 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     panel = makePanel(QStringLiteral("PanelPending"), content);
     auto *pendingGrid = static_cast<QGridLayout *>(panel->layout());
     const QString pendingCaption = QStringLiteral("Pending edits:");
-    pendingGrid->addWidget(new QLabel(pendingCaption, panel), 0, 0, Qt::AlignTop);
+    pendingGrid->addWidget(new QLabel(pendingCaption, panel), 0, 0);
     m_pendingEdits = new QTableWidget(0, 8, panel);
     m_pendingEdits->setObjectName(QStringLiteral("TSPendingEdits"));
     NameAfterCaption(m_pendingEdits, pendingCaption);
@@ -123,8 +123,15 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
             QStringLiteral("Status"), QString(), QString(), QString() });
     m_pendingEdits->setColumnHidden(7, true); // the id
     m_pendingEdits->verticalHeader()->hide();
+    // The whole width of the page, and the long texts wrapped: the buttons
+    // of each row stay in view without scrolling sideways.
     m_pendingEdits->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pendingEdits->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_pendingEdits->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    m_pendingEdits->horizontalHeader()->setStretchLastSection(false);
+    m_pendingEdits->setWordWrap(true);
+    m_pendingEdits->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pendingEdits->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pendingEdits->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pendingEdits->setSelectionMode(QAbstractItemView::NoSelection);
     m_pendingEdits->setFocusPolicy(Qt::NoFocus);
@@ -134,7 +141,7 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
         + m_pendingEdits->horizontalScrollBar()->sizeHint().height() + 2 * m_pendingEdits->frameWidth();
     m_pendingEdits->setMinimumHeight(chrome + 2 * rowHeight);
     m_pendingEdits->setMaximumHeight(chrome + 4 * rowHeight);
-    pendingGrid->addWidget(m_pendingEdits, 0, 1);
+    pendingGrid->addWidget(m_pendingEdits, 1, 0, 1, 2);
     panels->addWidget(panel);
     panels->addStretch(1);
 

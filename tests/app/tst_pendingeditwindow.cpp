@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -231,6 +232,7 @@ private slots:
     void aNewNameAndLevelReachTheList();
     void applyNowWaitsForANodesLock();
     void theListHasRoomInTheWindow();
+    void aLaterNoticeIsAddedToTheOpenOne();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -574,6 +576,43 @@ void TestPendingEditWindow::theListHasRoomInTheWindow()
     QVERIFY(scroll->viewport()->rect().contains(shown));
     const QRect apply(list->cellWidget(0, 5)->mapTo(list, QPoint(0, 0)), list->cellWidget(0, 5)->size());
     QVERIFY(list->rect().contains(apply));
+}
+
+void TestPendingEditWindow::aLaterNoticeIsAddedToTheOpenOne()
+{
+    Session s;
+    BbsState &state = s.window->state();
+    state.nodeUsers[3] = "Bert";
+    state.nodeUsers[5] = "Anna";
+    s.editBert();
+    s.window->openUser(2);
+    s.retype("TULocation", QStringLiteral("Upstairs"));
+    s.click("ButtonUserSave");
+    QCOMPARE(state.pendingEdits.edits().size(), std::size_t(2));
+    // The real notice box: Bert's edit lands first, Anna's some ticks later,
+    // while the sysop has not yet read the first.
+    MessageBoxGui::setHandler({});
+    const auto notices
+        = [&s]() { return s.window->findChildren<QMessageBox *>(QStringLiteral("NoticeBox")); };
+    state.nodeUsers[3].clear();
+    s.ticks(4);
+    QTRY_COMPARE(notices().size(), 1);
+    QCOMPARE(notices().first()->text(), Landed);
+    // Another notice of the window (a statistics warning, say) leaves it.
+    MessageBoxGui::notice(s.window.get(), QStringLiteral("<<< 2 Msg's for Mara >>>"));
+    state.nodeUsers[5].clear();
+    s.ticks(4);
+    const QString anna
+        = QStringLiteral("Applied the pending changes to Anna after the logoff from node 5: LOCATION");
+    const auto shows = [&](const QString &text) {
+        const QList<QMessageBox *> boxes = notices();
+        return std::any_of(
+            boxes.begin(), boxes.end(), [&](const QMessageBox *box) { return box->text() == text; });
+    };
+    QTRY_VERIFY(shows(Landed + QLatin1Char('\n') + anna));
+    for (QMessageBox *box : notices()) {
+        box->close();
+    }
 }
 
 QTEST_MAIN(TestPendingEditWindow)
