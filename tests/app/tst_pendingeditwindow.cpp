@@ -574,8 +574,12 @@ void TestPendingEditWindow::theListHasRoomInTheWindow()
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     const QRect shown(list->mapTo(scroll->viewport(), QPoint(0, 0)), list->size());
     QVERIFY(scroll->viewport()->rect().contains(shown));
-    const QRect apply(list->cellWidget(0, 5)->mapTo(list, QPoint(0, 0)), list->cellWidget(0, 5)->size());
-    QVERIFY(list->rect().contains(apply));
+    // Both buttons of the row, with no scrolling sideways.
+    for (const int column : { 5, 6 }) {
+        const QWidget *button = list->cellWidget(0, column);
+        QVERIFY(list->viewport()->rect().contains(QRect(button->pos(), button->size())));
+    }
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
 }
 
 void TestPendingEditWindow::aLaterNoticeIsAddedToTheOpenOne()
