@@ -480,6 +480,9 @@ bool UserEditorWidget::savePending(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
         return false; // the form keeps what was typed
     }
+    if (m_savedCheck.undone(board, number)) {
+        m_savedCheck.forgetUndone();
+    }
     emit pendingEditsChanged();
     // The form shows the user as the file holds them; page 2 names what waits.
     if (m_state.board == board && m_state.currentUserNumber == number) {

@@ -496,6 +496,18 @@ void TestPendingEditWindow::aSaveANodeWroteOverAsksTheNextTime()
     QCOMPARE(edits[0].node, -1);
     QCOMPARE(edits[0].fieldNames(), std::vector<std::string> { "Location" });
     node.stop();
+    s.ticks(4);
+    QTRY_VERIFY(std::any_of(s.messages.begin(), s.messages.end(), [](const QString &m) {
+        return m.startsWith(QStringLiteral("Applied the pending changes to Bert after the logoff: LOCATION"));
+    }));
+    // The edit took the undone save over: the next save of Bert, with no
+    // node at work, is written at once and asks nothing.
+    s.window->jumpToPage(5);
+    s.retype("TULocation", QStringLiteral("Back Home"));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.asked.size(), 1);
+    QCOMPARE(s.bert().get(R::Location), std::string("Back Home"));
+    QVERIFY(s.window->state().pendingEdits.edits().empty());
 }
 
 void TestPendingEditWindow::aNewNameAndLevelReachTheList()
