@@ -233,6 +233,7 @@ private slots:
     void applyNowWaitsForANodesLock();
     void theListHasRoomInTheWindow();
     void aLaterNoticeIsAddedToTheOpenOne();
+    void aLaterSaveNowIsWhatLands();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -629,6 +630,33 @@ void TestPendingEditWindow::aLaterNoticeIsAddedToTheOpenOne()
     for (QMessageBox *box : notices()) {
         box->close();
     }
+}
+
+void TestPendingEditWindow::aLaterSaveNowIsWhatLands()
+{
+    Session s;
+    const UserRecord before = s.bert();
+    ScriptedNode node(s.board, 1, "Bert");
+    QVERIFY(node.loggedOn());
+    s.ticks(1);
+    s.editBert();
+    QCOMPARE(s.window->state().pendingEdits.edits().size(), std::size_t(1));
+    // The sysop changes their mind and saves at once, the level too.
+    s.answerChoices(1);
+    s.retype("TULocation", QStringLiteral("Rome"));
+    s.retype("TUSeclvl", QStringLiteral("55"));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.bert().get(R::Location), std::string("Rome"));
+    // The node's logoff writes its older copy; what lands is the latest
+    // value of the field that waited, and only that field.
+    node.logOff();
+    s.ticks(4);
+    QTRY_VERIFY(s.messages.contains(Landed));
+    const UserRecord after = s.bert();
+    QCOMPARE(after.get(R::Location), std::string("Rome"));
+    QCOMPARE(after.get(R::SecurityLevel), before.get(R::SecurityLevel));
+    QCOMPARE(after.get(R::Calls), static_cast<std::uint16_t>(before.get(R::Calls) + 1));
+    QVERIFY(s.window->state().pendingEdits.edits().empty());
 }
 
 QTEST_MAIN(TestPendingEditWindow)
