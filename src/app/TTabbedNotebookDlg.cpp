@@ -646,7 +646,8 @@ void TTabbedNotebookDlg::reportPendingEdits(const std::vector<PendingEdits::Repo
     }
     if (!notices.isEmpty()) {
         // Told without stopping the timer: the nodes go on being watched.
-        MessageBoxGui::notice(this, notices.join(QLatin1Char('\n')));
+        // Each is told until the sysop's OK: a later one is added below.
+        MessageBoxGui::noticeAdding(this, notices.join(QLatin1Char('\n')));
     }
 }
 

@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -48,55 +50,71 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
     auto *group = new QGroupBox(QStringLiteral("SystemInfo"), this);
     group->setObjectName(QStringLiteral("GroupBox7"));
     layout->addWidget(group);
-    auto *panels = new QVBoxLayout(group);
+    // The window has a fixed size and the panels need more height than the
+    // page has: they keep their own height and the page scrolls, so that no
+    // line is cut and the pending edits stay within reach.
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(group);
+    m_scroll->setObjectName(QStringLiteral("SystemInfoScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's keys (F1..F8, Esc) keep working on this page.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    groupLayout->addWidget(m_scroll);
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("SystemInfoPanels"));
+    m_scroll->setWidget(content);
+    auto *panels = new QVBoxLayout(content);
     panels->setSpacing(4);
 
-    QFrame *panel = makePanel(QStringLiteral("Panel14"), group);
+    QFrame *panel = makePanel(QStringLiteral("Panel14"), content);
     m_bbsName
         = addValue(panel, QStringLiteral("BBS-Name:"), QStringLiteral("TSBBSName"), QStringLiteral("My BBS"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel15"), group);
+    panel = makePanel(QStringLiteral("Panel15"), content);
     m_sysopName = addValue(
         panel, QStringLiteral("SysOp-Name:"), QStringLiteral("TSBBSSysOp"), QStringLiteral("My Name"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel7"), group);
+    panel = makePanel(QStringLiteral("Panel7"), content);
     m_maxUser = addValue(panel, QStringLiteral("Total users:"), QStringLiteral("TSMaxUser"));
     m_userNew = addValue(panel, QStringLiteral("NewUser on System:"), QStringLiteral("TSUserNew"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel9"), group);
+    panel = makePanel(QStringLiteral("Panel9"), content);
     m_online = addValue(panel, QStringLiteral("User's logged in:"), QStringLiteral("TSOnline"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel10"), group);
+    panel = makePanel(QStringLiteral("Panel10"), content);
     m_totalCalls = addValue(panel, QStringLiteral("Total calls:"), QStringLiteral("TSTotalCalls"));
     m_todayCalls = addValue(panel, QStringLiteral("Today calls:"), QStringLiteral("TSTodayCalls"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel11"), group);
+    panel = makePanel(QStringLiteral("Panel11"), content);
     m_msgTotal = addValue(panel, QStringLiteral("Today written msgs total:"), QStringLiteral("TSmsgTotal"));
     m_msgSysOp = addValue(panel, QStringLiteral("Today written SysOp Msgs:"), QStringLiteral("TSMsgSysOp"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel12"), group);
+    panel = makePanel(QStringLiteral("Panel12"), content);
     m_todayUL = addValue(panel, QStringLiteral("Today UL:"), QStringLiteral("TSTodayUL"));
     m_todayDL = addValue(panel, QStringLiteral("Today DL:"), QStringLiteral("TSTodayDL"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel13"), group);
+    panel = makePanel(QStringLiteral("Panel13"), content);
     m_privateUL = addValue(panel, QStringLiteral("Today private UL:"), QStringLiteral("TSPrivateUL"));
     m_sysOpPaging = addValue(panel, QStringLiteral("Today SysOp paging:"), QStringLiteral("TSSysOpPaging"));
     panels->addWidget(panel);
     // The nodes that run in an emulator taking no locks are seen by their
     // open files only.
-    panel = makePanel(QStringLiteral("Panel17"), group);
+    panel = makePanel(QStringLiteral("Panel17"), content);
     m_boardOpen
         = addValue(panel, QStringLiteral("Other programs on the board:"), QStringLiteral("TSBoardOpen"));
     panels->addWidget(panel);
-    panel = makePanel(QStringLiteral("Panel18"), group);
+    panel = makePanel(QStringLiteral("Panel18"), content);
     m_usersOpen = addValue(panel, QStringLiteral("USERS.DAT open in:"), QStringLiteral("TSUsersOpen"));
     m_usersOpen->setWordWrap(true);
     panels->addWidget(panel);
     // Edits of users who were online, waiting for their logoff.
-    panel = makePanel(QStringLiteral("PanelPending"), group);
+    panel = makePanel(QStringLiteral("PanelPending"), content);
     auto *pendingGrid = static_cast<QGridLayout *>(panel->layout());
     const QString pendingCaption = QStringLiteral("Pending edits:");
-    pendingGrid->addWidget(new QLabel(pendingCaption, panel), 0, 0, Qt::AlignTop);
+    pendingGrid->addWidget(new QLabel(pendingCaption, panel), 0, 0);
     m_pendingEdits = new QTableWidget(0, 8, panel);
     m_pendingEdits->setObjectName(QStringLiteral("TSPendingEdits"));
     NameAfterCaption(m_pendingEdits, pendingCaption);
@@ -105,13 +123,25 @@ SystemInfoPage::SystemInfoPage(BbsState &state, MainFrame &frame, QWidget *paren
             QStringLiteral("Status"), QString(), QString(), QString() });
     m_pendingEdits->setColumnHidden(7, true); // the id
     m_pendingEdits->verticalHeader()->hide();
+    // The whole width of the page, and the long texts wrapped: the buttons
+    // of each row stay in view without scrolling sideways.
     m_pendingEdits->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pendingEdits->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_pendingEdits->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    m_pendingEdits->horizontalHeader()->setStretchLastSection(false);
+    m_pendingEdits->setWordWrap(true);
+    m_pendingEdits->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pendingEdits->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pendingEdits->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pendingEdits->setSelectionMode(QAbstractItemView::NoSelection);
     m_pendingEdits->setFocusPolicy(Qt::NoFocus);
-    m_pendingEdits->setMaximumHeight(110);
-    pendingGrid->addWidget(m_pendingEdits, 0, 1);
+    // The header and two rows at least, four at most: more scroll in the list.
+    const int rowHeight = m_pendingEdits->verticalHeader()->defaultSectionSize();
+    const int chrome = m_pendingEdits->horizontalHeader()->sizeHint().height()
+        + m_pendingEdits->horizontalScrollBar()->sizeHint().height() + 2 * m_pendingEdits->frameWidth();
+    m_pendingEdits->setMinimumHeight(chrome + 2 * rowHeight);
+    m_pendingEdits->setMaximumHeight(chrome + 4 * rowHeight);
+    pendingGrid->addWidget(m_pendingEdits, 1, 0, 1, 2);
     panels->addWidget(panel);
     panels->addStretch(1);
 

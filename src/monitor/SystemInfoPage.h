@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QTableWidget;
 
 namespace korvale {
@@ -91,6 +92,7 @@ private:
     QLabel *m_sysOpPaging = nullptr;
     QLabel *m_boardOpen = nullptr;
     QLabel *m_usersOpen = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QTableWidget *m_pendingEdits = nullptr;
     QList<PendingEditLine> m_pendingLines;
     QTimer m_boardTimer;

@@ -48,6 +48,9 @@ public:
     {
         return m_undone && m_number == number && m_userBase == board.userBase();
     }
+    // The undone save's fields were taken into a pending edit, which writes
+    // them from now on: later saves of this user no longer carry them.
+    void forgetUndone() { m_undone = false; }
     // The record the last save found in the file, and the one it wrote.
     const UserRecord &before() const { return m_before; }
     const UserRecord &saved() const { return m_saved; }

@@ -308,6 +308,7 @@ bool UserEditorWidget::saveForm()
     const int code = SaveUserRecord(board, number, readRecord, edited, merge);
     if (code == 0) {
         noteSaveInHistory(board, number, merge, preset);
+        updatePendingAfterSave(board, number, readRecord, edited);
     }
     if (m_state.board.bbsDir() != board.bbsDir() || m_state.currentUserNumber != number) {
         // The form went on to another user meanwhile: it is not the one saved.
@@ -476,12 +477,49 @@ bool UserEditorWidget::savePending(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
         return false; // the form keeps what was typed
     }
+    if (m_savedCheck.undone(board, number)) {
+        m_savedCheck.forgetUndone();
+    }
     emit pendingEditsChanged();
     // The form shows the user as the file holds them; page 2 names what waits.
     if (m_state.board == board && m_state.currentUserNumber == number) {
         OpenUser(number);
     }
     return true;
+}
+
+void UserEditorWidget::updatePendingAfterSave(
+    const Board &board, std::int32_t number, const UserRecord &readRecord, const UserRecord &edited)
+{
+    if (!m_state.pendingEdits.loadedFor(board)) {
+        return;
+    }
+    const PendingEdit *pending = m_state.pendingEdits.forUser(number);
+    if (!pending) {
+        return;
+    }
+    const std::string name = pending->userName;
+    const std::vector<std::string> held = pending->fieldNames();
+    PendingEdit saved = MakePendingEdit(number, readRecord, edited, pending->node,
+        static_cast<std::int64_t>(std::time(nullptr)), pending->boardPath);
+    std::erase_if(saved.fields, [&held](const PendingField &field) {
+        return std::find(held.begin(), held.end(), field.name) == held.end();
+    });
+    if (saved.fields.empty()) {
+        return; // the save left the pending fields alone
+    }
+    saved.userName = name;
+    if (m_state.pendingEdits.add(board, saved) != DosOk) {
+        // The save stands; only the pending edit keeps its older values.
+        const std::string cause = LastFailureCause();
+        MessageBoxGui::warning(window(),
+            QStringLiteral("The pending changes to %1 could not take the values just saved: they may write "
+                           "the older ones after the next logoff.")
+                    .arg(fromCp437(name))
+                + (cause.empty() ? QString() : QStringLiteral("\n") + QString::fromLocal8Bit(cause.c_str())));
+        return;
+    }
+    emit pendingEditsChanged();
 }
 
 void UserEditorWidget::showPendingChanges()

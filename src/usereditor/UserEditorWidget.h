@@ -130,6 +130,11 @@ private:
     // Keeps the form's changes as a pending edit; true when it was written.
     bool savePending(const Board &board, std::int32_t number, const UserRecord &readRecord,
         const UserRecord &edited, int node);
+    // A save wrote fields that a pending edit of this user still holds: the
+    // edit takes the values just written, so that it never brings back the
+    // older ones at a later logoff.
+    void updatePendingAfterSave(
+        const Board &board, std::int32_t number, const UserRecord &readRecord, const UserRecord &edited);
     // Reads pages 2 and 4 back into user, with their limits.
     void readForm(UserRecord &user) const;
     // The form now shows the current user at number as it lies in the file.

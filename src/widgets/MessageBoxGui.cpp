@@ -130,6 +130,16 @@ MessageBoxGui::Answer MessageBoxGui::questionWithCancel(
 
 void MessageBoxGui::notice(QWidget *parent, const QString &text, const QString &title)
 {
+    showNotice(parent, text, title, false);
+}
+
+void MessageBoxGui::noticeAdding(QWidget *parent, const QString &text, const QString &title)
+{
+    showNotice(parent, text, title, true);
+}
+
+void MessageBoxGui::showNotice(QWidget *parent, const QString &text, const QString &title, bool adding)
+{
     if (ProgramEnding()) {
         return;
     }
@@ -137,11 +147,27 @@ void MessageBoxGui::notice(QWidget *parent, const QString &text, const QString &
         handler()(Kind::Information, title, text);
         return;
     }
-    // The open box of this parent, kept as the notice of that parent.
+    // The open box of this parent, kept as the notice of that parent; the
+    // adding notices have boxes of their own.
     static QHash<QWidget *, QPointer<QMessageBox>> open;
-    QPointer<QMessageBox> &box = open[parent];
+    static QHash<QWidget *, QPointer<QMessageBox>> openAdding;
+    QPointer<QMessageBox> &box = (adding ? openAdding : open)[parent];
     if (box && box->isVisible()) {
-        if (box->text() != text) {
+        const QString shown = box->text();
+        if (adding) {
+            QStringList lines = shown.split(QLatin1Char('\n'));
+            const qsizetype before = lines.size();
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                if (!lines.contains(line)) {
+                    lines << line;
+                }
+            }
+            if (lines.size() != before) {
+                box->setText(lines.join(QLatin1Char('\n')));
+                box->adjustSize();
+                placeBeside(box, parent ? parent->window() : nullptr);
+            }
+        } else if (shown != text) {
             box->setText(text);
         }
         // An unchanged warning stays where the sysop left it, behind or not.

@@ -57,8 +57,14 @@ public:
     // replaces its text instead of opening a second box, and the same text
     // leaves it as it is. Tests see it as an information box.
     static void notice(QWidget *parent, const QString &text, const QString &title = QString());
+    // A notice of events, each of which the sysop must get to read: while
+    // its box is still open, a newer text is added below the ones it shows
+    // (a text it shows already is not added again). It is a box of its own,
+    // which the notices above never replace.
+    static void noticeAdding(QWidget *parent, const QString &text, const QString &title = QString());
 
 private:
+    static void showNotice(QWidget *parent, const QString &text, const QString &title, bool adding);
     static void placeBeside(QWidget *box, QWidget *window);
     static bool show(QWidget *parent, Kind kind, const QString &title, const QString &text);
 };

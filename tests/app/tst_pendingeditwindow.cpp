@@ -20,8 +20,12 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -227,6 +231,9 @@ private slots:
     void aSaveANodeWroteOverAsksTheNextTime();
     void aNewNameAndLevelReachTheList();
     void applyNowWaitsForANodesLock();
+    void theListHasRoomInTheWindow();
+    void aLaterNoticeIsAddedToTheOpenOne();
+    void aLaterSaveNowIsWhatLands();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -490,6 +497,18 @@ void TestPendingEditWindow::aSaveANodeWroteOverAsksTheNextTime()
     QCOMPARE(edits[0].node, -1);
     QCOMPARE(edits[0].fieldNames(), std::vector<std::string> { "Location" });
     node.stop();
+    s.ticks(4);
+    QTRY_VERIFY(std::any_of(s.messages.begin(), s.messages.end(), [](const QString &m) {
+        return m.startsWith(QStringLiteral("Applied the pending changes to Bert after the logoff: LOCATION"));
+    }));
+    // The edit took the undone save over: the next save of Bert, with no
+    // node at work, is written at once and asks nothing.
+    s.window->jumpToPage(5);
+    s.retype("TULocation", QStringLiteral("Back Home"));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.asked.size(), 1);
+    QCOMPARE(s.bert().get(R::Location), std::string("Back Home"));
+    QVERIFY(s.window->state().pendingEdits.edits().empty());
 }
 
 void TestPendingEditWindow::aNewNameAndLevelReachTheList()
@@ -543,6 +562,101 @@ void TestPendingEditWindow::applyNowWaitsForANodesLock()
     s.ticks(4);
     QTRY_VERIFY(s.messages.contains(Landed));
     QCOMPARE(s.bert().get(R::Location), std::string("Moved Away"));
+}
+
+void TestPendingEditWindow::theListHasRoomInTheWindow()
+{
+    Session s;
+    s.window->state().nodeUsers[3] = "Bert";
+    s.editBert();
+    s.window->jumpToPage(3);
+    QTableWidget *list = s.pendingList();
+    QCOMPARE(list->rowCount(), 1);
+    // The window keeps its fixed size: no panel of the page is squeezed
+    // below its own height, and the list shows its header and two rows.
+    const QList<QFrame *> panels
+        = s.window->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^Panel")));
+    QVERIFY(panels.size() >= 11);
+    for (const QFrame *panel : panels) {
+        QVERIFY2(panel->height() >= panel->minimumSizeHint().height(), qPrintable(panel->objectName()));
+    }
+    QVERIFY(list->viewport()->height() >= 2 * list->rowHeight(0));
+    // At the end of the page it is in view, and so are its buttons.
+    auto *scroll = s.window->findChild<QScrollArea *>(QStringLiteral("SystemInfoScroll"));
+    QVERIFY(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QRect shown(list->mapTo(scroll->viewport(), QPoint(0, 0)), list->size());
+    QVERIFY(scroll->viewport()->rect().contains(shown));
+    // Both buttons of the row, with no scrolling sideways.
+    for (const int column : { 5, 6 }) {
+        const QWidget *button = list->cellWidget(0, column);
+        QVERIFY(list->viewport()->rect().contains(QRect(button->pos(), button->size())));
+    }
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+void TestPendingEditWindow::aLaterNoticeIsAddedToTheOpenOne()
+{
+    Session s;
+    BbsState &state = s.window->state();
+    state.nodeUsers[3] = "Bert";
+    state.nodeUsers[5] = "Anna";
+    s.editBert();
+    s.window->openUser(2);
+    s.retype("TULocation", QStringLiteral("Upstairs"));
+    s.click("ButtonUserSave");
+    QCOMPARE(state.pendingEdits.edits().size(), std::size_t(2));
+    // The real notice box: Bert's edit lands first, Anna's some ticks later,
+    // while the sysop has not yet read the first.
+    MessageBoxGui::setHandler({});
+    const auto notices
+        = [&s]() { return s.window->findChildren<QMessageBox *>(QStringLiteral("NoticeBox")); };
+    state.nodeUsers[3].clear();
+    s.ticks(4);
+    QTRY_COMPARE(notices().size(), 1);
+    QCOMPARE(notices().first()->text(), Landed);
+    // Another notice of the window (a statistics warning, say) leaves it.
+    MessageBoxGui::notice(s.window.get(), QStringLiteral("<<< 2 Msg's for Mara >>>"));
+    state.nodeUsers[5].clear();
+    s.ticks(4);
+    const QString anna
+        = QStringLiteral("Applied the pending changes to Anna after the logoff from node 5: LOCATION");
+    const auto shows = [&](const QString &text) {
+        const QList<QMessageBox *> boxes = notices();
+        return std::any_of(
+            boxes.begin(), boxes.end(), [&](const QMessageBox *box) { return box->text() == text; });
+    };
+    QTRY_VERIFY(shows(Landed + QLatin1Char('\n') + anna));
+    for (QMessageBox *box : notices()) {
+        box->close();
+    }
+}
+
+void TestPendingEditWindow::aLaterSaveNowIsWhatLands()
+{
+    Session s;
+    const UserRecord before = s.bert();
+    ScriptedNode node(s.board, 1, "Bert");
+    QVERIFY(node.loggedOn());
+    s.ticks(1);
+    s.editBert();
+    QCOMPARE(s.window->state().pendingEdits.edits().size(), std::size_t(1));
+    // The sysop changes their mind and saves at once, the level too.
+    s.answerChoices(1);
+    s.retype("TULocation", QStringLiteral("Rome"));
+    s.retype("TUSeclvl", QStringLiteral("55"));
+    s.click("ButtonUserSave");
+    QCOMPARE(s.bert().get(R::Location), std::string("Rome"));
+    // The node's logoff writes its older copy; what lands is the latest
+    // value of the field that waited, and only that field.
+    node.logOff();
+    s.ticks(4);
+    QTRY_VERIFY(s.messages.contains(Landed));
+    const UserRecord after = s.bert();
+    QCOMPARE(after.get(R::Location), std::string("Rome"));
+    QCOMPARE(after.get(R::SecurityLevel), before.get(R::SecurityLevel));
+    QCOMPARE(after.get(R::Calls), static_cast<std::uint16_t>(before.get(R::Calls) + 1));
+    QVERIFY(s.window->state().pendingEdits.edits().empty());
 }
 
 QTEST_MAIN(TestPendingEditWindow)
