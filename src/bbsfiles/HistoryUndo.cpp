@@ -111,15 +111,21 @@ bool fits(const FieldLayoutRow &row, const FieldChange &change)
     return false;
 }
 
-} // namespace
+// How the fields of a save stand in the record now.
+struct SortedFields
+{
+    std::vector<std::string> putBack; // still what the save wrote: put back
+    std::vector<std::string> kept; // a node wrote another value since
+    std::vector<std::string> alreadyBack; // a node wrote the value from before the save
+    bool passwordKept = false;
+};
 
-UserRecord UndoneRecord(
-    const UserRecord &current, const HistoryEntry &save, std::vector<std::string> &kept, bool &passwordKept)
+UserRecord undoInto(const UserRecord &current, const HistoryEntry &save, SortedFields &fields)
 {
     UserRecord undone = current;
     for (const FieldChange &change : save.changes) {
         if (change.secret) {
-            passwordKept = true;
+            fields.passwordKept = true;
             continue;
         }
         const FieldLayoutRow *row = layoutRow(change.field);
@@ -128,10 +134,25 @@ UserRecord UndoneRecord(
         }
         if (holds(current, *row, change, true)) {
             putBack(undone, *row, change);
-        } else if (!holds(current, *row, change, false)) {
-            kept.push_back(label(change));
+            fields.putBack.push_back(label(change));
+        } else if (holds(current, *row, change, false)) {
+            fields.alreadyBack.push_back(label(change));
+        } else {
+            fields.kept.push_back(label(change));
         }
     }
+    return undone;
+}
+
+} // namespace
+
+UserRecord UndoneRecord(
+    const UserRecord &current, const HistoryEntry &save, std::vector<std::string> &kept, bool &passwordKept)
+{
+    SortedFields fields;
+    const UserRecord undone = undoInto(current, save, fields);
+    kept.insert(kept.end(), fields.kept.begin(), fields.kept.end());
+    passwordKept = passwordKept || fields.passwordKept;
     return undone;
 }
 
@@ -151,7 +172,19 @@ UndoResult UndoLastSave(const Board &board, std::int32_t user)
         result.outcome = UndoResult::Outcome::ReadFailed;
         return result;
     }
-    const UserRecord undone = UndoneRecord(current, result.save, result.keptFromNode, result.passwordKept);
+    SortedFields fields;
+    const UserRecord undone = undoInto(current, result.save, fields);
+    result.keptFromNode = fields.kept;
+    result.passwordKept = fields.passwordKept;
+    if (fields.putBack.empty() && !(fields.kept.empty() && fields.alreadyBack.empty())) {
+        // Nodes changed every field of the save since: writing would put
+        // nothing back, and the save must not count as undone.
+        result.outcome = UndoResult::Outcome::ChangedSince;
+        result.keptFromNode.insert(result.keptFromNode.end(), fields.alreadyBack.begin(), fields.alreadyBack.end());
+        result.merge.stored = current;
+        result.merge.merged = current;
+        return result;
+    }
     // Through the save's own merge: what a node writes between this read and
     // the write's lock is kept as well.
     result.code = SaveUserRecord(board, user, current, undone, result.merge);
@@ -181,7 +214,10 @@ std::string UndoNoticeText(const UndoResult &result)
         }
         return joined;
     };
-    if (!result.keptFromNode.empty()) {
+    if (result.outcome == UndoResult::Outcome::ChangedSince) {
+        text = "There is nothing left to undo in the last save of " + name
+            + ": a node changed every field of it since (" + list(result.keptFromNode) + ").";
+    } else if (!result.keptFromNode.empty()) {
         text = "A node changed " + list(result.keptFromNode) + " of " + name
             + " since that save: the node's values were kept.";
     }

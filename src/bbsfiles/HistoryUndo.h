@@ -32,6 +32,9 @@ struct UndoResult
         NothingToUndo, // no save of this user in the history that is not put back yet
         ReadFailed, // the record could not be read
         WriteFailed, // code tells why; nothing was written
+        // Nodes changed every field of the save since (keptFromNode names
+        // them): nothing was written, no line, the save is not undone.
+        ChangedSince,
     };
     Outcome outcome = Outcome::NothingToUndo;
     int code = 0;
@@ -49,7 +52,8 @@ struct UndoResult
 UndoResult UndoLastSave(const Board &board, std::int32_t user);
 
 // The sysop's text after an undo that was done: what a node's change kept and
-// that the password stays. Empty when everything was put back.
+// that the password stays; empty when everything was put back. After
+// ChangedSince: that nothing is left to undo, and which fields nodes changed.
 std::string UndoNoticeText(const UndoResult &result);
 
 } // namespace korvale

@@ -403,6 +403,9 @@ void UserEditorWidget::undoLastSave()
         MessageBoxGui::warning(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
         return;
+    case UndoResult::Outcome::ChangedSince:
+        MessageBoxGui::information(window(), fromCp437(UndoNoticeText(result)));
+        return;
     case UndoResult::Outcome::Done:
         break;
     }

@@ -128,6 +128,8 @@ private slots:
     void historyOfTheShownUser();
     void undoLastSave();
     void undoKeepsANodesChange();
+    void undoWithNothingLeft_data();
+    void undoWithNothingLeft();
     void undoWaitsForANode();
     void printedWithoutADisplay();
 };
@@ -323,6 +325,50 @@ void TestHistory::undoKeepsANodesChange()
     QCOMPARE(s.text("TUTime"), QStringLiteral("_12"));
     QCOMPARE(s.messages,
         QStringList { "A node changed TimeLeft of Bert since that save: the node's values were kept." });
+}
+
+void TestHistory::undoWithNothingLeft_data()
+{
+    QTest::addColumn<QString>("nodeLocation");
+    QTest::addColumn<QString>("fields");
+    QTest::newRow("a node changed both") << "Paris" << "Location, TimeLeft";
+    QTest::newRow("a node put one back") << "Harbour Town" << "TimeLeft, Location";
+}
+
+void TestHistory::undoWithNothingLeft()
+{
+    QFETCH(QString, nodeLocation);
+    QFETCH(QString, fields);
+    Session s;
+    s.edit(1);
+    s.retype("TULocation", "Lyon");
+    s.retype("TUTime", "90");
+    s.click("ButtonUserSave");
+    // A node writes every field of that save after it.
+    const Board board = s.state().board;
+    const std::string location = nodeLocation.toStdString();
+    test::ForkedChild node;
+    node.start([] { return true; },
+        [board, location] {
+            UserRecord user;
+            ReadUserRecord(board, 1, user);
+            user.set(R::TimeLeft, 12);
+            user.set(R::Location, location);
+            WriteUserRecord(board, 1, user);
+        });
+    node.wait();
+    const UserRecord written = test::readUser(s.board, 1);
+    s.undoFromHistory();
+    // Nothing written, no line, and the save can still be undone.
+    QVERIFY(test::readUser(s.board, 1).bytes == written.bytes);
+    QCOMPARE(s.lines().size(), std::size_t(1));
+    QCOMPARE(s.messages,
+        QStringList { "There is nothing left to undo in the last save of Bert: a node changed every field of "
+                      "it since ("
+            + fields + ")." });
+    s.withHistory([](HistoryDialog *dialog) {
+        QVERIFY(dialog->findChild<QPushButton *>("HistoryUndo")->isEnabled());
+    });
 }
 
 void TestHistory::undoWaitsForANode()
