@@ -180,7 +180,8 @@ UndoResult UndoLastSave(const Board &board, std::int32_t user)
         // Nodes changed every field of the save since: writing would put
         // nothing back, and the save must not count as undone.
         result.outcome = UndoResult::Outcome::ChangedSince;
-        result.keptFromNode.insert(result.keptFromNode.end(), fields.alreadyBack.begin(), fields.alreadyBack.end());
+        result.keptFromNode.insert(
+            result.keptFromNode.end(), fields.alreadyBack.begin(), fields.alreadyBack.end());
         result.merge.stored = current;
         result.merge.merged = current;
         return result;

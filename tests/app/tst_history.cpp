@@ -331,8 +331,10 @@ void TestHistory::undoWithNothingLeft_data()
 {
     QTest::addColumn<QString>("nodeLocation");
     QTest::addColumn<QString>("fields");
-    QTest::newRow("a node changed both") << "Paris" << "Location, TimeLeft";
-    QTest::newRow("a node put one back") << "Harbour Town" << "TimeLeft, Location";
+    QTest::newRow("a node changed both") << "Paris"
+                                         << "Location, TimeLeft";
+    QTest::newRow("a node put one back") << "Harbour Town"
+                                         << "TimeLeft, Location";
 }
 
 void TestHistory::undoWithNothingLeft()
@@ -366,9 +368,8 @@ void TestHistory::undoWithNothingLeft()
         QStringList { "There is nothing left to undo in the last save of Bert: a node changed every field of "
                       "it since ("
             + fields + ")." });
-    s.withHistory([](HistoryDialog *dialog) {
-        QVERIFY(dialog->findChild<QPushButton *>("HistoryUndo")->isEnabled());
-    });
+    s.withHistory(
+        [](HistoryDialog *dialog) { QVERIFY(dialog->findChild<QPushButton *>("HistoryUndo")->isEnabled()); });
 }
 
 void TestHistory::undoWaitsForANode()
