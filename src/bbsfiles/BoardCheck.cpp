@@ -15,6 +15,7 @@
 #include "dos/DosFile.h"
 #include "dos/DosFolder.h"
 #include "dos/FileOwner.h"
+#include "dos/FileStamp.h"
 #include "dos/FileUseCheck.h"
 #include "dos/LockRetry.h"
 #include "dos/OpenFiles.h"
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -725,22 +727,37 @@ void checkFlags(const Board &board, BoardCheckReport &report, Findings &findings
     if (conferences) {
         areas = std::make_unique<FileAreas>(*conferences);
     }
-    std::vector<std::pair<std::int64_t, std::string>> databases;
+    // Each database with whether it is a file: a FIFO, a folder or a device of
+    // a database's name is told as unreadable, and never moved.
+    std::vector<std::tuple<std::int64_t, std::string, bool>> databases;
     std::vector<std::string> others;
     for (const std::string &name : flags.list()) {
-        if (flags.entry(name) != DosFolder::Entry::File) {
-            continue;
-        }
-        if (const std::int64_t number = databaseNumber(name)) {
-            databases.emplace_back(number, name);
-        } else {
-            others.push_back(name);
+        const DosFolder::Entry entry = flags.entry(name);
+        const std::int64_t number = databaseNumber(name);
+        if (entry == DosFolder::Entry::File) {
+            if (number) {
+                databases.emplace_back(number, name, true);
+            } else {
+                others.push_back(name);
+            }
+        } else if (entry == DosFolder::Entry::Other && number && !DosFileExists(board.flagsFolder() + name)) {
+            databases.emplace_back(number, name, false); // a link to a file is passed over as before
         }
     }
     std::sort(databases.begin(), databases.end());
     std::sort(others.begin(), others.end());
-    for (const auto &[number, name] : databases) {
+    for (const auto &[number, name, regular] : databases) {
         const std::string label = "FLAGS\\" + printable(name);
+        if (!regular) {
+            // The open refuses it (without waiting on a FIFO) and says what stands there.
+            std::vector<std::uint8_t> bytes;
+            std::int64_t size = 0;
+            if (const int code = readShared(report, board.flagsFolder() + name, 0, bytes, size);
+                code != DosOk) {
+                findings.add(unreadableText(label, code));
+            }
+            continue;
+        }
         if (number > facts.records || facts.deleted[static_cast<std::size_t>(number - 1)]) {
             BoardFinding finding;
             finding.ofDeletedUser = number <= facts.records;
@@ -919,9 +936,11 @@ void checkRecordFile(BoardCheckReport &report, Findings &findings, const std::st
     const std::string &name, const std::string &recordWord, std::int64_t expected, std::int64_t limit,
     bool newest)
 {
-    if (!DosFileExists(path)) {
+    if (!FileStamp::ofPath(path).known()) {
         return; // the BBS makes it when it first needs it
     }
+    // Anything but a file there (a FIFO, a folder, a device) is refused by the
+    // open below, which says what it is.
     constexpr auto RecordSize = static_cast<std::int64_t>(Record::Size);
     // The newest records end at the last whole one, worked out from a first look at the size.
     std::int64_t offset = 0;

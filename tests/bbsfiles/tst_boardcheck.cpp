@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korvale;
@@ -149,6 +150,8 @@ private slots:
     void cleanBoardIsClean();
     void brokenBoards_data();
     void brokenBoards();
+    void notAFile_data();
+    void notAFile();
     void repairs_data();
     void repairs();
     void crashDuringRepair_data();
@@ -230,11 +233,11 @@ void TestBoardCheck::brokenBoards_data()
     QTest::newRow("crunch backup linked, crunch cut short") << Change([](F &f) {
         test::writeFile(f.bbs + QStringLiteral("/.USERS.BAK.korvale-old-%1").arg(DeadPid), "old base");
     }) << ".USERS.BAK.korvale-old-999999999: the backup of a crunch that did not end"
-                                                           << false;
+                                                            << false;
     QTest::newRow("crunch backup copied, crunch cut short") << Change([](F &f) {
         test::writeFile(f.bbs + QStringLiteral("/.USERS.BAK.korvale-copy-%1").arg(DeadPid), "old base");
     }) << ".USERS.BAK.korvale-copy-999999999: the backup of a crunch that did not end"
-                                                           << false;
+                                                            << false;
     QTest::newRow("journal left over")
         << Change([](F &f) { test::writeFile(QString::fromStdString(f.board.maintenanceJournal()), "x"); })
         << "KORVALE.JNL: a crunch or a sort was cut short" << false;
@@ -339,6 +342,67 @@ void TestBoardCheck::brokenBoards()
     }
 }
 
+void TestBoardCheck::notAFile_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("cause");
+
+    using F = CheckBoardFixture;
+    const auto fifo = [](const char *name) {
+        return Change([name](F &f) {
+            QFile::remove(f.path(name));
+            QVERIFY(::mkfifo(qPrintable(f.path(name)), 0644) == 0);
+        });
+    };
+    const auto folder = [](const char *name) {
+        return Change([name](F &f) {
+            QFile::remove(f.path(name));
+            QVERIFY(QDir().mkpath(f.path(name)));
+        });
+    };
+    // A plain open of a FIFO would wait for a writer: the check must not.
+    QTest::newRow("node status a FIFO") << fifo("NODE.CFG") << "NODE.CFG"
+                                        << "is a named pipe (FIFO), not a file";
+    QTest::newRow("node status a folder") << folder("NODE.CFG") << "NODE.CFG"
+                                          << "is a folder, not a file";
+    QTest::newRow("database a FIFO") << fifo("FLAGS/2.DAT") << "FLAGS\\2.DAT"
+                                     << "is a named pipe (FIFO), not a file";
+    // Beyond the users, a file would be an orphan to move: a folder is not moved.
+    QTest::newRow("database a folder, beyond the users") << folder("FLAGS/9.DAT") << "FLAGS\\9.DAT"
+                                                         << "is a folder, not a file";
+    QTest::newRow("database a device")
+        << Change([](F &f) { QVERIFY(QFile::link(QStringLiteral("/dev/null"), f.path("FLAGS/3.DAT"))); })
+        << "FLAGS\\3.DAT"
+        << "is a device or a socket, not a file";
+}
+
+void TestBoardCheck::notAFile()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, file);
+    QFETCH(QString, cause);
+    CheckBoardFixture f;
+    change(f);
+    const BoardCheckReport report = CheckBoard(f.board);
+    const QString text = reportText(f.board, report);
+    QVERIFY2(report.checked, qPrintable(text));
+    // One line, in the words of any file that cannot be read, and no repair.
+    std::vector<const BoardFinding *> found;
+    for (const BoardFinding &finding : report.findings) {
+        if (QString::fromStdString(finding.text).contains(file)) {
+            found.push_back(&finding);
+        }
+    }
+    QVERIFY2(found.size() == 1, qPrintable(text));
+    const QString line = QString::fromStdString(found[0]->text);
+    QVERIFY2(
+        line.startsWith(file + ": could not be read (DOS error 5): ") && line.endsWith(file + " " + cause),
+        qPrintable(line));
+    QCOMPARE(found[0]->repair, BoardRepair::None);
+    QCOMPARE(BoardCheckExitCode(report), 1);
+}
+
 void TestBoardCheck::repairs_data()
 {
     QTest::addColumn<Change>("change");
@@ -366,7 +430,8 @@ void TestBoardCheck::repairs_data()
     }) << "KORVALE.IDX"
                                              << "Rebuilt the name index KORVALE.IDX";
     QTest::newRow("index torn") << Change([](F &f) { f.appendTo(f.index(), QByteArray(20, 'x')); })
-                                << "KORVALE.IDX" << "Rebuilt the name index KORVALE.IDX";
+                                << "KORVALE.IDX"
+                                << "Rebuilt the name index KORVALE.IDX";
     QTest::newRow("database beyond the users")
         << Change([](F &f) { test::writeFile(f.path("FLAGS/9.DAT"), "nine's flags"); }) << "FLAGS\\9.DAT"
         << "Moved FLAGS\\9.DAT to FLAGS\\ORPHANED\\9.DAT";
