@@ -7,6 +7,9 @@
 #include "dos/FileHelpers.h"
 #include "dos/FileStamp.h"
 
+#include <optional>
+#include <utility>
+
 namespace korvale {
 
 namespace {
@@ -166,6 +169,38 @@ int RememberBoard(const std::string &programDir, const std::string &folder, std:
     }
     const std::string text = BoardHistoryText(boards);
     return WriteWholeFile(BoardHistoryPath(programDir), text);
+}
+
+namespace {
+
+struct NotedBoard
+{
+    std::string programDir;
+    std::string folder;
+};
+
+std::optional<NotedBoard> &notedBoard()
+{
+    static std::optional<NotedBoard> noted;
+    return noted;
+}
+
+} // namespace
+
+void NoteBoardToRemember(const std::string &programDir, const std::string &folder)
+{
+    notedBoard() = NotedBoard { programDir, folder };
+}
+
+int RememberNotedBoard(std::int64_t now)
+{
+    const std::optional<NotedBoard> noted = std::exchange(notedBoard(), std::nullopt);
+    return noted ? RememberBoard(noted->programDir, noted->folder, now) : 0;
+}
+
+void ForgetNotedBoard()
+{
+    notedBoard().reset();
 }
 
 std::int64_t BoardUserCount(const std::string &folder)

@@ -40,6 +40,16 @@ std::vector<RememberedBoard> ReadBoardHistory(const std::string &programDir);
 // when it could not be written (the list is a convenience: start-up goes on).
 int RememberBoard(const std::string &programDir, const std::string &folder, std::int64_t now);
 
+// The board a start is about to open, noted before the board is claimed and
+// written to the list (RememberBoard) only once it is opened, read-write or
+// read-only: a sysop who quits at the question about another Korvale leaves
+// the list as it was.
+void NoteBoardToRemember(const std::string &programDir, const std::string &folder);
+// Writes the board noted and forgets it. 0, or the DOS code; 0 when none is noted.
+int RememberNotedBoard(std::int64_t now);
+// Forgets the board noted: it was not opened.
+void ForgetNotedBoard();
+
 // How many users the board in folder holds, from the size of its USERS.DAT
 // (whole records); -1 when it has none. Opens nothing, so a node's lock does
 // not matter.

@@ -19,7 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <utility>
 
 namespace korvale {
@@ -172,10 +171,12 @@ std::optional<std::string> ChooseStartBoard(const std::string &programDir)
         board = dialog.board();
         SetBoardVariable(board);
     }
-    // The list is a convenience: a list that cannot be written keeps nobody
-    // from the board.
+    // Remembered from here (a relative name from this working directory), but
+    // written only once start-up has opened the board.
     if (const std::string remembered = RememberedBoardFolder(board); !remembered.empty()) {
-        RememberBoard(programDir, remembered, static_cast<std::int64_t>(std::time(nullptr)));
+        NoteBoardToRemember(programDir, remembered);
+    } else {
+        ForgetNotedBoard();
     }
     return board;
 }

@@ -47,8 +47,9 @@ private:
 // which --board sets) that can be opened is opened as it stands. Otherwise a
 // notice says once why that board is not opened, when the name start-up gives
 // it leads elsewhere, and the dialog asks; its choice becomes VELMORA, exactly
-// as if the sysop had set it. The board opened goes first in the list of
-// boards opened before. nullopt when the sysop chose Exit.
+// as if the sysop had set it. The board goes first in the list of boards
+// opened before once start-up has opened it (StartProgram), not when the
+// sysop declines it there. nullopt when the sysop chose Exit.
 std::optional<std::string> ChooseStartBoard(const std::string &programDir);
 
 } // namespace korvale

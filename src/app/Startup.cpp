@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
+#include "app/BoardHistory.h"
 
 #include "bbsfiles/BbsHome.h"
 #include "bbsfiles/BbsState.h"
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -217,8 +219,12 @@ ReloadOutcome StartProgram(
         *access = claimed;
     }
     if (claimed == BoardAccess::Declined) {
+        ForgetNotedBoard();
         return {};
     }
+    // The list is a convenience: a list that cannot be written keeps nobody
+    // from the board.
+    RememberNotedBoard(static_cast<std::int64_t>(std::time(nullptr)));
     return ReloadBbsData(state);
 }
 

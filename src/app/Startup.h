@@ -61,7 +61,8 @@ const std::vector<std::string> &RemovedLeftovers();
 // the root of the drive letters), the BBS directory from VELMORA, the claim of
 // the board (state.board is resolved here), and the reload of the BBS data. The window shows the result (the
 // monitor's pages keep their own start-up state). When the sysop declines a board another Korvale works on,
-// nothing is read (access tells).
+// nothing is read (access tells). A board the start noted to remember
+// (NoteBoardToRemember) goes into the list once it is opened, read-write or read-only.
 ReloadOutcome StartProgram(BbsState &state, const std::string &programDir, const BoardBusyHandler &busy = {},
     BoardAccess *access = nullptr);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardFixture.h"
 #include "ChildLock.h"
+#include "OtherKorvale.h"
 #include "TestSupport.h"
 
 #include "app/BoardHistory.h"
@@ -9,7 +10,9 @@
 #include "app/StartDialog.h"
 #include "app/Startup.h"
 #include "bbsfiles/BbsHome.h"
+#include "bbsfiles/BbsState.h"
 #include "dos/DosPath.h"
+#include "dos/WriteGate.h"
 #include "widgets/FileDialogGui.h"
 #include "widgets/MessageBoxGui.h"
 
@@ -70,6 +73,18 @@ QString boardIn(const QString &folder, int users)
 QString startedOn(const std::optional<std::string> &board)
 {
     return board ? QFile::decodeName(QByteArray::fromStdString(*board)) : QStringLiteral("<exit>");
+}
+
+// Start-up opens the board the start came to, as the window does: busy
+// answers the question about another Korvale.
+BoardAccess openStartBoard(const std::string &programDir, const BoardBusyHandler &busy = {})
+{
+    BbsState state;
+    BoardAccess access = BoardAccess::Writing;
+    StartProgram(state, programDir, busy, &access);
+    ClearReadOnlyBoard();
+    DosPath::setDeviceRoot(std::string());
+    return access;
 }
 
 QPushButton *button(QWidget *dialog, const char *name)
@@ -141,6 +156,8 @@ private slots:
     void goneBoardIsRefused_data();
     void goneBoardIsRefused();
     void boardOfTheVariableSkipsTheDialog();
+    void boardRememberedOnceOpened_data();
+    void boardRememberedOnceOpened();
     void relativeBoardRememberedFromTheRoot_data();
     void relativeBoardRememberedFromTheRoot();
     void variableLeadingElsewhereIsNamedOnce();
@@ -402,6 +419,9 @@ void TestStartDialog::folderWithoutUserBaseIsRefused()
     // Handed to start-up exactly as VELMORA: start-up names it as always.
     QCOMPARE(qgetenv("VELMORA"), QFile::encodeName(board));
     QCOMPARE(EnvDirectory("VELMORA"), BoardDirFor(local(board)));
+    // Remembered once start-up has opened it.
+    QVERIFY(ReadBoardHistory(session.program()).empty());
+    QCOMPARE(int(openStartBoard(session.program())), int(BoardAccess::Writing));
     QCOMPARE(ReadBoardHistory(session.program()).front().folder, local(board));
 }
 
@@ -440,6 +460,7 @@ void TestStartDialog::rememberedBoardReopened()
     QCOMPARE(accessibleName, QStringLiteral("Boards opened before"));
     QVERIFY(session.messages.isEmpty());
     QCOMPARE(qgetenv("VELMORA"), QFile::encodeName(older));
+    openStartBoard(session.program());
     const std::vector<RememberedBoard> after = ReadBoardHistory(session.program());
     QCOMPARE(after.size(), std::size_t(3));
     QCOMPARE(after.front().folder, local(older));
@@ -491,7 +512,46 @@ void TestStartDialog::boardOfTheVariableSkipsTheDialog()
     });
     QCOMPARE(startedOn(ChooseStartBoard(session.program())), board);
     QVERIFY(!shown);
+    openStartBoard(session.program());
     QCOMPARE(ReadBoardHistory(session.program()).front().folder, local(board));
+}
+
+void TestStartDialog::boardRememberedOnceOpened_data()
+{
+    QTest::addColumn<bool>("readOnly"); // the answer to the question about another Korvale
+    QTest::newRow("quit") << false;
+    QTest::newRow("opened read-only") << true;
+}
+
+void TestStartDialog::boardRememberedOnceOpened()
+{
+    QFETCH(bool, readOnly);
+    const QString root = makeTempDir();
+    const QString older = boardIn(root + QStringLiteral("/older"), 2);
+    const QString board = boardIn(root + QStringLiteral("/bbs"), 3);
+    Session session(board);
+    QCOMPARE(RememberBoard(session.program(), local(older), 1000), 0);
+    const std::vector<RememberedBoard> before = ReadBoardHistory(session.program());
+    const OtherKorvale other(
+        BoardFolderFor(session.program(), BoardDirFor(local(board))), BoardDirFor(local(board)));
+    QVERIFY(other.held());
+    QCOMPARE(startedOn(ChooseStartBoard(session.program())), board);
+    // The question comes with the claim, after the start came to its board.
+    QCOMPARE(ReadBoardHistory(session.program()), before);
+    bool asked = false;
+    const BoardAccess access = openStartBoard(session.program(), [&](long) {
+        asked = true;
+        return readOnly;
+    });
+    QVERIFY(asked);
+    QCOMPARE(int(access), int(readOnly ? BoardAccess::ReadOnly : BoardAccess::Declined));
+    const std::vector<RememberedBoard> after = ReadBoardHistory(session.program());
+    if (!readOnly) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(after.size(), std::size_t(2));
+    QCOMPARE(after.front().folder, local(board));
 }
 
 void TestStartDialog::relativeBoardRememberedFromTheRoot_data()
@@ -539,6 +599,7 @@ void TestStartDialog::relativeBoardRememberedFromTheRoot()
     });
     QVERIFY(ChooseStartBoard(session.program()).has_value());
     QVERIFY(!shown);
+    openStartBoard(session.program());
     // From the desktop menu the start is elsewhere: the list names the
     // folder that was opened, from the root.
     QVERIFY(QDir::setCurrent(QDir::homePath()));
