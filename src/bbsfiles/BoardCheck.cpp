@@ -817,7 +817,7 @@ void checkConfiguration(const Board &board, BoardCheckReport &report, Findings &
     for (int n = 0; n <= 9; ++n) {
         const std::string path = board.configuration(n);
         const std::string name = "Velmora.Cf" + numberText(n);
-        if (!DosFileExists(path)) {
+        if (!FileStamp::ofPath(path).known()) {
             if (n == 0) {
                 findings.add(name
                     + ": missing: the BBS and sysop names, the lists of page 4 and the presets "
@@ -863,7 +863,7 @@ void checkConfiguration(const Board &board, BoardCheckReport &report, Findings &
         }
     }
 
-    if (!DosFileExists(board.protocolConfig())) {
+    if (!FileStamp::ofPath(board.protocolConfig()).known()) {
         findings.add("PROTOCOL.CFG: missing: the protocol list of page 4 stays empty");
     } else {
         std::vector<std::uint8_t> bytes;
@@ -886,7 +886,7 @@ void checkConfiguration(const Board &board, BoardCheckReport &report, Findings &
     }
 
     const std::string conferName = "CONFER.CFG";
-    if (!DosFileExists(board.conferenceConfig())) {
+    if (!FileStamp::ofPath(board.conferenceConfig()).known()) {
         findings.add(conferName + ": missing: no conference has a name or a file area");
         return;
     }
@@ -1014,7 +1014,7 @@ BoardCheckReport CheckBoard(const Board &board)
         // The last callers page reads the newest hundred calls; a thousand are checked.
         checkRecordFile<LastCallRecord>(
             report, findings, board.lastCalls(), "LASTCALL.DAT", "call", 0, LastCallsChecked, true);
-        if (DosFileExists(board.statistics())) {
+        if (FileStamp::ofPath(board.statistics()).known()) {
             std::vector<std::uint8_t> bytes;
             std::int64_t size = 0;
             if (const int code = readShared(report, board.statistics(), BbsStatsRecord::Size, bytes, size);

@@ -371,6 +371,14 @@ void TestBoardCheck::notAFile_data()
     // Beyond the users, a file would be an orphan to move: a folder is not moved.
     QTest::newRow("database a folder, beyond the users") << folder("FLAGS/9.DAT") << "FLAGS\\9.DAT"
                                                          << "is a folder, not a file";
+    QTest::newRow("configuration a FIFO") << fifo("Velmora.Cf0") << "Velmora.Cf0"
+                                          << "is a named pipe (FIFO), not a file";
+    QTest::newRow("protocols a folder") << folder("PROTOCOL.CFG") << "PROTOCOL.CFG"
+                                        << "is a folder, not a file";
+    QTest::newRow("conferences a FIFO") << fifo("CONFER.CFG") << "CONFER.CFG"
+                                        << "is a named pipe (FIFO), not a file";
+    QTest::newRow("statistics a folder") << folder("BBS.DAT") << "BBS.DAT"
+                                         << "is a folder, not a file";
     QTest::newRow("database a device")
         << Change([](F &f) { QVERIFY(QFile::link(QStringLiteral("/dev/null"), f.path("FLAGS/3.DAT"))); })
         << "FLAGS\\3.DAT"
@@ -397,7 +405,8 @@ void TestBoardCheck::notAFile()
     QVERIFY2(found.size() == 1, qPrintable(text));
     const QString line = QString::fromStdString(found[0]->text);
     QVERIFY2(
-        line.startsWith(file + ": could not be read (DOS error 5): ") && line.endsWith(file + " " + cause),
+        line.startsWith(file + ": could not be read (DOS error 5): ")
+            && line.endsWith(file + " " + cause, Qt::CaseInsensitive), // the path as it stands on disk
         qPrintable(line));
     QCOMPARE(found[0]->repair, BoardRepair::None);
     QCOMPARE(BoardCheckExitCode(report), 1);
