@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHash>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QWindow>
 
@@ -26,6 +28,29 @@ MessageBoxGui::ChoiceHandler &choiceHandler()
 {
     static MessageBoxGui::ChoiceHandler h;
     return h;
+}
+// The open notice boxes, by parent: the notices that replace their text, and
+// the adding notices, which have boxes of their own.
+using NoticeBoxes = QHash<QWidget *, QPointer<QMessageBox>>;
+NoticeBoxes &noticeBoxes(bool adding)
+{
+    static NoticeBoxes open;
+    static NoticeBoxes openAdding;
+    return adding ? openAdding : open;
+}
+// Where the other notice boxes shown now stand, so that a box is placed
+// clear of them.
+QList<QRect> otherNoticePlaces(const QWidget *box)
+{
+    QList<QRect> places;
+    for (const bool adding : { false, true }) {
+        for (const QPointer<QMessageBox> &other : std::as_const(noticeBoxes(adding))) {
+            if (other && other != box && other->isVisible()) {
+                places << other->frameGeometry();
+            }
+        }
+    }
+    return places;
 }
 } // namespace
 
@@ -149,9 +174,7 @@ void MessageBoxGui::showNotice(QWidget *parent, const QString &text, const QStri
     }
     // The open box of this parent, kept as the notice of that parent; the
     // adding notices have boxes of their own.
-    static QHash<QWidget *, QPointer<QMessageBox>> open;
-    static QHash<QWidget *, QPointer<QMessageBox>> openAdding;
-    QPointer<QMessageBox> &box = (adding ? openAdding : open)[parent];
+    QPointer<QMessageBox> &box = noticeBoxes(adding)[parent];
     if (box && box->isVisible()) {
         const QString shown = box->text();
         if (adding) {
@@ -231,8 +254,30 @@ void MessageBoxGui::placeBeside(QWidget *box, QWidget *window)
     if (at.x() < room.left()) {
         at = QPoint(room.right() - size.width(), room.bottom() - size.height());
     }
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
-    box->move(at);
+    const int lowest = std::max(room.top(), room.bottom() - size.height());
+    at.setY(std::clamp(at.y(), room.top(), lowest));
+    // Clear of the other notices shown now: below them while the screen has
+    // room, else above them, so that each one can be read.
+    const QList<QRect> others = otherNoticePlaces(box);
+    QRect place(at, size);
+    for (qsizetype tries = 0; tries <= others.size(); ++tries) {
+        const auto covered
+            = std::find_if(others.begin(), others.end(), [&](const QRect &other) { return other.intersects(place); });
+        if (covered == others.end()) {
+            break;
+        }
+        place.moveTop(covered->bottom() + 8);
+    }
+    if (place.top() > lowest) {
+        int highest = at.y();
+        for (const QRect &other : others) {
+            if (other.intersects(QRect(QPoint(place.left(), room.top()), QSize(size.width(), room.height())))) {
+                highest = std::min(highest, other.top());
+            }
+        }
+        place.moveTop(std::max(room.top(), highest - 8 - size.height()));
+    }
+    box->move(place.topLeft());
 }
 
 bool MessageBoxGui::show(QWidget *parent, Kind kind, const QString &title, const QString &text)

@@ -63,6 +63,8 @@ QAbstractButton *buttonNamed(QWidget *box, const QString &text)
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<bool>)
+
 // The real dialogs behind the wrappers, driven as a sysop would.
 class TestDialogWrappers : public QObject
 {
@@ -73,7 +75,57 @@ private slots:
     void folderDialog();
     void dialogsWriteNoSettings();
     void printDialog();
+    void noticesStandClearOfEachOther_data();
+    void noticesStandClearOfEachOther();
 };
+
+void TestDialogWrappers::noticesStandClearOfEachOther_data()
+{
+    // Each notice in turn: whether it adds its texts (a box of its own) and
+    // whose it is (the window, or a second window).
+    QTest::addColumn<QList<bool>>("adding");
+    QTest::addColumn<QList<bool>>("second");
+    QTest::newRow("a notice, then an adding one") << QList<bool> { false, true } << QList<bool> { false, false };
+    QTest::newRow("adding notices of two windows") << QList<bool> { true, true } << QList<bool> { false, true };
+    QTest::newRow("three at once") << QList<bool> { false, true, false } << QList<bool> { false, false, true };
+}
+
+void TestDialogWrappers::noticesStandClearOfEachOther()
+{
+    QFETCH(QList<bool>, adding);
+    QFETCH(QList<bool>, second);
+    MessageBoxGui::setHandler({});
+    // Windows that leave no room beside them: every notice goes to the same
+    // corner of the screen unless it keeps clear of the others.
+    QWidget window;
+    QWidget other;
+    for (QWidget *w : { &window, &other }) {
+        w->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        w->show();
+    }
+    for (qsizetype i = 0; i < adding.size(); ++i) {
+        QWidget *parent = second[i] ? &other : &window;
+        const QString text = QStringLiteral("Notice %1 of the board,\nwith a second line").arg(i + 1);
+        if (adding[i]) {
+            MessageBoxGui::noticeAdding(parent, text);
+        } else {
+            MessageBoxGui::notice(parent, text);
+        }
+    }
+    QList<QMessageBox *> boxes = window.findChildren<QMessageBox *>();
+    boxes << other.findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), adding.size());
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        QVERIFY(boxes[i]->isVisible());
+        for (qsizetype j = i + 1; j < boxes.size(); ++j) {
+            QVERIFY2(!boxes[i]->frameGeometry().intersects(boxes[j]->frameGeometry()),
+                qPrintable(boxes[i]->text() + QStringLiteral(" covers ") + boxes[j]->text()));
+        }
+    }
+    for (QMessageBox *box : boxes) {
+        box->close();
+    }
+}
 
 void TestDialogWrappers::choiceBox()
 {
