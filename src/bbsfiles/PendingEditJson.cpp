@@ -477,7 +477,17 @@ std::string PendingEditToJson(const PendingEdit &edit)
         text += "    { \"name\": " + quoted(field.name) + ", \"base\": " + quoted(hexOf(field.base))
             + ", \"value\": " + quoted(hexOf(field.value)) + " }";
     }
-    text += "\n  ]\n}\n";
+    text += "\n  ]";
+    if (edit.check.checksLeft > 0) {
+        text += ",\n  \"check\": { \"left\": " + std::to_string(edit.check.checksLeft)
+            + ", \"again\": " + std::to_string(edit.check.reapplied ? 1 : 0)
+            + ", \"afterLogoff\": " + std::to_string(edit.check.afterLogoff ? 1 : 0) + ", \"overwritten\": [";
+        for (std::size_t i = 0; i < edit.check.overwritten.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + quoted(edit.check.overwritten[i]);
+        }
+        text += "] }";
+    }
+    text += "\n}\n";
     return text;
 }
 
@@ -538,6 +548,33 @@ bool PendingEditFromJson(const std::string &text, PendingEdit &edit, std::string
             return false;
         }
         result.fields.push_back(std::move(field));
+    }
+    if (const Value *check = root.member("check")) {
+        std::int64_t left = 0;
+        std::int64_t again = 0;
+        std::int64_t afterLogoff = 0;
+        const Value *overwritten
+            = check->kind == Value::Kind::Object ? check->member("overwritten") : nullptr;
+        if (!overwritten || overwritten->kind != Value::Kind::Array
+            || !integerMember(*check, "left", 1, 2, left) || !integerMember(*check, "again", 0, 1, again)
+            || !integerMember(*check, "afterLogoff", 0, 1, afterLogoff)) {
+            why = "it is torn or no pending edit";
+            return false;
+        }
+        result.check.checksLeft = static_cast<int>(left);
+        result.check.reapplied = again != 0;
+        result.check.afterLogoff = afterLogoff != 0;
+        for (const Value &item : overwritten->items) {
+            const FieldLayoutRow *row = item.kind == Value::Kind::String ? layoutRow(item.text) : nullptr;
+            if (!row) {
+                why = "it names a field that is not one of a user record, or a value of the wrong size";
+                return false;
+            }
+            if (std::find(result.check.overwritten.begin(), result.check.overwritten.end(), row->name)
+                == result.check.overwritten.end()) {
+                result.check.overwritten.push_back(row->name);
+            }
+        }
     }
     edit = std::move(result);
     return true;

@@ -111,6 +111,9 @@ private:
 
     bool ensureLoaded(const Board &board, std::vector<Report> &reports);
     int write(const Board &board, const PendingEdit &edit);
+    // Keeps in the edit's file whether it was written and waits for its
+    // checks, so that reading the edits again goes on where this left off.
+    void keepCheck(const Board &board, PendingEdit &edit, const Watch &watch);
     // Applies the edit once; reports a failure or a set-aside.
     Step apply(const Board &board, PendingEdit &edit, Watch &watch, std::vector<Report> &reports);
     Step check(const Board &board, PendingEdit &edit, Watch &watch, std::vector<Report> &reports);
