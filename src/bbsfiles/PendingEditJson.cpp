@@ -392,6 +392,23 @@ PendingEdit MakePendingEdit(std::int32_t number, const UserRecord &base, const U
 
 void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
 {
+    if (later.node >= 0) {
+        earlier.node = later.node;
+    }
+    if (earlier.deletes) {
+        return; // the user goes: nothing of a later edit is written
+    }
+    if (later.deletes) {
+        // The delete's values, over the bases the earlier edit read.
+        earlier.deletes = true;
+        for (PendingField &field : earlier.fields) {
+            const bool inDelete = std::any_of(later.fields.begin(), later.fields.end(),
+                [&](const PendingField &f) { return f.name == field.name; });
+            if (!inDelete) {
+                field.value = field.base; // the deleted record keeps what it read there
+            }
+        }
+    }
     for (const PendingField &field : later.fields) {
         auto it = std::find_if(earlier.fields.begin(), earlier.fields.end(),
             [&](const PendingField &f) { return f.name == field.name; });
@@ -399,7 +416,7 @@ void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
             earlier.fields.push_back(field);
             continue;
         }
-        if (field.name == "ConferenceAccess") {
+        if (field.name == "ConferenceAccess" && !later.deletes) {
             // One flag per conference: a flag the later edit left as it read
             // it keeps what the earlier edit gave it.
             for (std::size_t i = 0; i < field.value.size() && i < it->value.size(); ++i) {
@@ -410,9 +427,6 @@ void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
         } else {
             it->value = field.value;
         }
-    }
-    if (later.node >= 0) {
-        earlier.node = later.node;
     }
 }
 
@@ -470,6 +484,9 @@ std::string PendingEditToJson(const PendingEdit &edit)
     text += "  \"userBytes\": " + quoted(hexOf(edit.userName)) + ",\n";
     text += "  \"node\": " + std::to_string(edit.node) + ",\n";
     text += "  \"created\": " + std::to_string(edit.createdAt) + ",\n";
+    if (edit.deletes) {
+        text += "  \"delete\": 1,\n";
+    }
     text += "  \"fields\": [";
     for (std::size_t i = 0; i < edit.fields.size(); ++i) {
         const PendingField &field = edit.fields[i];
@@ -525,6 +542,12 @@ bool PendingEditFromJson(const std::string &text, PendingEdit &edit, std::string
         why = "it is torn or no pending edit";
         return false;
     }
+    std::int64_t deletes = 0;
+    if (root.member("delete") && !integerMember(root, "delete", 0, 1, deletes)) {
+        why = "it is torn or no pending edit";
+        return false;
+    }
+    result.deletes = deletes != 0;
     result.boardPath = *board;
     result.number = static_cast<std::int32_t>(number);
     result.node = static_cast<int>(node);

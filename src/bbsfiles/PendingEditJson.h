@@ -45,6 +45,9 @@ struct PendingEdit
     std::int64_t createdAt = 0; // seconds since 1970
     std::string boardPath; // the BBS directory's real path
     std::vector<PendingField> fields;
+    // A delete that waits for the logoff: the fields are the values of the
+    // deleted record, and a later edit of the user does not join it.
+    bool deletes = false;
     PendingCheck check;
 
     // The layout names of the fields, in layout order.

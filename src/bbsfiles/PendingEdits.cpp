@@ -263,6 +263,10 @@ int PendingEdits::add(const Board &board, const PendingEdit &edit)
     }
     const PendingEdit *earlier = forUser(edit.number);
     PendingEdit kept = edit;
+    if (earlier && earlier->deletes && !edit.deletes) {
+        // The user goes at the logoff: an edit of them has nothing to wait for.
+        return DosOk;
+    }
     if (earlier) {
         kept = *earlier;
         JoinPendingEdit(kept, edit);
@@ -378,7 +382,10 @@ PendingEdits::Step PendingEdits::apply(
     // append is told by the caller and never undoes the write. A record that
     // held the values already (a node wrote nothing back) has none.
     const std::vector<FieldChange> changes = RecordChanges(merge.stored, merge.merged);
-    if (!changes.empty()) {
+    if (!changes.empty() && edit.deletes) {
+        // As a delete at once is told: by the name the user had.
+        AppendHistory(board, HistoryOperation::Delete, edit.number, edit.userName);
+    } else if (!changes.empty()) {
         AppendHistory(
             board, HistoryOperation::Pending, edit.number, merge.merged.get(UserRecord::UserName), changes);
     }
@@ -550,6 +557,16 @@ std::vector<PendingEdits::Report> PendingEdits::applyNow(
             report.edit = m_edits[i];
             report.reason = "could not be written: a node holds the user base";
             reports.push_back(report);
+        }
+        // A user still online has the edit wait for their logoff, not for
+        // the next tick.
+        for (Report &report : reports) {
+            if (report.kind == Report::Kind::Failed) {
+                report.waitsForNode = node;
+            }
+        }
+        if (node >= 0) {
+            m_edits[i].node = node;
         }
     }
     return reports;

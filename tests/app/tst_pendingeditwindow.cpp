@@ -8,6 +8,7 @@
 
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
@@ -227,6 +228,8 @@ private slots:
     void aTornFileIsSetAside();
     void applyNowAndDiscardFromTheList();
     void deletingTheUserAsksAboutTheEdit();
+    void deletingAnOnlineUser_data();
+    void deletingAnOnlineUser();
     void theCrunchCarriesTheEdits();
     void aSaveANodeWroteOverAsksTheNextTime();
     void aNewNameAndLevelReachTheList();
@@ -427,12 +430,82 @@ void TestPendingEditWindow::deletingTheUserAsksAboutTheEdit()
     s.window->jumpToPage(4);
     s.window->userEditor()->listPage()->selectRow(1);
     s.messages.clear();
+    s.answerChoices(1); // "Delete now"
     s.click("Button2");
     QVERIFY(s.messages.contains(
         QStringLiteral("Bert has changes that wait for the logoff (LOCATION). Discard them?")));
     QVERIFY(s.folderFiles("PENDING-*").isEmpty());
     QVERIFY(s.bert().get(R::Deleted) != 0);
     node.logOff();
+}
+
+void TestPendingEditWindow::deletingAnOnlineUser_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("Delete after logoff") << 0;
+    QTest::newRow("Delete now: the node's copy is told") << 1;
+    QTest::newRow("Cancel") << 2;
+}
+
+void TestPendingEditWindow::deletingAnOnlineUser()
+{
+    QFETCH(int, button);
+    Session s;
+    const UserRecord before = s.bert();
+    ScriptedNode node(s.board, 1, "Bert");
+    QVERIFY(node.loggedOn());
+    s.ticks(1);
+    s.window->jumpToPage(4);
+    s.window->userEditor()->listPage()->selectRow(1);
+    s.answerChoices(button);
+    s.click("Button2");
+    QCOMPARE(s.asked,
+        QStringList {
+            QStringLiteral("Bert is online on node 3. A node writes its own copy of the user back at "
+                           "logoff.|Delete after logoff|Delete now|Cancel") });
+    if (button == 2) {
+        QCOMPARE(s.bert(), before);
+        QVERIFY(s.folderFiles("PENDING-*").isEmpty());
+        node.logOff();
+        return;
+    }
+    if (button == 0) {
+        // Nothing written yet: the delete waits in the list.
+        QCOMPARE(s.bert(), before);
+        s.window->jumpToPage(3);
+        QCOMPARE(s.pendingList()->rowCount(), 1);
+        QCOMPARE(s.pendingCell(0, 2), QStringLiteral("DELETE USER"));
+        s.ticks(2);
+        QCOMPARE(s.bert(), before);
+        node.logOff(); // the node writes its copy back
+        s.ticks(4);
+        const QString deleted = QStringLiteral("Deleted Bert after the logoff from node 3.");
+        QTRY_VERIFY(s.messages.contains(deleted));
+        QCOMPARE(s.messages.count(deleted), 1);
+        QCOMPARE(s.bert().get(R::UserName), std::string("<<Deleted User>>"));
+        QVERIFY(s.bert().get(R::Deleted) != 0);
+        QCOMPARE(s.pendingList()->rowCount(), 0);
+        QVERIFY(s.folderFiles("PENDING-*").isEmpty());
+        const HistoryRead history = ReadHistory(s.window->state().board);
+        QCOMPARE(history.entries.size(), std::size_t(1));
+        QCOMPARE(history.entries[0].operation, std::string(HistoryOperation::Delete));
+        QCOMPARE(history.entries[0].name, std::string("Bert"));
+        return;
+    }
+    // Deleted at once; the node's logoff brings Bert back, and the sysop is
+    // told so.
+    QVERIFY(s.bert().get(R::Deleted) != 0);
+    QVERIFY(s.folderFiles("PENDING-*").isEmpty());
+    QTest::qWait(1100);
+    s.ticks(3); // still online: the reads go on
+    const QString undone = QStringLiteral("A node wrote its copy of Bert back over your delete: Bert is a "
+                                          "user again. Delete them when they are "
+                                          "not online.");
+    QVERIFY(!s.messages.contains(undone));
+    node.logOff();
+    s.ticks(2);
+    QTRY_VERIFY(s.messages.contains(undone));
+    QCOMPARE(s.bert().get(R::UserName), std::string("Bert"));
 }
 
 void TestPendingEditWindow::theCrunchCarriesTheEdits()
@@ -551,8 +624,8 @@ void TestPendingEditWindow::applyNowWaitsForANodesLock()
         s.delays = 0;
         postClick(s.pendingList()->cellWidget(0, 5));
         QTRY_VERIFY(s.messages.contains(QStringLiteral(
-            "The pending changes to Bert could not be written: a node holds the user base; they are tried "
-            "again at the next tick.")));
+            "The pending changes to Bert could not be written: a node holds the user base; they are applied "
+            "after the logoff from node 3.")));
         QVERIFY(s.delays > 0);
         QCOMPARE(s.bert(), before);
         QCOMPARE(s.pendingList()->rowCount(), 1);
