@@ -108,6 +108,8 @@ private slots:
     void aRecordOfAnotherUserIsNotWritten();
     void crunchAndSortCarryTheEdits();
     void aLaterEditJoinsTheEarlierOne();
+    void aPendingDeleteTakesTheEditsPlace_data();
+    void aPendingDeleteTakesTheEditsPlace();
     void applyNowAndDiscard();
     void aBoardThisKorvaleOnlyReadsTakesNone();
 };
@@ -442,6 +444,67 @@ void TestPendingEdits::aRecordOfAnotherUserIsNotWritten()
     QVERIFY(QString::fromStdString(reports[0].reason).contains("now holds Zed, not Bert"));
     QCOMPARE(b.user(1), other);
     QCOMPARE(b.files(), QStringList { QString::fromStdString(id) + ".BAD" });
+}
+
+void TestPendingEdits::aPendingDeleteTakesTheEditsPlace_data()
+{
+    QTest::addColumn<bool>("editFirst"); // the edit pending before the delete, or after it
+    QTest::newRow("an edit, then the delete") << true;
+    QTest::newRow("the delete, then an edit") << false;
+}
+
+void TestPendingEdits::aPendingDeleteTakesTheEditsPlace()
+{
+    QFETCH(bool, editFirst);
+    Board3 b;
+    PendingEdits edits;
+    const UserRecord before = b.user(1);
+    UserRecord deleted = before;
+    deleted.set(R::UserName, "<<Deleted User>>");
+    deleted.set(R::SecurityLevel, 1);
+    deleted.set(R::Deleted, true);
+    PendingEdit deleting = MakePendingEdit(1, before, deleted, 3, 1000, PendingEdits::boardPathOf(b.board));
+    deleting.deletes = true;
+    if (editFirst) {
+        QCOMPARE(edits.add(b.board, b.bertEdit()), 0);
+    }
+    QCOMPARE(edits.add(b.board, deleting), 0);
+    if (!editFirst) {
+        QCOMPARE(edits.add(b.board, b.bertEdit()), 0); // not kept: Bert goes
+    }
+    QCOMPARE(edits.edits().size(), std::size_t(1));
+    QCOMPARE(b.files().size(), 1);
+    // The file holds the delete, across a restart.
+    PendingEdits restarted;
+    QVERIFY(restarted.load(b.board).empty());
+    QCOMPARE(restarted.edits().size(), std::size_t(1));
+    QVERIFY(restarted.edits().at(0).deletes);
+    b.online("Bert");
+    b.tick(restarted);
+    UserRecord nodeCopy = before;
+    nodeCopy.set(R::Calls, nodeCopy.get(R::Calls) + 1);
+    b.writeUser(1, nodeCopy);
+    b.offline();
+    std::vector<PendingEdits::Report> told;
+    for (int i = 0; i < 5; ++i) {
+        for (const PendingEdits::Report &report : b.tick(restarted)) {
+            told.push_back(report);
+        }
+    }
+    QCOMPARE(told.size(), std::size_t(1));
+    QCOMPARE(told[0].kind, Kind::Applied);
+    QVERIFY(told[0].edit.deletes);
+    const UserRecord after = b.user(1);
+    QCOMPARE(after.get(R::UserName), std::string("<<Deleted User>>"));
+    QVERIFY(after.get(R::Deleted));
+    QCOMPARE(after.get(R::SecurityLevel), std::uint16_t(1));
+    // Nothing of the edit was written over the deleted record.
+    QCOMPARE(after.get(R::Location), before.get(R::Location));
+    const HistoryRead history = ReadHistory(b.board);
+    QCOMPARE(history.entries.size(), std::size_t(1));
+    QCOMPARE(history.entries[0].operation, std::string(HistoryOperation::Delete));
+    QCOMPARE(history.entries[0].name, std::string("Bert"));
+    QVERIFY(b.files().isEmpty());
 }
 
 void TestPendingEdits::crunchAndSortCarryTheEdits()
