@@ -473,6 +473,17 @@ bool UserEditorWidget::savePending(
     if (edit.fields.empty()) {
         return true; // nothing of the sysop's left to wait for
     }
+    const PendingEdit *pending
+        = m_state.pendingEdits.loadedFor(board) ? m_state.pendingEdits.forUser(number) : nullptr;
+    if (pending && pending->deletes) {
+        // The user goes at the logoff: changes would never be written, so
+        // the form keeps them rather than dropping them unseen.
+        MessageBoxGui::information(window(),
+            QStringLiteral("The delete of %1 waits for the logoff: changes to them are not kept. Discard the "
+                           "pending delete on the system information page to keep them.")
+                .arg(fromCp437(pending->userName)));
+        return false;
+    }
     if (m_state.pendingEdits.add(board, edit) != DosOk) {
         MessageBoxGui::warning(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));

@@ -475,6 +475,15 @@ void TestPendingEditWindow::deletingAnOnlineUser()
         s.window->jumpToPage(3);
         QCOMPARE(s.pendingList()->rowCount(), 1);
         QCOMPARE(s.pendingCell(0, 2), QStringLiteral("DELETE USER"));
+        // An edit of Bert meanwhile is not taken in silence.
+        s.editBert();
+        QVERIFY(s.messages.contains(QStringLiteral(
+            "The delete of Bert waits for the logoff: changes to them are not kept. Discard the pending delete "
+            "on the system information page to keep them.")));
+        QCOMPARE(s.text("TULocation"), QStringLiteral("Moved Away")); // the form keeps them
+        s.window->jumpToPage(3);
+        QCOMPARE(s.pendingList()->rowCount(), 1);
+        QCOMPARE(s.pendingCell(0, 2), QStringLiteral("DELETE USER"));
         s.ticks(2);
         QCOMPARE(s.bert(), before);
         node.logOff(); // the node writes its copy back
