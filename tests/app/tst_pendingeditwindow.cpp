@@ -450,6 +450,7 @@ void TestPendingEditWindow::deletingAnOnlineUser_data()
 void TestPendingEditWindow::deletingAnOnlineUser()
 {
     QFETCH(int, button);
+    QStringList questions;
     Session s;
     const UserRecord before = s.bert();
     ScriptedNode node(s.board, 1, "Bert");
@@ -484,6 +485,18 @@ void TestPendingEditWindow::deletingAnOnlineUser()
         s.window->jumpToPage(3);
         QCOMPARE(s.pendingList()->rowCount(), 1);
         QCOMPARE(s.pendingCell(0, 2), QStringLiteral("DELETE USER"));
+        // Discard asks in its own words; No keeps the delete.
+        MessageBoxGui::setHandler([&](MessageBoxGui::Kind kind, const QString &, const QString &text) {
+            s.messages << text;
+            if (kind == MessageBoxGui::Kind::Question) {
+                questions << text;
+                return false;
+            }
+            return true;
+        });
+        postClick(s.pendingList()->cellWidget(0, 6));
+        QCOMPARE(questions, QStringList { QStringLiteral("Discard the pending delete of Bert?") });
+        QCOMPARE(s.pendingList()->rowCount(), 1);
         s.ticks(2);
         QCOMPARE(s.bert(), before);
         node.logOff(); // the node writes its copy back
