@@ -389,13 +389,8 @@ PendingEdits::Step PendingEdits::apply(
         AppendHistory(
             board, HistoryOperation::Pending, edit.number, merge.merged.get(UserRecord::UserName), changes);
     }
-    // A field the node had given the sysop's value already was not written
-    // over: only those whose value this write replaced are told.
-    const std::vector<std::string> replaced = DifferingFields(merge.stored, merge.merged);
     for (const std::string &name : merge.overwritten) {
-        if (std::find(replaced.begin(), replaced.end(), name) != replaced.end()
-            && std::find(watch.overwritten.begin(), watch.overwritten.end(), name)
-                == watch.overwritten.end()) {
+        if (std::find(watch.overwritten.begin(), watch.overwritten.end(), name) == watch.overwritten.end()) {
             watch.overwritten.push_back(name);
         }
     }

@@ -237,6 +237,7 @@ private slots:
     void theListHasRoomInTheWindow();
     void aLaterNoticeIsAddedToTheOpenOne();
     void aLaterSaveNowIsWhatLands();
+    void anEditBeingCheckedSurvivesASwitchOfInstallation();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -755,4 +756,49 @@ void TestPendingEditWindow::aLaterSaveNowIsWhatLands()
 }
 
 QTEST_MAIN(TestPendingEditWindow)
+void TestPendingEditWindow::anEditBeingCheckedSurvivesASwitchOfInstallation()
+{
+    // The sysop who sees the switch, and drive N: with the second board.
+    const QString drive = test::makeTempDir();
+    test::writeBoard(drive + QStringLiteral("/bbs2"), { test::makeUser("Other Sysop") },
+        test::sampleConfig("Other Sysop"));
+    const QString dir = test::makeTempDir();
+    test::writeBoard(dir, { test::makeUser("Carl"), test::makeUser("Bert", 20), test::makeUser("Anna") },
+        test::sampleConfig("QeVoRiN"));
+    test::RunningWindow s;
+    s.start(dir);
+    QDir().mkpath(s.environment->programDir() + QStringLiteral("dosdevices"));
+    QVERIFY(QFile::link(
+        QDir(drive).absolutePath(), s.environment->programDir() + QStringLiteral("dosdevices/n:")));
+    MessageBoxGui::setChoiceHandler(
+        [](const MessageBoxGui::Choice &) { return MessageBoxGui::ChoiceAnswer { 0, false }; });
+    BbsState &state = s.window->state();
+    state.nodeUsers[3] = "Bert";
+    s.window->openUser(1);
+    s.window->jumpToPage(5);
+    s.retype("TULocation", QStringLiteral("Moved Away"));
+    s.click("ButtonUserSave"); // "Apply after logoff"
+    MessageBoxGui::setChoiceHandler({});
+    QCOMPARE(state.pendingEdits.edits().size(), std::size_t(1));
+    state.nodeUsers.fill("");
+    s.window->runTimerTick();
+    s.window->runTimerTick();
+    QCOMPARE(test::readUser(dir, 1).get(R::Location), std::string("Moved Away"));
+    QCOMPARE(state.pendingEdits.stateOf(state.pendingEdits.edits().at(0).id), PendingEdits::State::Checking);
+    // To the other board and back, while its reads are due.
+    auto *button = s.find<QPushButton>("InstallSwitch");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(state.board.bbsDir()), QStringLiteral("N:\\BBS2\\"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        s.window->runTimerTick();
+    }
+    // Landed once, told truly: no node changed LOCATION, one line of history.
+    QTRY_VERIFY(s.messages.contains(Landed));
+    QCOMPARE(s.messages.filter(QStringLiteral("Applied the pending changes")).size(), 1);
+    QVERIFY(s.messages.filter(QStringLiteral("a node had changed")).isEmpty());
+    QVERIFY(state.pendingEdits.edits().empty());
+    QCOMPARE(ReadHistory(state.board).entries.size(), std::size_t(1));
+}
+
 #include "tst_pendingeditwindow.moc"
