@@ -611,8 +611,9 @@ void TTabbedNotebookDlg::discardPendingEdit(const QString &id)
     if (!edit) {
         return;
     }
-    const QString question
-        = QStringLiteral("Discard the pending changes to %1 (%2)?")
+    const QString question = edit->deletes
+        ? QStringLiteral("Discard the pending delete of %1?").arg(fromCp437(edit->userName))
+        : QStringLiteral("Discard the pending changes to %1 (%2)?")
               .arg(fromCp437(edit->userName), QString::fromStdString(PendingEditFields(*edit)));
     if (!MessageBoxGui::question(this, question)) {
         return;

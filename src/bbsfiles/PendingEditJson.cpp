@@ -392,6 +392,23 @@ PendingEdit MakePendingEdit(std::int32_t number, const UserRecord &base, const U
 
 void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
 {
+    if (later.node >= 0) {
+        earlier.node = later.node;
+    }
+    if (earlier.deletes) {
+        return; // the user goes: nothing of a later edit is written
+    }
+    if (later.deletes) {
+        // The delete's values, over the bases the earlier edit read.
+        earlier.deletes = true;
+        for (PendingField &field : earlier.fields) {
+            const bool inDelete = std::any_of(later.fields.begin(), later.fields.end(),
+                [&](const PendingField &f) { return f.name == field.name; });
+            if (!inDelete) {
+                field.value = field.base; // the deleted record keeps what it read there
+            }
+        }
+    }
     for (const PendingField &field : later.fields) {
         auto it = std::find_if(earlier.fields.begin(), earlier.fields.end(),
             [&](const PendingField &f) { return f.name == field.name; });
@@ -399,7 +416,7 @@ void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
             earlier.fields.push_back(field);
             continue;
         }
-        if (field.name == "ConferenceAccess") {
+        if (field.name == "ConferenceAccess" && !later.deletes) {
             // One flag per conference: a flag the later edit left as it read
             // it keeps what the earlier edit gave it.
             for (std::size_t i = 0; i < field.value.size() && i < it->value.size(); ++i) {
@@ -410,9 +427,6 @@ void JoinPendingEdit(PendingEdit &earlier, const PendingEdit &later)
         } else {
             it->value = field.value;
         }
-    }
-    if (later.node >= 0) {
-        earlier.node = later.node;
     }
 }
 
@@ -470,6 +484,9 @@ std::string PendingEditToJson(const PendingEdit &edit)
     text += "  \"userBytes\": " + quoted(hexOf(edit.userName)) + ",\n";
     text += "  \"node\": " + std::to_string(edit.node) + ",\n";
     text += "  \"created\": " + std::to_string(edit.createdAt) + ",\n";
+    if (edit.deletes) {
+        text += "  \"delete\": 1,\n";
+    }
     text += "  \"fields\": [";
     for (std::size_t i = 0; i < edit.fields.size(); ++i) {
         const PendingField &field = edit.fields[i];
@@ -477,7 +494,17 @@ std::string PendingEditToJson(const PendingEdit &edit)
         text += "    { \"name\": " + quoted(field.name) + ", \"base\": " + quoted(hexOf(field.base))
             + ", \"value\": " + quoted(hexOf(field.value)) + " }";
     }
-    text += "\n  ]\n}\n";
+    text += "\n  ]";
+    if (edit.check.checksLeft > 0) {
+        text += ",\n  \"check\": { \"left\": " + std::to_string(edit.check.checksLeft)
+            + ", \"again\": " + std::to_string(edit.check.reapplied ? 1 : 0)
+            + ", \"afterLogoff\": " + std::to_string(edit.check.afterLogoff ? 1 : 0) + ", \"overwritten\": [";
+        for (std::size_t i = 0; i < edit.check.overwritten.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + quoted(edit.check.overwritten[i]);
+        }
+        text += "] }";
+    }
+    text += "\n}\n";
     return text;
 }
 
@@ -515,6 +542,12 @@ bool PendingEditFromJson(const std::string &text, PendingEdit &edit, std::string
         why = "it is torn or no pending edit";
         return false;
     }
+    std::int64_t deletes = 0;
+    if (root.member("delete") && !integerMember(root, "delete", 0, 1, deletes)) {
+        why = "it is torn or no pending edit";
+        return false;
+    }
+    result.deletes = deletes != 0;
     result.boardPath = *board;
     result.number = static_cast<std::int32_t>(number);
     result.node = static_cast<int>(node);
@@ -538,6 +571,33 @@ bool PendingEditFromJson(const std::string &text, PendingEdit &edit, std::string
             return false;
         }
         result.fields.push_back(std::move(field));
+    }
+    if (const Value *check = root.member("check")) {
+        std::int64_t left = 0;
+        std::int64_t again = 0;
+        std::int64_t afterLogoff = 0;
+        const Value *overwritten
+            = check->kind == Value::Kind::Object ? check->member("overwritten") : nullptr;
+        if (!overwritten || overwritten->kind != Value::Kind::Array
+            || !integerMember(*check, "left", 1, 2, left) || !integerMember(*check, "again", 0, 1, again)
+            || !integerMember(*check, "afterLogoff", 0, 1, afterLogoff)) {
+            why = "it is torn or no pending edit";
+            return false;
+        }
+        result.check.checksLeft = static_cast<int>(left);
+        result.check.reapplied = again != 0;
+        result.check.afterLogoff = afterLogoff != 0;
+        for (const Value &item : overwritten->items) {
+            const FieldLayoutRow *row = item.kind == Value::Kind::String ? layoutRow(item.text) : nullptr;
+            if (!row) {
+                why = "it names a field that is not one of a user record, or a value of the wrong size";
+                return false;
+            }
+            if (std::find(result.check.overwritten.begin(), result.check.overwritten.end(), row->name)
+                == result.check.overwritten.end()) {
+                result.check.overwritten.push_back(row->name);
+            }
+        }
     }
     edit = std::move(result);
     return true;

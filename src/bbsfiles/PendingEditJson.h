@@ -20,6 +20,19 @@ struct PendingField
     bool operator==(const PendingField &other) const = default;
 };
 
+// Where an edit stands once it has been written to the user base: the reads
+// that check it are still to come. Kept in the edit's file, so that reading
+// the edits again (a switch of installation, a restart) goes on checking it
+// instead of applying it once more.
+struct PendingCheck
+{
+    int checksLeft = 0; // 0: not written yet
+    bool reapplied = false; // written a second time after values went back
+    bool afterLogoff = true; // by the watch, not by "Apply now"
+    std::vector<std::string> overwritten; // fields a node had changed too
+    bool operator==(const PendingCheck &other) const = default;
+};
+
 // The sysop's changes to a user who was online, kept until the node has
 // written its own copy back at logoff.
 struct PendingEdit
@@ -32,6 +45,10 @@ struct PendingEdit
     std::int64_t createdAt = 0; // seconds since 1970
     std::string boardPath; // the BBS directory's real path
     std::vector<PendingField> fields;
+    // A delete that waits for the logoff: the fields are the values of the
+    // deleted record, and a later edit of the user does not join it.
+    bool deletes = false;
+    PendingCheck check;
 
     // The layout names of the fields, in layout order.
     std::vector<std::string> fieldNames() const;

@@ -200,6 +200,14 @@ std::vector<PendingEdits::Report> PendingEdits::load(const Board &board)
         m_edits.push_back(edit);
         if (!why.empty()) {
             setAside(board, m_edits.size() - 1, why, Report::Kind::SetAside, reports);
+        } else if (edit.check.checksLeft > 0) {
+            // Written already: its reads go on, it is not applied again.
+            Watch &watch = m_watch[edit.id];
+            watch.state = State::Checking;
+            watch.checksLeft = edit.check.checksLeft;
+            watch.reapplied = edit.check.reapplied;
+            watch.afterLogoff = edit.check.afterLogoff;
+            watch.overwritten = edit.check.overwritten;
         }
     }
     return reports;
@@ -222,6 +230,25 @@ int PendingEdits::write(const Board &board, const PendingEdit &edit)
     return WriteWholeFile(path, PendingEditToJson(edit));
 }
 
+void PendingEdits::keepCheck(const Board &board, PendingEdit &edit, const Watch &watch)
+{
+    PendingCheck check;
+    if (watch.state == State::Checking) {
+        check.checksLeft = watch.checksLeft;
+        check.reapplied = watch.reapplied;
+        check.afterLogoff = watch.afterLogoff;
+        check.overwritten = watch.overwritten;
+    }
+    if (check == edit.check) {
+        return;
+    }
+    edit.check = check;
+    // A file that cannot take it keeps the state it had: the watch in memory
+    // holds the right one, and a later reload at worst applies the edit
+    // once more, which then changes nothing.
+    write(board, edit);
+}
+
 int PendingEdits::add(const Board &board, const PendingEdit &edit)
 {
     std::vector<Report> ignored;
@@ -236,9 +263,14 @@ int PendingEdits::add(const Board &board, const PendingEdit &edit)
     }
     const PendingEdit *earlier = forUser(edit.number);
     PendingEdit kept = edit;
+    if (earlier && earlier->deletes && !edit.deletes) {
+        // The user goes at the logoff: an edit of them has nothing to wait for.
+        return DosOk;
+    }
     if (earlier) {
         kept = *earlier;
         JoinPendingEdit(kept, edit);
+        kept.check = {}; // edited again: it waits for the next logoff afresh
     } else {
         // A name of its own, never one a file already has.
         for (int n = 0;; ++n) {
@@ -346,10 +378,17 @@ PendingEdits::Step PendingEdits::apply(
         }
         return Step::TryAgain;
     }
-    // Every write to the base is a line of its history; a failed append is
-    // told by the caller and never undoes the write.
-    AppendHistory(board, HistoryOperation::Pending, edit.number, merge.merged.get(UserRecord::UserName),
-        RecordChanges(merge.stored, merge.merged));
+    // Every write that changed the record is a line of its history; a failed
+    // append is told by the caller and never undoes the write. A record that
+    // held the values already (a node wrote nothing back) has none.
+    const std::vector<FieldChange> changes = RecordChanges(merge.stored, merge.merged);
+    if (!changes.empty() && edit.deletes) {
+        // As a delete at once is told: by the name the user had.
+        AppendHistory(board, HistoryOperation::Delete, edit.number, edit.userName);
+    } else if (!changes.empty()) {
+        AppendHistory(
+            board, HistoryOperation::Pending, edit.number, merge.merged.get(UserRecord::UserName), changes);
+    }
     for (const std::string &name : merge.overwritten) {
         if (std::find(watch.overwritten.begin(), watch.overwritten.end(), name) == watch.overwritten.end()) {
             watch.overwritten.push_back(name);
@@ -358,6 +397,7 @@ PendingEdits::Step PendingEdits::apply(
     watch.reason.clear();
     watch.state = State::Checking;
     watch.checksLeft = 2;
+    keepCheck(board, edit, watch);
     return Step::Done;
 }
 
@@ -384,6 +424,7 @@ PendingEdits::Step PendingEdits::check(
         watch.state = State::Held;
         watch.goneSeen = false;
         watch.reason = "a node wrote older values back twice";
+        keepCheck(board, edit, watch);
         Report report;
         report.kind = Report::Kind::KeptPending;
         report.edit = edit;
@@ -495,6 +536,7 @@ std::vector<PendingEdits::Report> PendingEdits::applyNow(
         watch = Watch {};
         watch.reason = "applied now, and again after the logoff";
         m_edits[i].node = node;
+        keepCheck(board, m_edits[i], watch);
         return reports;
     }
     if (step == Step::TryAgain) {
@@ -503,12 +545,23 @@ std::vector<PendingEdits::Report> PendingEdits::applyNow(
         const std::string reason = watch.reason;
         watch = Watch {};
         watch.reason = reason;
+        keepCheck(board, m_edits[i], watch);
         if (reason.empty()) {
             Report report;
             report.kind = Report::Kind::Failed;
             report.edit = m_edits[i];
             report.reason = "could not be written: a node holds the user base";
             reports.push_back(report);
+        }
+        // A user still online has the edit wait for their logoff, not for
+        // the next tick.
+        for (Report &report : reports) {
+            if (report.kind == Report::Kind::Failed) {
+                report.waitsForNode = node;
+            }
+        }
+        if (node >= 0) {
+            m_edits[i].node = node;
         }
     }
     return reports;

@@ -53,6 +53,9 @@ public:
         std::vector<std::string> overwritten;
         bool afterLogoff = true; // Applied: by the watch, not "Apply now"
         std::string reason; // SetAside, Failed, Removed: for the sysop, in UTF-8
+        // Failed: the node the user is on, whose logoff the edit waits for
+        // now; -1 when it is tried again at the next tick.
+        int waitsForNode = -1;
     };
 
     // What the list shows of an edit beside its fields and age.
@@ -72,8 +75,10 @@ public:
     // Why an edit is held or could not be written (empty when neither).
     std::string reasonOf(const std::string &id) const;
 
-    // Keeps a new edit (joined to the user's edit already pending). 0 or the
-    // DOS code of the write; nothing changes when it fails.
+    // Keeps a new edit (joined to the user's edit already pending; a pending
+    // delete takes the edit's place, and an edit of a user whose delete
+    // waits is not kept). 0 or the DOS code of the write; nothing changes
+    // when it fails.
     int add(const Board &board, const PendingEdit &edit);
     // Drops an edit and deletes its file. 0 or the DOS code.
     int discard(const Board &board, const std::string &id);
@@ -111,6 +116,9 @@ private:
 
     bool ensureLoaded(const Board &board, std::vector<Report> &reports);
     int write(const Board &board, const PendingEdit &edit);
+    // Keeps in the edit's file whether it was written and waits for its
+    // checks, so that reading the edits again goes on where this left off.
+    void keepCheck(const Board &board, PendingEdit &edit, const Watch &watch);
     // Applies the edit once; reports a failure or a set-aside.
     Step apply(const Board &board, PendingEdit &edit, Watch &watch, std::vector<Report> &reports);
     Step check(const Board &board, PendingEdit &edit, Watch &watch, std::vector<Report> &reports);

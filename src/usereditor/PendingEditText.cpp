@@ -8,7 +8,7 @@ namespace korvale {
 
 std::string PendingEditFields(const PendingEdit &edit)
 {
-    return FieldCaptionsText(edit.fieldNames());
+    return edit.deletes ? std::string("DELETE USER") : FieldCaptionsText(edit.fieldNames());
 }
 
 std::string PendingEditNotice(const PendingEdits::Report &report)
@@ -17,15 +17,19 @@ std::string PendingEditNotice(const PendingEdits::Report &report)
     const std::string name = Cp437ToUtf8(report.edit.userName);
     switch (report.kind) {
     case Kind::Applied: {
-        std::string text = "Applied the pending changes to " + name;
+        std::string text = (report.edit.deletes ? "Deleted " : "Applied the pending changes to ") + name;
         if (report.afterLogoff) {
             text += " after the logoff";
             if (report.edit.node >= 0) {
                 text += " from node " + std::to_string(report.edit.node);
             }
         }
-        text += ": " + FieldCaptionsText(report.fields);
-        if (!report.overwritten.empty()) {
+        if (report.edit.deletes) {
+            text += ".";
+        } else {
+            text += ": " + FieldCaptionsText(report.fields);
+        }
+        if (!report.overwritten.empty() && !report.edit.deletes) {
             text += " (a node had changed " + FieldCaptionsText(report.overwritten)
                 + " too: your values were written over the node's)";
         }
@@ -35,12 +39,23 @@ std::string PendingEditNotice(const PendingEdits::Report &report)
         return text;
     }
     case Kind::KeptPending:
+        if (report.edit.deletes) {
+            return "The delete of " + name
+                + " stays pending: a node wrote its copy of the user back twice. It is done again after the "
+                  "next logoff, or by \"Apply now\".";
+        }
         return "The pending changes to " + name + " stay pending: a node wrote older values back twice ("
             + FieldCaptionsText(report.fields)
             + "). They are applied again after the next logoff, or by \"Apply now\".";
-    case Kind::Failed:
-        return "The pending changes to " + name + " " + report.reason
-            + "; they are tried again at the next tick.";
+    case Kind::Failed: {
+        const std::string what = report.edit.deletes ? "The pending delete of " : "The pending changes to ";
+        if (report.waitsForNode >= 0) {
+            return what + name + " " + report.reason + "; " + (report.edit.deletes ? "it is" : "they are")
+                + " applied after the logoff from node " + std::to_string(report.waitsForNode) + ".";
+        }
+        return what + name + " " + report.reason + "; " + (report.edit.deletes ? "it is" : "they are")
+            + " tried again at the next tick.";
+    }
     case Kind::SetAside:
     case Kind::Removed:
         return report.reason;

@@ -61,10 +61,11 @@ bool readOnce(const std::string &userBase, std::int32_t n, UserRecord &record)
 std::string SavedUserCheck::noteSave(const Board &board, std::int32_t number, const UserRecord &base,
     const UserRecordMerge &merge, Clock::time_point now)
 {
-    const bool sameRecord = m_number == number && m_userBase == board.userBase();
+    const bool sameRecord = m_number == number && m_userBase == board.userBase() && !m_deleted;
     if (!sameRecord) {
         m_undone = false;
     }
+    m_deleted = false;
     const std::string notice
         = SaveMergeNotice(merge, base, sameRecord ? &m_before : nullptr, sameRecord ? &m_saved : nullptr);
     m_userBase = board.userBase();
@@ -80,12 +81,29 @@ std::string SavedUserCheck::noteSave(const Board &board, std::int32_t number, co
     return notice;
 }
 
-std::string SavedUserCheck::tick(Clock::time_point now)
+void SavedUserCheck::noteDelete(const Board &board, std::int32_t number, const UserRecord &before,
+    const UserRecord &deleted, bool userOnline, Clock::time_point now)
+{
+    m_userBase = board.userBase();
+    m_number = number;
+    m_before = before;
+    m_saved = deleted;
+    m_savedAt = now;
+    m_undone = false; // a later save of this record asks nothing for it
+    m_deleted = true;
+    m_checksLeft = userOnline || !FindFileHolders(m_userBase).holdersOf(0).empty() ? Checks : 0;
+}
+
+std::string SavedUserCheck::tick(Clock::time_point now, bool userOnline)
 {
     if (m_checksLeft <= 0 || now - m_savedAt < FirstCheckAfter) {
         return {};
     }
-    --m_checksLeft;
+    // A deleted user still online: the node writes its copy at the logoff,
+    // so the reads go on until two ticks after it.
+    if (!(m_deleted && userOnline)) {
+        --m_checksLeft;
+    }
     UserRecord current;
     if (!readOnce(m_userBase, m_number, current)) {
         return {};
@@ -102,6 +120,9 @@ std::string SavedUserCheck::tick(Clock::time_point now)
         return {};
     }
     m_checksLeft = 0;
+    if (m_deleted) {
+        return UndoneDeleteText(m_before.get(UserRecord::UserName));
+    }
     m_undone = true;
     return UndoneSaveText(m_saved.get(UserRecord::UserName), fields);
 }
@@ -144,6 +165,12 @@ std::string UndoneSaveText(const std::string &userName, const std::vector<std::s
 {
     return "A node wrote an older copy of " + userName + " over your save (" + FieldCaptionsText(fields)
         + "): that node keeps the user base open; edit this user when they are not online.";
+}
+
+std::string UndoneDeleteText(const std::string &userName)
+{
+    return "A node wrote its copy of " + userName + " back over your delete: " + userName
+        + " is a user again. Delete them when they are not online.";
 }
 
 } // namespace korvale

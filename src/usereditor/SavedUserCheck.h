@@ -37,9 +37,19 @@ public:
     // or a node changed this user since the form read it.
     std::string noteSave(const Board &board, std::int32_t number, const UserRecord &base,
         const UserRecordMerge &merge, Clock::time_point now = Clock::now());
+    // A delete of record `number` (before: the record as read, deleted: as
+    // written) while its user was online (NODE.CFG) or another program has
+    // USERS.DAT open: the record is read again at every tick while the user
+    // is online and at the two ticks after, since the node writes its copy
+    // back at the logoff. Replaces the check of an earlier save.
+    void noteDelete(const Board &board, std::int32_t number, const UserRecord &before,
+        const UserRecord &deleted, bool userOnline, Clock::time_point now = Clock::now());
     // One tick of the main timer. The warning (code page 437 text) the first
-    // time fields the save wrote went back, else empty.
-    std::string tick(Clock::time_point now = Clock::now());
+    // time fields the save wrote went back, else empty. userOnline: whether
+    // NODE.CFG shows the user of the record a delete was checked for.
+    std::string tick(Clock::time_point now = Clock::now(), bool userOnline = false);
+    // The name of the user the check reads (as before the save or delete).
+    std::string userName() const { return m_before.get(UserRecord::UserName); }
 
     bool pending() const { return m_checksLeft > 0; }
     // Whether the last check found a node's older copy of this record over
@@ -63,6 +73,7 @@ private:
     Clock::time_point m_savedAt;
     int m_checksLeft = 0;
     bool m_undone = false;
+    bool m_deleted = false; // the check is of a delete
 };
 
 // The notice after a save. previousBefore/previousSaved: the last save of the
@@ -72,5 +83,8 @@ std::string SaveMergeNotice(const UserRecordMerge &merge, const UserRecord &base
 // "A node wrote an older copy of <name> over your save (<fields>): that node
 // keeps the user base open; edit this user when they are not online."
 std::string UndoneSaveText(const std::string &userName, const std::vector<std::string> &fields);
+// "A node wrote its copy of <name> back over your delete: <name> is a user
+// again. Delete them when they are not online."
+std::string UndoneDeleteText(const std::string &userName);
 
 } // namespace korvale

@@ -43,6 +43,15 @@ public:
         = 0;
     // Puts the keyboard into "USERNAME:" on page 2, its text selected.
     virtual void focusUserName() = 0;
+    // User `number` was deleted (before: the record as read, deleted: as
+    // written) while userOnline says NODE.CFG showed them: the record is
+    // read again at the next ticks, as after a save, and the sysop is told
+    // when a node wrote its copy back over the delete.
+    virtual void watchDeletedUser(
+        std::int32_t number, const UserRecord &before, const UserRecord &deleted, bool userOnline)
+        = 0;
+    // The pending edits changed (a delete that waits for the logoff).
+    virtual void notePendingEditsChanged() = 0;
 };
 
 } // namespace korvale

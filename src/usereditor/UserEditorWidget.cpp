@@ -13,6 +13,7 @@
 #include "usereditor/ConferencePage.h"
 #include "usereditor/FlaggedFilesPage.h"
 #include "usereditor/HistoryDialog.h"
+#include "usereditor/PendingEditText.h"
 #include "usereditor/TTPresetsDialog.h"
 #include "usereditor/UserFormRules.h"
 #include "usereditor/UserListModel.h"
@@ -475,6 +476,17 @@ bool UserEditorWidget::savePending(
     if (edit.fields.empty()) {
         return true; // nothing of the sysop's left to wait for
     }
+    const PendingEdit *pending
+        = m_state.pendingEdits.loadedFor(board) ? m_state.pendingEdits.forUser(number) : nullptr;
+    if (pending && pending->deletes) {
+        // The user goes at the logoff: changes would never be written, so
+        // the form keeps them rather than dropping them unseen.
+        MessageBoxGui::information(window(),
+            QStringLiteral("The delete of %1 waits for the logoff: changes to them are not kept. Discard the "
+                           "pending delete on the system information page to keep them.")
+                .arg(fromCp437(pending->userName)));
+        return false;
+    }
     if (m_state.pendingEdits.add(board, edit) != DosOk) {
         MessageBoxGui::warning(
             window(), QString::fromLocal8Bit(WithCause(WriteFailedText, LastFailureCause()).c_str()));
@@ -498,8 +510,8 @@ void UserEditorWidget::updatePendingAfterSave(
         return;
     }
     const PendingEdit *pending = m_state.pendingEdits.forUser(number);
-    if (!pending) {
-        return;
+    if (!pending || pending->deletes) {
+        return; // a delete that waits keeps its values
     }
     const std::string name = pending->userName;
     const std::vector<std::string> held = pending->fieldNames();
@@ -530,7 +542,7 @@ void UserEditorWidget::showPendingChanges()
     const PendingEdit *edit = formHoldsUser() && m_state.pendingEdits.loadedFor(m_state.board)
         ? m_state.pendingEdits.forUser(m_shownNumber)
         : nullptr;
-    m_main->showPendingFields(edit ? fromCp437(FieldCaptionsText(edit->fieldNames())) : QString());
+    m_main->showPendingFields(edit ? QString::fromStdString(PendingEditFields(*edit)) : QString());
 }
 
 void UserEditorWidget::userChangedInFile(std::int32_t number)
@@ -552,9 +564,16 @@ void UserEditorWidget::userChangedInFile(std::int32_t number)
     showPendingChanges();
 }
 
+void UserEditorWidget::watchDeletedUser(
+    std::int32_t number, const UserRecord &before, const UserRecord &deleted, bool userOnline)
+{
+    m_savedCheck.noteDelete(m_state.board, number, before, deleted, userOnline);
+}
+
 void UserEditorWidget::checkSavedUser()
 {
-    const std::string warning = m_savedCheck.tick();
+    const bool online = m_savedCheck.pending() && NodeOfUser(m_state.nodeUsers, m_savedCheck.userName()) >= 0;
+    const std::string warning = m_savedCheck.tick(SavedUserCheck::Clock::now(), online);
     if (!warning.empty()) {
         MessageBoxGui::notice(window(), fromCp437(warning));
     }

@@ -67,6 +67,9 @@ public:
     void showUserAfterBaseChange(
         std::int32_t number, BaseChange how, const UserRecord *written = nullptr) override;
     void focusUserName() override;
+    void watchDeletedUser(
+        std::int32_t number, const UserRecord &before, const UserRecord &deleted, bool userOnline) override;
+    void notePendingEditsChanged() override { emit pendingEditsChanged(); }
 
     // The current user into pages 2 to 5.
     void UserDisplay();

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <memory>
 
 namespace korvale {
@@ -123,13 +124,33 @@ void UserMaintenanceGui::deleteMarkedUser()
         return;
     }
     const std::string name = user.get(UserRecord::UserName);
+    const UserRecord before = user;
     MakeDeletedUser(user);
+    // A node writes its own copy of an online user back at the logoff, and
+    // with it the user.
+    const int node = NodeOfUser(m_state.nodeUsers, name);
+    if (node >= 0) {
+        MessageBoxGui::Choice choice;
+        choice.text = fromCp437(name + " is online on node " + std::to_string(node)
+            + ". A node writes its own copy of the user back at logoff.");
+        choice.buttons = { QStringLiteral("Delete after logoff"), QStringLiteral("Delete now"),
+            QStringLiteral("Cancel") };
+        const int button = MessageBoxGui::choose(window(), choice).button;
+        if (button == 0) {
+            deleteAfterLogoff(row, before, user, node);
+            return;
+        }
+        if (button != 1) {
+            return; // Cancel, or the box closed: nothing written
+        }
+    }
     if (WriteUserRecord(m_state.board, row, user) != DosOk) {
         showWriteFailed();
         return;
     }
     AppendHistory(m_state.board, HistoryOperation::Delete, row, name);
     HistoryDialog::noticeFailure(window());
+    m_form.watchDeletedUser(row, before, user, node >= 0);
     askDiscardPendingEdit(row, name);
     ReloadBbsData(m_state);
     m_form.showUserAfterBaseChange(row, BaseChange::Overwritten, &user);
@@ -279,10 +300,26 @@ void UserMaintenanceGui::crunchUserBase()
     }
 }
 
+void UserMaintenanceGui::deleteAfterLogoff(
+    std::int32_t row, const UserRecord &before, const UserRecord &deleted, int node)
+{
+    PendingEdit edit = MakePendingEdit(row, before, deleted, node,
+        static_cast<std::int64_t>(std::time(nullptr)), PendingEdits::boardPathOf(m_state.board));
+    edit.deletes = true;
+    if (m_state.pendingEdits.add(m_state.board, edit) != DosOk) {
+        showWriteFailed();
+        return;
+    }
+    // The list and page 2 show what waits; the record is as it was.
+    m_form.notePendingEditsChanged();
+}
+
 void UserMaintenanceGui::askDiscardPendingEdit(std::int32_t row, const std::string &name)
 {
     const PendingEdit *edit = m_state.pendingEdits.forUser(row);
-    if (!edit) {
+    if (!edit || edit->deletes) {
+        // A delete that waits stays: it deletes the user again should the
+        // node write its copy back at the logoff.
         return;
     }
     // A tick may land the edit while the box is open.

@@ -49,6 +49,9 @@ private:
     // box) when the write failed. copiedFrom: the record a copy was made of
     // (-1 for a new user).
     bool appendUser(const UserRecord &user, std::int32_t copiedFrom = -1);
+    // "Delete after logoff" of the online user at row: a pending delete,
+    // written by the timer once the node has written its copy back.
+    void deleteAfterLogoff(std::int32_t row, const UserRecord &before, const UserRecord &deleted, int node);
     // After a delete of the user at row (named name): whether their pending
     // edit goes too.
     void askDiscardPendingEdit(std::int32_t row, const std::string &name);

@@ -8,6 +8,7 @@
 
 #include "app/TTabbedNotebookDlg.h"
 #include "bbsfiles/BbsState.h"
+#include "bbsfiles/ChangeHistory.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/UserBase.h"
 #include "bbsfiles/UserIndex.h"
@@ -227,6 +228,8 @@ private slots:
     void aTornFileIsSetAside();
     void applyNowAndDiscardFromTheList();
     void deletingTheUserAsksAboutTheEdit();
+    void deletingAnOnlineUser_data();
+    void deletingAnOnlineUser();
     void theCrunchCarriesTheEdits();
     void aSaveANodeWroteOverAsksTheNextTime();
     void aNewNameAndLevelReachTheList();
@@ -234,6 +237,7 @@ private slots:
     void theListHasRoomInTheWindow();
     void aLaterNoticeIsAddedToTheOpenOne();
     void aLaterSaveNowIsWhatLands();
+    void anEditBeingCheckedSurvivesASwitchOfInstallation();
 };
 
 void TestPendingEditWindow::theEditLandsAfterTheLogoff_data()
@@ -427,12 +431,104 @@ void TestPendingEditWindow::deletingTheUserAsksAboutTheEdit()
     s.window->jumpToPage(4);
     s.window->userEditor()->listPage()->selectRow(1);
     s.messages.clear();
+    s.answerChoices(1); // "Delete now"
     s.click("Button2");
     QVERIFY(s.messages.contains(
         QStringLiteral("Bert has changes that wait for the logoff (LOCATION). Discard them?")));
     QVERIFY(s.folderFiles("PENDING-*").isEmpty());
     QVERIFY(s.bert().get(R::Deleted) != 0);
     node.logOff();
+}
+
+void TestPendingEditWindow::deletingAnOnlineUser_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("Delete after logoff") << 0;
+    QTest::newRow("Delete now: the node's copy is told") << 1;
+    QTest::newRow("Cancel") << 2;
+}
+
+void TestPendingEditWindow::deletingAnOnlineUser()
+{
+    QFETCH(int, button);
+    QStringList questions;
+    Session s;
+    const UserRecord before = s.bert();
+    ScriptedNode node(s.board, 1, "Bert");
+    QVERIFY(node.loggedOn());
+    s.ticks(1);
+    s.window->jumpToPage(4);
+    s.window->userEditor()->listPage()->selectRow(1);
+    s.answerChoices(button);
+    s.click("Button2");
+    QCOMPARE(s.asked,
+        QStringList {
+            QStringLiteral("Bert is online on node 3. A node writes its own copy of the user back at "
+                           "logoff.|Delete after logoff|Delete now|Cancel") });
+    if (button == 2) {
+        QCOMPARE(s.bert(), before);
+        QVERIFY(s.folderFiles("PENDING-*").isEmpty());
+        node.logOff();
+        return;
+    }
+    if (button == 0) {
+        // Nothing written yet: the delete waits in the list.
+        QCOMPARE(s.bert(), before);
+        s.window->jumpToPage(3);
+        QCOMPARE(s.pendingList()->rowCount(), 1);
+        QCOMPARE(s.pendingCell(0, 2), QStringLiteral("DELETE USER"));
+        // An edit of Bert meanwhile is not taken in silence.
+        s.editBert();
+        QVERIFY(s.messages.contains(QStringLiteral(
+            "The delete of Bert waits for the logoff: changes to them are not kept. Discard the pending delete "
+            "on the system information page to keep them.")));
+        QCOMPARE(s.text("TULocation"), QStringLiteral("Moved Away")); // the form keeps them
+        s.window->jumpToPage(3);
+        QCOMPARE(s.pendingList()->rowCount(), 1);
+        QCOMPARE(s.pendingCell(0, 2), QStringLiteral("DELETE USER"));
+        // Discard asks in its own words; No keeps the delete.
+        MessageBoxGui::setHandler([&](MessageBoxGui::Kind kind, const QString &, const QString &text) {
+            s.messages << text;
+            if (kind == MessageBoxGui::Kind::Question) {
+                questions << text;
+                return false;
+            }
+            return true;
+        });
+        postClick(s.pendingList()->cellWidget(0, 6));
+        QCOMPARE(questions, QStringList { QStringLiteral("Discard the pending delete of Bert?") });
+        QCOMPARE(s.pendingList()->rowCount(), 1);
+        s.ticks(2);
+        QCOMPARE(s.bert(), before);
+        node.logOff(); // the node writes its copy back
+        s.ticks(4);
+        const QString deleted = QStringLiteral("Deleted Bert after the logoff from node 3.");
+        QTRY_VERIFY(s.messages.contains(deleted));
+        QCOMPARE(s.messages.count(deleted), 1);
+        QCOMPARE(s.bert().get(R::UserName), std::string("<<Deleted User>>"));
+        QVERIFY(s.bert().get(R::Deleted) != 0);
+        QCOMPARE(s.pendingList()->rowCount(), 0);
+        QVERIFY(s.folderFiles("PENDING-*").isEmpty());
+        const HistoryRead history = ReadHistory(s.window->state().board);
+        QCOMPARE(history.entries.size(), std::size_t(1));
+        QCOMPARE(history.entries[0].operation, std::string(HistoryOperation::Delete));
+        QCOMPARE(history.entries[0].name, std::string("Bert"));
+        return;
+    }
+    // Deleted at once; the node's logoff brings Bert back, and the sysop is
+    // told so.
+    QVERIFY(s.bert().get(R::Deleted) != 0);
+    QVERIFY(s.folderFiles("PENDING-*").isEmpty());
+    QTest::qWait(1100);
+    s.ticks(3); // still online: the reads go on
+    const QString undone = QStringLiteral("A node wrote its copy of Bert back over your delete: Bert is a "
+                                          "user again. Delete them when they are "
+                                          "not online.");
+    QVERIFY(!s.messages.contains(undone));
+    node.logOff();
+    s.ticks(2);
+    QTRY_VERIFY(s.messages.contains(undone));
+    QCOMPARE(s.bert().get(R::UserName), std::string("Bert"));
 }
 
 void TestPendingEditWindow::theCrunchCarriesTheEdits()
@@ -551,8 +647,8 @@ void TestPendingEditWindow::applyNowWaitsForANodesLock()
         s.delays = 0;
         postClick(s.pendingList()->cellWidget(0, 5));
         QTRY_VERIFY(s.messages.contains(QStringLiteral(
-            "The pending changes to Bert could not be written: a node holds the user base; they are tried "
-            "again at the next tick.")));
+            "The pending changes to Bert could not be written: a node holds the user base; they are applied "
+            "after the logoff from node 3.")));
         QVERIFY(s.delays > 0);
         QCOMPARE(s.bert(), before);
         QCOMPARE(s.pendingList()->rowCount(), 1);
@@ -660,4 +756,49 @@ void TestPendingEditWindow::aLaterSaveNowIsWhatLands()
 }
 
 QTEST_MAIN(TestPendingEditWindow)
+void TestPendingEditWindow::anEditBeingCheckedSurvivesASwitchOfInstallation()
+{
+    // The sysop who sees the switch, and drive N: with the second board.
+    const QString drive = test::makeTempDir();
+    test::writeBoard(drive + QStringLiteral("/bbs2"), { test::makeUser("Other Sysop") },
+        test::sampleConfig("Other Sysop"));
+    const QString dir = test::makeTempDir();
+    test::writeBoard(dir, { test::makeUser("Carl"), test::makeUser("Bert", 20), test::makeUser("Anna") },
+        test::sampleConfig("QeVoRiN"));
+    test::RunningWindow s;
+    s.start(dir);
+    QDir().mkpath(s.environment->programDir() + QStringLiteral("dosdevices"));
+    QVERIFY(QFile::link(
+        QDir(drive).absolutePath(), s.environment->programDir() + QStringLiteral("dosdevices/n:")));
+    MessageBoxGui::setChoiceHandler(
+        [](const MessageBoxGui::Choice &) { return MessageBoxGui::ChoiceAnswer { 0, false }; });
+    BbsState &state = s.window->state();
+    state.nodeUsers[3] = "Bert";
+    s.window->openUser(1);
+    s.window->jumpToPage(5);
+    s.retype("TULocation", QStringLiteral("Moved Away"));
+    s.click("ButtonUserSave"); // "Apply after logoff"
+    MessageBoxGui::setChoiceHandler({});
+    QCOMPARE(state.pendingEdits.edits().size(), std::size_t(1));
+    state.nodeUsers.fill("");
+    s.window->runTimerTick();
+    s.window->runTimerTick();
+    QCOMPARE(test::readUser(dir, 1).get(R::Location), std::string("Moved Away"));
+    QCOMPARE(state.pendingEdits.stateOf(state.pendingEdits.edits().at(0).id), PendingEdits::State::Checking);
+    // To the other board and back, while its reads are due.
+    auto *button = s.find<QPushButton>("InstallSwitch");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(state.board.bbsDir()), QStringLiteral("N:\\BBS2\\"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        s.window->runTimerTick();
+    }
+    // Landed once, told truly: no node changed LOCATION, one line of history.
+    QTRY_VERIFY(s.messages.contains(Landed));
+    QCOMPARE(s.messages.filter(QStringLiteral("Applied the pending changes")).size(), 1);
+    QVERIFY(s.messages.filter(QStringLiteral("a node had changed")).isEmpty());
+    QVERIFY(state.pendingEdits.edits().empty());
+    QCOMPARE(ReadHistory(state.board).entries.size(), std::size_t(1));
+}
+
 #include "tst_pendingeditwindow.moc"

@@ -103,9 +103,13 @@ private slots:
     void aUserWhoLogsOnAgainKeepsItPending();
     void aLockedBaseIsTriedAtTheNextTick();
     void survivesARestart();
+    void anAppliedEditIsNotAppliedAgainAfterAReload_data();
+    void anAppliedEditIsNotAppliedAgainAfterAReload();
     void aRecordOfAnotherUserIsNotWritten();
     void crunchAndSortCarryTheEdits();
     void aLaterEditJoinsTheEarlierOne();
+    void aPendingDeleteTakesTheEditsPlace_data();
+    void aPendingDeleteTakesTheEditsPlace();
     void applyNowAndDiscard();
     void aBoardThisKorvaleOnlyReadsTakesNone();
 };
@@ -119,10 +123,14 @@ void TestPendingEdits::fileKeepsEveryByte()
     edited.set(R::Comment, std::string("\x01\xff\x9a", 3));
     const std::size_t flag = R::ConferenceAccess.offset + 7;
     edited.bytes[flag] = base.bytes[flag] ? 0 : 1;
-    const PendingEdit edit = MakePendingEdit(1, base, edited, -1, 1234567890, "/srv/b\"bs");
+    PendingEdit edit = MakePendingEdit(1, base, edited, -1, 1234567890, "/srv/b\"bs");
     QCOMPARE(edit.fieldNames(), (std::vector<std::string> { "ConferenceAccess", "Comment" }));
     PendingEdit read;
     std::string why;
+    QVERIFY(PendingEditFromJson(PendingEditToJson(edit), read, why));
+    QCOMPARE(read, edit);
+    // An edit written and waiting for its checks keeps that too.
+    edit.check = { 1, true, false, { "Comment", "ConferenceAccess" } };
     QVERIFY(PendingEditFromJson(PendingEditToJson(edit), read, why));
     QCOMPARE(read, edit);
 }
@@ -151,6 +159,10 @@ void TestPendingEdits::filesThatAreNoPendingEditAreSetAside_data()
         << QByteArray("\"record\": 1") << QByteArray("\"record\": -1") << -1 << "torn";
     QTest::newRow("a number with a fraction")
         << QByteArray("\"created\": 1000") << QByteArray("\"created\": 1000.5") << -1 << "torn";
+    QTest::newRow("checks beyond the two") << QByteArray("\n  ]\n}")
+                                           << QByteArray("\n  ], \"check\": { \"left\": 9, \"again\": 0, "
+                                                         "\"afterLogoff\": 1, \"overwritten\": [] }\n}")
+                                           << -1 << "torn";
     QTest::newRow("deeply nested") << QByteArray("\"fields\": [")
                                    << QByteArray("\"x\": " + QByteArray(500, '[') + "\"fields\": [") << -1
                                    << "torn";
@@ -366,6 +378,56 @@ void TestPendingEdits::survivesARestart()
     QCOMPARE(b.user(1).get(R::SecurityLevel), std::uint16_t(50));
 }
 
+void TestPendingEdits::anAppliedEditIsNotAppliedAgainAfterAReload_data()
+{
+    QTest::addColumn<bool>("restart"); // read by a new Korvale rather than again by this one
+    QTest::addColumn<bool>("stateLost"); // the file does not tell that it was written
+    QTest::newRow("read again (a switch of installation)") << false << false;
+    QTest::newRow("a restart") << true << false;
+    QTest::newRow("a file that lost its state: applied again, changing nothing") << false << true;
+}
+
+void TestPendingEdits::anAppliedEditIsNotAppliedAgainAfterAReload()
+{
+    QFETCH(bool, restart);
+    QFETCH(bool, stateLost);
+    Board3 b;
+    PendingEdits edits;
+    QCOMPARE(edits.add(b.board, b.bertEdit()), 0);
+    b.offline();
+    b.tick(edits);
+    QVERIFY(b.tick(edits).empty()); // written: its reads follow
+    const std::string id = edits.edits().at(0).id;
+    QCOMPARE(edits.stateOf(id), PendingEdits::State::Checking);
+    const UserRecord applied = b.user(1);
+    if (stateLost) {
+        PendingEdit plain = *edits.byId(id);
+        plain.check = {};
+        QFile file(b.file(id));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(PendingEditToJson(plain)));
+    }
+    PendingEdits restarted;
+    PendingEdits &reloaded = restart ? restarted : edits;
+    QVERIFY(reloaded.load(b.board).empty());
+    QCOMPARE(reloaded.stateOf(id), stateLost ? PendingEdits::State::Waiting : PendingEdits::State::Checking);
+    std::vector<PendingEdits::Report> told;
+    for (int i = 0; i < 5; ++i) {
+        for (const PendingEdits::Report &report : b.tick(reloaded)) {
+            told.push_back(report);
+        }
+    }
+    QCOMPARE(told.size(), std::size_t(1));
+    QCOMPARE(told[0].kind, Kind::Applied);
+    // No node changed a field: the notice says none did.
+    QVERIFY(told[0].overwritten.empty());
+    QVERIFY(reloaded.edits().empty());
+    QVERIFY(b.files().isEmpty());
+    QCOMPARE(b.user(1), applied);
+    // One write that changed the record, one line.
+    QCOMPARE(ReadHistory(b.board).entries.size(), std::size_t(1));
+}
+
 void TestPendingEdits::aRecordOfAnotherUserIsNotWritten()
 {
     Board3 b;
@@ -382,6 +444,67 @@ void TestPendingEdits::aRecordOfAnotherUserIsNotWritten()
     QVERIFY(QString::fromStdString(reports[0].reason).contains("now holds Zed, not Bert"));
     QCOMPARE(b.user(1), other);
     QCOMPARE(b.files(), QStringList { QString::fromStdString(id) + ".BAD" });
+}
+
+void TestPendingEdits::aPendingDeleteTakesTheEditsPlace_data()
+{
+    QTest::addColumn<bool>("editFirst"); // the edit pending before the delete, or after it
+    QTest::newRow("an edit, then the delete") << true;
+    QTest::newRow("the delete, then an edit") << false;
+}
+
+void TestPendingEdits::aPendingDeleteTakesTheEditsPlace()
+{
+    QFETCH(bool, editFirst);
+    Board3 b;
+    PendingEdits edits;
+    const UserRecord before = b.user(1);
+    UserRecord deleted = before;
+    deleted.set(R::UserName, "<<Deleted User>>");
+    deleted.set(R::SecurityLevel, 1);
+    deleted.set(R::Deleted, true);
+    PendingEdit deleting = MakePendingEdit(1, before, deleted, 3, 1000, PendingEdits::boardPathOf(b.board));
+    deleting.deletes = true;
+    if (editFirst) {
+        QCOMPARE(edits.add(b.board, b.bertEdit()), 0);
+    }
+    QCOMPARE(edits.add(b.board, deleting), 0);
+    if (!editFirst) {
+        QCOMPARE(edits.add(b.board, b.bertEdit()), 0); // not kept: Bert goes
+    }
+    QCOMPARE(edits.edits().size(), std::size_t(1));
+    QCOMPARE(b.files().size(), 1);
+    // The file holds the delete, across a restart.
+    PendingEdits restarted;
+    QVERIFY(restarted.load(b.board).empty());
+    QCOMPARE(restarted.edits().size(), std::size_t(1));
+    QVERIFY(restarted.edits().at(0).deletes);
+    b.online("Bert");
+    b.tick(restarted);
+    UserRecord nodeCopy = before;
+    nodeCopy.set(R::Calls, nodeCopy.get(R::Calls) + 1);
+    b.writeUser(1, nodeCopy);
+    b.offline();
+    std::vector<PendingEdits::Report> told;
+    for (int i = 0; i < 5; ++i) {
+        for (const PendingEdits::Report &report : b.tick(restarted)) {
+            told.push_back(report);
+        }
+    }
+    QCOMPARE(told.size(), std::size_t(1));
+    QCOMPARE(told[0].kind, Kind::Applied);
+    QVERIFY(told[0].edit.deletes);
+    const UserRecord after = b.user(1);
+    QCOMPARE(after.get(R::UserName), std::string("<<Deleted User>>"));
+    QVERIFY(after.get(R::Deleted));
+    QCOMPARE(after.get(R::SecurityLevel), std::uint16_t(1));
+    // Nothing of the edit was written over the deleted record.
+    QCOMPARE(after.get(R::Location), before.get(R::Location));
+    const HistoryRead history = ReadHistory(b.board);
+    QCOMPARE(history.entries.size(), std::size_t(1));
+    QCOMPARE(history.entries[0].operation, std::string(HistoryOperation::Delete));
+    QCOMPARE(history.entries[0].name, std::string("Bert"));
+    QVERIFY(b.files().isEmpty());
 }
 
 void TestPendingEdits::crunchAndSortCarryTheEdits()

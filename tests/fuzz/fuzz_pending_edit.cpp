@@ -46,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         edited.set(UserRecord::Location, "Moved Away");
         edited.set(UserRecord::SecurityLevel, 50);
         edited.bytes[UserRecord::ConferenceAccess.offset + 3] = 1;
-        return PendingEditToJson(MakePendingEdit(1, base, edited, 3, 1000, "/srv/bbs"));
+        // With the optional parts too: a delete, and the state of its checks.
+        PendingEdit edit = MakePendingEdit(1, base, edited, 3, 1000, "/srv/bbs");
+        edit.deletes = true;
+        edit.check = { 2, false, true, { "Location" } };
+        return PendingEditToJson(edit);
     }();
     if (size > 0) {
         // The input replaces up to 15 characters of the whole at its place.

@@ -41,25 +41,42 @@ void TestPendingEditText::notice_data()
     QTest::addColumn<int>("node");
     QTest::addColumn<bool>("afterLogoff");
     QTest::addColumn<QStringList>("overwritten");
+    QTest::addColumn<bool>("deletes");
+    QTest::addColumn<int>("waitsForNode"); // Failed: the node whose logoff it waits for
     QTest::addColumn<QString>("text");
-    QTest::newRow("after the logoff") << int(Kind::Applied) << 3 << true << QStringList()
+    QTest::newRow("after the logoff") << int(Kind::Applied) << 3 << true << QStringList() << false << -1
                                       << "Applied the pending changes to J\u00fcrgen after the logoff from "
                                          "node 3: LOCATION, SECURITY LEVEL";
     QTest::newRow("a node of its own that NODE.CFG did not show")
-        << int(Kind::Applied) << -1 << true << QStringList()
+        << int(Kind::Applied) << -1 << true << QStringList() << false << -1
         << "Applied the pending changes to J\u00fcrgen after the logoff: LOCATION, SECURITY LEVEL";
     QTest::newRow("the sysop's over the node's")
-        << int(Kind::Applied) << 3 << true << QStringList { "Location" }
+        << int(Kind::Applied) << 3 << true << QStringList { "Location" } << false << -1
         << "Applied the pending changes to J\u00fcrgen after the logoff from node 3: LOCATION, SECURITY "
            "LEVEL (a "
            "node had changed LOCATION too: your values were written over the node's)";
-    QTest::newRow("applied now") << int(Kind::Applied) << 3 << false << QStringList()
+    QTest::newRow("applied now") << int(Kind::Applied) << 3 << false << QStringList() << false << -1
                                  << "Applied the pending changes to J\u00fcrgen: LOCATION, SECURITY LEVEL";
     QTest::newRow("kept")
-        << int(Kind::KeptPending) << 3 << true << QStringList()
+        << int(Kind::KeptPending) << 3 << true << QStringList() << false << -1
         << "The pending changes to J\u00fcrgen stay pending: a node wrote older values back "
            "twice (LOCATION, SECURITY LEVEL). They are applied again after the next logoff, "
            "or by \"Apply now\".";
+    QTest::newRow("not written, the user offline")
+        << int(Kind::Failed) << 3 << true << QStringList() << false << -1
+        << "The pending changes to J\u00fcrgen could not be written: a node holds the user base; they are "
+           "tried again at the next tick.";
+    QTest::newRow("not written by Apply now, the user online")
+        << int(Kind::Failed) << 3 << false << QStringList() << false << 5
+        << "The pending changes to J\u00fcrgen could not be written: a node holds the user base; they are "
+           "applied after the logoff from node 5.";
+    QTest::newRow("a delete after the logoff")
+        << int(Kind::Applied) << 3 << true << QStringList { "Location" } << true << -1
+        << "Deleted J\u00fcrgen after the logoff from node 3.";
+    QTest::newRow("a delete kept")
+        << int(Kind::KeptPending) << 3 << true << QStringList() << true << -1
+        << "The delete of J\u00fcrgen stays pending: a node wrote its copy of the user back twice. It is "
+           "done again after the next logoff, or by \"Apply now\".";
 }
 
 void TestPendingEditText::notice()
@@ -68,12 +85,19 @@ void TestPendingEditText::notice()
     QFETCH(int, node);
     QFETCH(bool, afterLogoff);
     QFETCH(QStringList, overwritten);
+    QFETCH(bool, deletes);
+    QFETCH(int, waitsForNode);
     QFETCH(QString, text);
     PendingEdits::Report report;
     report.kind = static_cast<PendingEdits::Report::Kind>(kind);
     report.edit.userName = "J\x81rgen";
     report.edit.node = node;
     report.afterLogoff = afterLogoff;
+    report.edit.deletes = deletes;
+    report.waitsForNode = waitsForNode;
+    if (report.kind == PendingEdits::Report::Kind::Failed) {
+        report.reason = "could not be written: a node holds the user base";
+    }
     report.fields = { "Location", "SecurityLevel" };
     for (const QString &name : overwritten) {
         report.overwritten.push_back(name.toStdString());
