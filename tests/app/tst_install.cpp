@@ -106,7 +106,7 @@ void TestInstall::desktopEntry()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const char *line : { "[Desktop Entry]", "Type=Application", "Name=Korvale", "Exec=korvale",
-             "Icon=korvale", "Categories=Utility;Network;" }) {
+             "Icon=korvale", "Categories=Network;" }) {
         QVERIFY2(lines.contains(QLatin1String(line)), line);
     }
     QVERIFY(lines.filter(QRegularExpression(QStringLiteral("^Comment=.+"))).size() == 1);
@@ -144,6 +144,8 @@ void TestInstall::validators()
     QVERIFY(run(validator, arguments << staged(file), code, output));
     QVERIFY2(code == 0, qPrintable(output));
     QVERIFY2(!output.contains(QLatin1String("error")), qPrintable(output));
+    // A hint is a fault a menu shows (an entry listed twice, say).
+    QVERIFY2(!output.contains(QLatin1String("hint:")), qPrintable(output));
 }
 
 void TestInstall::metainfoScreenshotsAreTheReadmes()
