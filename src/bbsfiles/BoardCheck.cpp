@@ -67,20 +67,7 @@ std::string numberText(std::int64_t n)
 // A text of the board for a line of the report: control bytes as \xNN.
 std::string printable(const std::string &text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return PrintableText(text);
 }
 
 std::string quoted(const std::string &text)

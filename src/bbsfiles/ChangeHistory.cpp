@@ -6,6 +6,7 @@
 #include "dos/DosError.h"
 #include "dos/DosFile.h"
 #include "dos/FileOwner.h"
+#include "dos/TextHelpers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -898,31 +899,6 @@ std::string ShownHistoryTime(const std::string &time)
     return time;
 }
 
-namespace {
-
-// A text of the history as the sysop reads it: a control byte (a caller's
-// name may hold an escape sequence) is written \xNN, so that none reaches the
-// sysop's terminal.
-std::string printable(const std::string &text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 std::string DescribeChanges(const std::vector<FieldChange> &changes)
 {
     std::string text;
@@ -945,7 +921,7 @@ std::string DescribeChanges(const std::vector<FieldChange> &changes)
             text += " " + std::to_string(change.oldNumber) + " -> " + std::to_string(change.newNumber);
         }
     }
-    return printable(text);
+    return PrintableText(text);
 }
 
 std::string DescribeHistoryEntry(const HistoryEntry &entry)
@@ -966,7 +942,7 @@ std::string DescribeHistoryEntry(const HistoryEntry &entry)
             text += " (#" + std::to_string(entry.movedFrom + 1) + " -> #" + std::to_string(entry.movedTo + 1)
                 + ")";
         }
-        return printable(text);
+        return PrintableText(text);
     }
     text += "  #" + std::to_string(entry.user + 1) + " " + entry.name;
     std::string details;
@@ -986,7 +962,7 @@ std::string DescribeHistoryEntry(const HistoryEntry &entry)
     if (!details.empty()) {
         text += " (" + details + ")";
     }
-    return printable(text);
+    return PrintableText(text);
 }
 
 void SetHistoryClockForTests(std::string fixedTime)

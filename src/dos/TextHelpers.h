@@ -23,4 +23,10 @@ std::string TodayText();
 std::string DateText(int year, int month, int day);
 std::string DateFieldText(const std::string &date);
 
+// A text of the board as the sysop reads it in a report or on the terminal
+// (not cut: it is no text of the BBS's files): a control byte, such as an
+// escape sequence in a caller's name, is written \xNN, so that none reaches
+// the terminal.
+std::string PrintableText(const std::string &text);
+
 } // namespace korvale
